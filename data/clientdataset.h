@@ -1,0 +1,232 @@
+#pragma once
+
+#include "data/field.h"
+#include "data/provider.h"
+#include "data/rowlist.h"
+#include "data/value.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+namespace varnok::data {
+
+class DataSource;
+
+enum class DataSetState { Inactive, Browse, Edit, Insert };
+
+/// A dataset held wholly in memory, with a log of its changes.
+///
+/// Rows come from a provider (all of them, at open) or are loaded directly (a file). The
+/// dataset keeps every insert, change and delete in its change log until the log is applied to
+/// the provider, cancelled, or dropped by closing.
+///
+/// Event order, which the windows rely on:
+///  - insert/append: state becomes Insert (sources told), onNewRecord, afterInsert, afterScroll;
+///    an exception from onNewRecord drops the new row, returns to the row that was current and
+///    is passed on;
+///  - post: beforePost (an exception refuses the post and keeps the state), required fields
+///    checked, row stored, state Browse, afterPost;
+///  - cancel: row restored, state Browse, afterCancel, then afterScroll when a new row was
+///    dropped;
+///  - delete: while inserting, the same as cancel; otherwise beforeDelete (an exception stops
+///    the delete), row removed, state Browse, afterDelete, afterScroll;
+///  - open: afterOpen, then afterScroll when there is a row;
+///  - every move to another row: afterScroll once.
+/// Moving, inserting, locating and looking up first end an edit or insert in progress: posted
+/// when a field was set since it began, cancelled otherwise.
+class ClientDataSet {
+public:
+    using Event = std::function<void(ClientDataSet&)>;
+
+    explicit ClientDataSet(QString name = {});
+    ~ClientDataSet();
+    ClientDataSet(const ClientDataSet&) = delete;
+    ClientDataSet& operator=(const ClientDataSet&) = delete;
+
+    const QString& name() const { return name_; }
+
+    // --- definition -----------------------------------------------------------------------
+    /// Persistent fields: fixed before opening and checked against the provider's columns.
+    Field& addField(FieldDef def);
+    const std::vector<std::unique_ptr<Field>>& fields() const { return fields_; }
+    int fieldCount() const { return static_cast<int>(fields_.size()); }
+    Field* findField(const QString& name) const;
+    /// Throws "Field '%s' not found".
+    Field& fieldByName(const QString& name) const;
+    Field& field(int index) const { return *fields_.at(static_cast<std::size_t>(index)); }
+    std::vector<FieldDef> fieldDefs() const;
+
+    void setProvider(Provider* provider) { provider_ = provider; }
+    Provider* provider() const { return provider_; }
+    /// The statement used at the next open in place of the provider's own, with its parameters.
+    void setCommandText(QString sql, std::vector<Value> params = {});
+    const QString& commandText() const { return commandText_; }
+
+    void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
+    bool readOnly() const { return readOnly_; }
+
+    // --- lifetime -------------------------------------------------------------------------
+    void open();
+    void close();
+    bool active() const { return state_ != DataSetState::Inactive; }
+    /// Replaces fields and rows with the given ones (a file's content) and opens; the change
+    /// log starts empty.
+    void loadData(std::vector<FieldDef> defs, std::vector<std::vector<Value>> rows);
+    /// Fetches the rows anew with the statement of the last open; refused while changes are
+    /// pending. Keeps the current position where it can.
+    void refresh();
+
+    // --- position -------------------------------------------------------------------------
+    DataSetState state() const { return state_; }
+    int recordCount() const { return static_cast<int>(rows_.size()); }
+    bool isEmpty() const { return rows_.empty(); }
+    /// The current row, 0-based; -1 when there is none.
+    int recNo() const { return current_; }
+    bool bof() const { return bof_; }
+    bool eof() const { return eof_; }
+    void first();
+    void last();
+    void next();
+    void prior();
+    /// Moves by `distance` rows, stopping at either end; returns the distance moved.
+    int moveBy(int distance);
+    /// Makes row `index` current (a grid click).
+    void moveTo(int index);
+
+    // --- editing --------------------------------------------------------------------------
+    void insert();
+    void append();
+    void edit();
+    void post();
+    void cancel();
+    void deleteRecord();
+    /// Posts a modified row in edit or insert, cancels an unmodified one.
+    void checkBrowseMode();
+    /// Whether a field was set since the edit or insert began.
+    bool modified() const { return modified_; }
+
+    // --- change log -----------------------------------------------------------------------
+    int changeCount() const;
+    /// Applies the log through the provider. Returns the number of refused changes; when they
+    /// exceed `maxErrors` nothing is kept on the server and ApplyError is thrown with the
+    /// server's reason. Applied changes leave the log; refused ones stay in it.
+    int applyUpdates(int maxErrors);
+    /// Every row back to how it was last fetched or applied.
+    void cancelUpdates();
+
+    // --- finding --------------------------------------------------------------------------
+    /// Makes the first row whose field equals `value` exactly current; afterScroll runs when
+    /// one is found, also when it is the current row.
+    bool locate(const QString& fieldName, const Value& value);
+    /// The value of `resultField` in the first row whose `keyField` equals `key` exactly, or
+    /// null; does not move.
+    Value lookup(const QString& keyField, const Value& key, const QString& resultField);
+
+    // --- controls -------------------------------------------------------------------------
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const { return disableCount_ > 0; }
+
+    // --- cell access for controls and grids ---------------------------------------------------
+    /// The value of row `row` (0-based) and field `field` as controls show it; the current row
+    /// shows its edit buffer.
+    const Value& cell(int row, int field) const;
+
+    // --- events ---------------------------------------------------------------------------
+    Event beforeOpen, afterOpen, beforeClose, afterClose;
+    Event beforeInsert, afterInsert, onNewRecord;
+    Event beforeEdit, afterEdit;
+    Event beforePost, afterPost;
+    Event beforeCancel, afterCancel;
+    Event beforeDelete, afterDelete;
+    Event beforeScroll, afterScroll;
+    Event afterRefresh;
+
+private:
+    friend class Field;
+    friend class DataSource;
+
+    struct Row {
+        std::vector<Value> values;
+        std::unique_ptr<std::vector<Value>> original; // as fetched, when modified
+        enum class Status : std::uint8_t { Unchanged, Inserted, Modified, Deleted } status = Status::Unchanged;
+        bool logged = false;
+        std::uint64_t seq = 0; // fetch order, for restoring the order on cancel
+    };
+
+    void checkActive() const;
+    void setState(DataSetState s);
+    void beginInsert(bool atEnd);
+    void dropInsertedRow();
+    void finishOpen();
+    void adoptColumns(FetchResult& result);
+    void storeFieldValue(Field& f, const Value& v);
+    const Value& fieldValue(const Field& f) const;
+    void fire(const Event& e) { if (e) e(*this); }
+    void buildRows(std::vector<std::vector<Value>> rows);
+    void clearRows();
+    void logRow(Row* row);
+    void dropLookupIndex() { lookupIndex_.reset(); }
+    void indexAdd(Row* r);
+    void indexRemove(Row* r);
+
+    // notifications to the attached sources
+    void notifyState();
+    void notifyDataSetChanged();
+    void notifyScrolled();
+    void notifyFieldChanged(const Field* f);
+    void notifyRowInserted(int row);
+    void notifyRowRemoved(int row);
+    void notifyRowUpdated(int row);
+    void notifyUpdateRecord();
+    void attach(DataSource* s);
+    void detach(DataSource* s);
+    bool suppressed();
+    template <typename F>
+    void eachSource(F f);
+
+    QString name_;
+    std::vector<std::unique_ptr<Field>> fields_;
+    Provider* provider_ = nullptr;
+    QString commandText_;
+    std::vector<Value> commandParams_;
+    QString openedCommand_;
+    std::vector<Value> openedParams_;
+    bool readOnly_ = false;
+    bool persistentFields_ = false;
+
+    DataSetState state_ = DataSetState::Inactive;
+    GapList<std::unique_ptr<Row>> rows_;
+    std::vector<Row*> log_;                       // rows in the order first changed
+    std::vector<std::unique_ptr<Row>> deleted_;   // deleted rows kept for apply and cancel
+    std::uint64_t nextSeq_ = 0;
+    int current_ = -1;
+    bool bof_ = true;
+    bool eof_ = true;
+
+    // edit / insert
+    std::vector<Value> buffer_;
+    bool modified_ = false;
+    Row* insertedRow_ = nullptr;
+    int prevIndex_ = -1;
+    std::vector<std::pair<const Field*, const Value*>> validating_; // values being validated
+
+    int disableCount_ = 0;
+    bool pendingChange_ = false;
+    std::vector<DataSource*> sources_;
+
+    struct LookupIndex {
+        int field;
+        std::unordered_multimap<std::string, Row*> rows;
+    };
+    std::unique_ptr<LookupIndex> lookupIndex_;
+    Row* currentRow() const;
+    int indexOfRow(const Row* row) const;
+};
+
+} // namespace varnok::data

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "data/field.h"
+#include "data/value.h"
+
+#include <QString>
+
+#include <string>
+#include <vector>
+
+namespace varnok::data {
+
+/// What a statement yields: its columns as the server describes them, and every row.
+struct ColumnInfo {
+    QString name;
+    FieldKind kind = FieldKind::Text;
+    int size = 0; ///< bytes, text only
+};
+
+struct FetchResult {
+    std::vector<ColumnInfo> columns;
+    std::vector<std::vector<Value>> rows;
+};
+
+/// One logged change of a client dataset, in the order the changes were made.
+struct Change {
+    enum class Op { Insert, Modify, Delete };
+    Op op;
+    const std::vector<Value>* original; ///< the row as read (Modify, Delete)
+    const std::vector<Value>* current;  ///< the row as it is now (Insert, Modify)
+};
+
+struct ApplyResult {
+    int refusals = 0;
+    bool committed = false;
+    std::vector<std::size_t> refused; ///< positions in the change list
+    std::string reason;               ///< the server's reason for the first refusal
+};
+
+/// Packs the rows of a statement for a client dataset and writes a client dataset's changes
+/// back to the table the statement reads from.
+class Provider {
+public:
+    virtual ~Provider() = default;
+
+    /// Whether a client dataset may replace the provider's statement by its own.
+    virtual bool allowsCommandText() const = 0;
+    /// Runs `commandText` (or the provider's own statement when it is empty) with `params` and
+    /// returns all rows.
+    virtual FetchResult fetch(const QString& commandText, const std::vector<Value>& params) = 0;
+    /// Writes `changes` in one transaction, finding modified and deleted rows by all their
+    /// columns as read. Stops as soon as the refusals exceed `maxErrors`; commits when they do
+    /// not, rolls back otherwise.
+    virtual ApplyResult applyUpdates(const QString& commandText, const std::vector<FieldDef>& fields,
+                                     const std::vector<Change>& changes, int maxErrors) = 0;
+};
+
+} // namespace varnok::data
