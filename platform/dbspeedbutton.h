@@ -1,0 +1,61 @@
+#pragma once
+
+#include "data/datasource.h"
+
+#include <QToolButton>
+
+#include <functional>
+
+namespace varnok::platform {
+
+/// A toolbar button bound to a data source: a click runs the button's click handler and, when
+/// the handler returned normally, the button's action on the source's open dataset.
+///
+/// It enables itself on every change of the dataset's state, position or data: disabled while
+/// the source has no open dataset, otherwise enabled exactly when none of its disable reasons
+/// holds. performClick() does not look at the enabled state, so a function key clicks a
+/// disabled button.
+class DBSpeedButton : public QToolButton, private data::DataLink {
+    Q_OBJECT
+public:
+    enum class Action { None, Insert, Delete, Edit, Post, Cancel, Refresh, First, Prior, Next, Last };
+    enum Reason {
+        AtFirst = 1,    ///< on the first row
+        AtEnd = 2,      ///< on the last row
+        Empty = 4,      ///< no rows
+        ReadOnly = 8,   ///< the dataset cannot be modified
+        Editing = 16,   ///< in edit or insert state
+        NotEditing = 32 ///< in neither
+    };
+
+    DBSpeedButton(const QString& objectName, const QString& caption, Action action, int disableReasons,
+                  QWidget* parent = nullptr);
+    ~DBSpeedButton() override;
+
+    void setDataSource(data::DataSource* source);
+    data::DataSource* dataSource() const { return source_; }
+    Action action() const { return action_; }
+
+    /// The click handler; it may throw to leave the action undone.
+    std::function<void()> onClick;
+
+    /// Handler then action; throws what either throws.
+    void performClick();
+    /// What the button's enabled state should be now.
+    bool shouldBeEnabled() const;
+    void updateEnabled();
+
+private:
+    void activeChanged() override { updateEnabled(); }
+    void stateChanged() override { updateEnabled(); }
+    void dataSetChanged() override { updateEnabled(); }
+    void scrolled() override { updateEnabled(); }
+    void rowInserted(int) override { updateEnabled(); }
+    void rowRemoved(int) override { updateEnabled(); }
+
+    data::DataSource* source_ = nullptr;
+    Action action_;
+    int reasons_;
+};
+
+} // namespace varnok::platform

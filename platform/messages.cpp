@@ -1,0 +1,92 @@
+#include "platform/messages.h"
+
+#include "platform/skin.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace varnok::platform {
+namespace {
+
+class QtMessagePort : public MessagePort {
+public:
+    MessageButton show(QWidget* parent, const MessageRequest& r) override
+    {
+        QMessageBox box(parent);
+        box.setWindowTitle(r.caption.isEmpty() ? QApplication::applicationDisplayName() : r.caption);
+        box.setText(r.text);
+        switch (r.type) {
+        case MessageType::Information:
+            box.setIcon(QMessageBox::Information);
+            break;
+        case MessageType::Warning:
+            box.setIcon(QMessageBox::Warning);
+            break;
+        case MessageType::Error:
+            box.setIcon(QMessageBox::Critical);
+            break;
+        case MessageType::Confirmation:
+            box.setIcon(QMessageBox::Question);
+            break;
+        }
+        switch (r.buttons) {
+        case MessageButtons::Ok:
+            box.setStandardButtons(QMessageBox::Ok);
+            break;
+        case MessageButtons::YesNo:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            break;
+        case MessageButtons::OkCancel:
+            box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+            break;
+        }
+        if (r.style == MessageStyle::Skinned)
+            box.setStyleSheet(skinStyleSheet(Skin::Messages));
+        switch (box.exec()) {
+        case QMessageBox::Yes:
+            return MessageButton::Yes;
+        case QMessageBox::No:
+            return MessageButton::No;
+        case QMessageBox::Cancel:
+            return MessageButton::Cancel;
+        default:
+            return r.buttons == MessageButtons::YesNo ? MessageButton::No : MessageButton::Ok;
+        }
+    }
+};
+
+MessagePort*& current()
+{
+    static MessagePort* port = nullptr;
+    return port;
+}
+
+} // namespace
+
+MessagePort& messages()
+{
+    static QtMessagePort qtPort;
+    return current() ? *current() : qtPort;
+}
+
+void setMessagePort(MessagePort* port)
+{
+    current() = port;
+}
+
+void showMessage(QWidget* parent, const QString& text, MessageStyle style, MessageType type)
+{
+    messages().show(parent, {text, {}, type, MessageButtons::Ok, style});
+}
+
+MessageButton askYesNo(QWidget* parent, const QString& text, MessageStyle style)
+{
+    return messages().show(parent, {text, {}, MessageType::Confirmation, MessageButtons::YesNo, style});
+}
+
+void showError(QWidget* parent, const QString& text)
+{
+    messages().show(parent, {text, {}, MessageType::Error, MessageButtons::Ok, MessageStyle::Plain});
+}
+
+} // namespace varnok::platform
