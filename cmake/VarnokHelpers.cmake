@@ -19,19 +19,24 @@ function(varnok_add_all_subdirs)
     endforeach()
 endfunction()
 
-# varnok_gtest(NAME src... LIBS lib... [LABELS label...])
+# varnok_gtest(NAME SOURCES src... LIBS lib... [LABELS label...] [SERIAL])
 # One GoogleTest executable, registered with CTest test by test, run on the offscreen platform.
 function(varnok_gtest name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "SERIAL" "" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES} ${ARG_UNPARSED_ARGUMENTS})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} varnok_testsupport GTest::gtest GTest::gmock)
     set(labels ${ARG_LABELS})
     if(NOT labels)
         set(labels unit)
     endif()
+    set(serial FALSE)
+    if(ARG_SERIAL)
+        set(serial TRUE)
+    endif()
     gtest_discover_tests(${name}
         DISCOVERY_MODE PRE_TEST
-        PROPERTIES LABELS "${labels}"
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES LABELS "${labels}" RUN_SERIAL ${serial}
                    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1;VARNOK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
 endfunction()
 

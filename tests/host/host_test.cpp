@@ -1,0 +1,60 @@
+#include "tests/support/tempdir.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct RunResult {
+    int exitCode;
+    std::string output;
+};
+
+RunResult run(const std::string& command)
+{
+    FILE* p = popen((command + " 2>&1").c_str(), "r");
+    std::string out;
+    char buf[4096];
+    while (size_t n = fread(buf, 1, sizeof buf, p))
+        out.append(buf, n);
+    int status = pclose(p);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+// A host folder with the host program and the module, and a blank in its name.
+struct HostFolder {
+    varnok::test::TempDir dir{"varnok host"};
+    HostFolder()
+    {
+        for (const char* f : {"varnok-host", "VARNOK.so"})
+            fs::copy_file(fs::path(VARNOK_BIN_DIR) / f, dir / f);
+    }
+    std::string host() const { return "'" + (dir / "varnok-host").string() + "'"; }
+};
+
+} // namespace
+
+TEST(Host, ScreenshotRendersTheWindowOffscreen)
+{
+    HostFolder h;
+    std::string png = (h.dir / "window.png").string();
+    RunResult r = run("env -u DISPLAY -u WAYLAND_DISPLAY " + h.host() + " --screenshot '" + png + "'");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    QImage image(QString::fromStdString(png));
+    EXPECT_EQ(image.size(), QSize(792, 487));
+}
+
+TEST(Host, WithoutADisplayItSaysSoInsteadOfCrashing)
+{
+    HostFolder h;
+    RunResult r = run("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + h.host());
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.output.find("no display"), std::string::npos) << r.output;
+}
