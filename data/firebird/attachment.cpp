@@ -1,0 +1,200 @@
+#include "data/firebird/attachment.h"
+
+#include "data/firebird/error.h"
+#include "data/firebird/session_p.h"
+
+#include <cstdlib>
+
+namespace varnok::fb {
+
+using namespace Firebird;
+using detail::Status;
+
+bool isServerDatabase(std::string_view database)
+{
+    // Firebird's rule without the Windows drive letters: a path starts with '/' or '.'; a name
+    // with a colon after something else names a host ("host:/path", "host/port:/path").
+    if (database.empty() || database.front() == '/' || database.front() == '.')
+        return false;
+    return database.find(':') != std::string_view::npos;
+}
+
+namespace detail {
+
+IAttachment* Session::attachment() const
+{
+    if (!att)
+        throwError("The connection to " + database + " is closed");
+    return att;
+}
+
+void Session::track(const std::shared_ptr<TransactionState>& t)
+{
+    std::erase_if(transactions, [](const auto& w) { return w.expired(); });
+    transactions.push_back(t);
+}
+
+void Session::detach(bool quiet)
+{
+    if (!att)
+        return;
+    for (auto& w : transactions) {
+        if (auto t = w.lock())
+            endQuietly(t->tra, [](ITransaction* tr, QuietStatus* st) { tr->rollback(st); });
+    }
+    transactions.clear();
+    IAttachment* a = att;
+    att = nullptr;
+    QuietStatus st;
+    a->detach(&st);
+    if (st.failed()) {
+        // The client side goes in any case; the server drops the attachment with the socket.
+        a->release();
+        if (!quiet)
+            throwStatus(&st);
+    }
+}
+
+} // namespace detail
+
+namespace {
+
+struct Dpb {
+    IXpbBuilder* b;
+    Dpb()
+    {
+        Status st;
+        b = detail::client().util->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
+    }
+    ~Dpb() { b->dispose(); }
+    Dpb(const Dpb&) = delete;
+    Dpb& operator=(const Dpb&) = delete;
+};
+
+std::shared_ptr<detail::Session> open(const ConnectParams& params, bool createIt, int pageSize, bool forcedWrites)
+{
+    if (params.database.empty())
+        detail::throwError("No database is named");
+    const detail::Client& c = detail::client();
+    auto session = std::make_shared<detail::Session>();
+    session->database = params.database;
+    session->dialect = static_cast<unsigned>(params.dialect);
+    session->embedded = !isServerDatabase(params.database);
+
+    Status st;
+    Dpb dpb;
+    std::string user = params.user;
+    if (user.empty()) {
+        if (const char* env = std::getenv("ISC_USER"); env && *env)
+            user = env;
+        else if (session->embedded)
+            user = "SYSDBA";
+    }
+    if (!user.empty())
+        dpb.b->insertString(&st, isc_dpb_user_name, user.c_str());
+    if (!params.password.empty())
+        dpb.b->insertString(&st, isc_dpb_password, params.password.c_str());
+    if (!params.role.empty())
+        dpb.b->insertString(&st, isc_dpb_sql_role_name, params.role.c_str());
+    dpb.b->insertInt(&st, isc_dpb_sql_dialect, params.dialect);
+    dpb.b->insertString(&st, isc_dpb_lc_ctype, "NONE");
+    // One provider per kind of name: a missing file then reports the engine's error instead of
+    // a second attempt through a local server.
+    dpb.b->insertString(&st, isc_dpb_config, session->embedded ? "Providers = Engine12" : "Providers = Remote");
+    if (!session->embedded && params.connectTimeoutSeconds > 0)
+        dpb.b->insertInt(&st, isc_dpb_connect_timeout, params.connectTimeoutSeconds);
+    if (createIt) {
+        dpb.b->insertInt(&st, isc_dpb_page_size, pageSize);
+        dpb.b->insertString(&st, isc_dpb_set_db_charset, "NONE");
+        dpb.b->insertInt(&st, isc_dpb_force_write, forcedWrites ? 1 : 0);
+    }
+    const unsigned len = dpb.b->getBufferLength(&st);
+    const unsigned char* buf = dpb.b->getBuffer(&st);
+    session->att = createIt ? c.dispatcher->createDatabase(&st, params.database.c_str(), len, buf)
+                            : c.dispatcher->attachDatabase(&st, params.database.c_str(), len, buf);
+    return session;
+}
+
+} // namespace
+
+Attachment::Attachment(std::shared_ptr<detail::Session> session)
+    : session_(std::move(session))
+{
+}
+
+Attachment Attachment::connect(const ConnectParams& params) { return Attachment(open(params, false, 0, true)); }
+
+Attachment Attachment::create(const ConnectParams& params, int pageSize, bool forcedWrites)
+{
+    return Attachment(open(params, true, pageSize, forcedWrites));
+}
+
+Attachment::Attachment(Attachment&&) noexcept = default;
+
+Attachment& Attachment::operator=(Attachment&& other) noexcept
+{
+    if (this != &other) {
+        if (session_)
+            session_->detach(true);
+        session_ = std::move(other.session_);
+    }
+    return *this;
+}
+
+Attachment::~Attachment()
+{
+    if (session_)
+        session_->detach(true);
+}
+
+bool Attachment::connected() const { return session_ && session_->att; }
+
+const std::string& Attachment::database() const
+{
+    static const std::string none;
+    return session_ ? session_->database : none;
+}
+
+bool Attachment::embedded() const { return session_ && session_->embedded; }
+
+unsigned Attachment::dialect() const { return session_ ? session_->dialect : 3; }
+
+void Attachment::detach()
+{
+    if (session_)
+        session_->detach(false);
+}
+
+void Attachment::dropDatabase()
+{
+    if (!session_)
+        detail::throwError("The connection is closed");
+    IAttachment* a = session_->attachment();
+    for (auto& w : session_->transactions) {
+        if (auto t = w.lock())
+            detail::endQuietly(t->tra, [](ITransaction* tr, detail::QuietStatus* st) { tr->rollback(st); });
+    }
+    session_->transactions.clear();
+    Status st;
+    a->dropDatabase(&st); // releases the interface when it succeeds
+    session_->att = nullptr;
+}
+
+void Attachment::executeImmediate(std::string_view sql)
+{
+    if (!session_)
+        detail::throwError("The connection is closed");
+    IAttachment* a = session_->attachment();
+    Status st;
+    ITransaction* tra = a->startTransaction(&st, 0, nullptr);
+    try {
+        a->execute(&st, tra, static_cast<unsigned>(sql.size()), sql.data(), session_->dialect, nullptr, nullptr,
+                   nullptr, nullptr);
+        tra->commit(&st);
+    } catch (...) {
+        detail::endQuietly(tra, [](ITransaction* t, detail::QuietStatus* q) { t->rollback(q); });
+        throw;
+    }
+}
+
+} // namespace varnok::fb

@@ -1,0 +1,75 @@
+#pragma once
+
+// Private to varnok_fb: how the messages of a statement are laid out.
+
+#include "data/firebird/session_p.h"
+#include "data/firebird/statement.h"
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace varnok::fb::detail {
+
+/// The result columns of a statement and how to turn each into a Value. Shared by the statement
+/// and its open result sets.
+struct OutputLayout {
+    enum class Conv : std::uint8_t {
+        Text, Varying, Short, Long, Int64, Float, Double, Date, Time, Timestamp, Boolean, Blob, Null,
+    };
+    struct Field {
+        Conv conv;
+        unsigned offset;
+        unsigned nullOffset;
+        unsigned length;
+        int scale;
+        double divisor; ///< 10^-scale for scaled integers
+    };
+
+    std::vector<Column> columns;
+    std::vector<Field> fields;
+    unsigned messageLength = 0;
+    Firebird::IMessageMetadata* meta = nullptr;
+
+    OutputLayout(Firebird::IMessageMetadata* metadata); // takes the reference
+    ~OutputLayout();
+    OutputLayout(const OutputLayout&) = delete;
+    OutputLayout& operator=(const OutputLayout&) = delete;
+};
+
+/// The input message of a statement, rebuilt only when the values of a run do not fit it.
+class InputMessage {
+public:
+    explicit InputMessage(Firebird::IMessageMetadata* statementInput); // takes the reference
+    ~InputMessage();
+    InputMessage(const InputMessage&) = delete;
+    InputMessage& operator=(const InputMessage&) = delete;
+
+    unsigned count() const { return count_; }
+    /// Lays `params` into the buffer. Long texts are written as blobs in `tra`.
+    void bind(std::span<const data::Value> params, Firebird::IAttachment* att, Firebird::ITransaction* tra);
+    Firebird::IMessageMetadata* metadata() const { return count_ ? meta_ : nullptr; }
+    void* buffer() { return count_ ? static_cast<void*>(buffer_.data()) : nullptr; }
+
+private:
+    enum class Kind : std::uint8_t { Own, Varying, Int64, Double, Blob };
+    struct Slot {
+        Kind kind = Kind::Own;
+        unsigned capacity = 0;
+        unsigned offset = 0;
+        unsigned nullOffset = 0;
+    };
+    bool fits(std::span<const data::Value> params) const;
+    void rebuild(std::span<const data::Value> params);
+
+    Firebird::IMessageMetadata* statementInput_;
+    Firebird::IMessageMetadata* meta_ = nullptr;
+    unsigned count_ = 0;
+    std::vector<Slot> slots_;
+    std::vector<std::uint64_t> buffer_;
+};
+
+/// Text longer than this goes as a blob: the longest VARCHAR of charset NONE.
+constexpr std::size_t kMaxVarchar = 32765;
+
+} // namespace varnok::fb::detail

@@ -1,0 +1,187 @@
+#include "data/firebird/attachment.h"
+#include "data/firebird/statement_p.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace varnok::fb {
+
+using namespace Firebird;
+using detail::OutputLayout;
+
+struct ResultSet::Impl {
+    std::shared_ptr<detail::Session> session;
+    std::shared_ptr<const OutputLayout> layout;
+    IResultSet* cursor = nullptr;
+    ITransaction* tra = nullptr; // our own reference, for reading blobs
+    std::vector<std::uint64_t> buffer;
+    detail::Status status;
+
+    ~Impl()
+    {
+        closeCursor();
+        if (tra)
+            tra->release();
+    }
+
+    void closeCursor()
+    {
+        if (cursor && session && !session->att) {
+            cursor->release();
+            cursor = nullptr;
+        }
+        detail::endQuietly(cursor, [](IResultSet* c, detail::QuietStatus* st) { c->close(st); });
+    }
+
+    std::string readBlob(ISC_QUAD id)
+    {
+        IBlob* blob = session->attachment()->openBlob(&status, tra, &id, 0, nullptr);
+        std::string text;
+        try {
+            char chunk[65535];
+            for (;;) {
+                unsigned got = 0;
+                const int r = blob->getSegment(&status, sizeof chunk, chunk, &got);
+                if (r == IStatus::RESULT_NO_DATA)
+                    break;
+                text.append(chunk, got);
+            }
+            blob->close(&status); // releases it
+        } catch (...) {
+            detail::endQuietly(blob, [](IBlob* b, detail::QuietStatus* st) { b->close(st); });
+            throw;
+        }
+        return text;
+    }
+};
+
+ResultSet Statement::open(Transaction& transaction, std::span<const data::Value> params)
+{
+    if (!d_->hasCursor)
+        detail::throwError("The statement returns no rows; run it with execute()");
+    ITransaction* tra = d_->transactionOf(transaction);
+    d_->input->bind(params, d_->session->att, tra);
+    auto r = std::make_unique<ResultSet::Impl>();
+    r->session = d_->session;
+    r->layout = d_->output;
+    r->buffer.resize(d_->output->messageLength / sizeof(std::uint64_t) + 1);
+    r->cursor = d_->stmt->openCursor(&r->status, tra, d_->input->metadata(), d_->input->buffer(),
+                                     d_->output->meta, 0);
+    tra->addRef();
+    r->tra = tra;
+    return ResultSet(std::move(r));
+}
+
+ResultSet::ResultSet(std::unique_ptr<Impl> d)
+    : d_(std::move(d))
+{
+}
+
+ResultSet::ResultSet(ResultSet&&) noexcept = default;
+ResultSet& ResultSet::operator=(ResultSet&&) noexcept = default;
+ResultSet::~ResultSet() = default;
+
+const std::vector<Column>& ResultSet::columns() const { return d_->layout->columns; }
+
+void ResultSet::close()
+{
+    if (d_)
+        d_->closeCursor();
+}
+
+namespace {
+
+template <typename T>
+T get(const unsigned char* p)
+{
+    T v;
+    std::memcpy(&v, p, sizeof(T));
+    return v;
+}
+
+data::Value scaled(std::int64_t v, const OutputLayout::Field& f)
+{
+    return f.scale == 0 ? data::Value::fromInt(v) : data::Value::fromDouble(static_cast<double>(v) / f.divisor);
+}
+
+data::Value dateText(IUtil* util, ISC_DATE date)
+{
+    unsigned y = 0, m = 0, d = 0;
+    util->decodeDate(date, &y, &m, &d);
+    char text[16];
+    const int n = std::snprintf(text, sizeof text, "%04u/%02u/%02u", y, m, d);
+    return data::Value::fromBytes(std::string_view(text, static_cast<std::size_t>(n)));
+}
+
+data::Value timeText(IUtil* util, ISC_TIME time)
+{
+    unsigned h = 0, mi = 0, s = 0, frac = 0;
+    util->decodeTime(time, &h, &mi, &s, &frac);
+    char text[16];
+    const int n = std::snprintf(text, sizeof text, "%02u:%02u:%02u", h, mi, s);
+    return data::Value::fromBytes(std::string_view(text, static_cast<std::size_t>(n)));
+}
+
+} // namespace
+
+bool ResultSet::fetch(std::vector<data::Value>& row)
+{
+    if (!d_ || !d_->cursor)
+        return false;
+    d_->session->attachment();
+    unsigned char* buf = reinterpret_cast<unsigned char*>(d_->buffer.data());
+    if (d_->cursor->fetchNext(&d_->status, buf) == IStatus::RESULT_NO_DATA) {
+        d_->closeCursor();
+        return false;
+    }
+    const auto& fields = d_->layout->fields;
+    row.resize(fields.size());
+    IUtil* util = nullptr;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const OutputLayout::Field& f = fields[i];
+        data::Value& out = row[i];
+        if (get<short>(buf + f.nullOffset) != 0) {
+            out = data::Value();
+            continue;
+        }
+        const unsigned char* p = buf + f.offset;
+        using C = OutputLayout::Conv;
+        switch (f.conv) {
+        case C::Text: out = data::Value::fromBytes({reinterpret_cast<const char*>(p), f.length}); break;
+        case C::Varying:
+            out = data::Value::fromBytes({reinterpret_cast<const char*>(p) + 2, get<std::uint16_t>(p)});
+            break;
+        case C::Short: out = scaled(get<std::int16_t>(p), f); break;
+        case C::Long: out = scaled(get<std::int32_t>(p), f); break;
+        case C::Int64: out = scaled(get<std::int64_t>(p), f); break;
+        case C::Float: out = data::Value::fromDouble(get<float>(p)); break;
+        case C::Double: out = data::Value::fromDouble(get<double>(p)); break;
+        case C::Boolean: out = data::Value::fromInt(get<unsigned char>(p) ? 1 : 0); break;
+        case C::Null: out = data::Value(); break;
+        case C::Blob: out = data::Value::fromBytes(d_->readBlob(get<ISC_QUAD>(p))); break;
+        case C::Date:
+        case C::Time:
+        case C::Timestamp: {
+            if (!util)
+                util = detail::client().util;
+            if (f.conv == C::Date) {
+                out = dateText(util, get<ISC_DATE>(p));
+            } else if (f.conv == C::Time) {
+                out = timeText(util, get<ISC_TIME>(p));
+            } else {
+                const auto ts = get<ISC_TIMESTAMP>(p);
+                const data::Value d = dateText(util, ts.timestamp_date);
+                const data::Value t = timeText(util, ts.timestamp_time);
+                std::string text(d.bytes());
+                text += ' ';
+                text += t.bytes();
+                out = data::Value::fromBytes(text);
+            }
+            break;
+        }
+        }
+    }
+    return true;
+}
+
+} // namespace varnok::fb

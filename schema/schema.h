@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string_view>
+
+namespace varnok::fb {
+class Attachment;
+}
+
+namespace varnok::schema {
+
+/// The DDL of the suite's tables (suite.sql), as built into the program.
+std::string_view suiteSql();
+
+/// Runs every statement of an isql-style script (SET TERM understood), each committed on its
+/// own. Throws fb::DatabaseError naming the statement that failed.
+void runScript(fb::Attachment& attachment, std::string_view script);
+
+/// Creates the suite's tables, indexes and triggers in an empty database.
+void createSchema(fb::Attachment& attachment);
+
+/// Fills the tables with the demo data: a Traditional Chinese product master of a few hundred
+/// products, warehouses with quantities on hand, employees, subclasses and a few count
+/// documents, all text in Big5. Expects empty tables.
+void loadDemoData(fb::Attachment& attachment);
+
+/// Adds `count` products ("G0000001"...: numbering goes on after products generated before),
+/// each with a quantity on hand in warehouse W01 (made when missing), in one transaction with
+/// one prepared statement. The same seed gives the same products.
+void generateProducts(fb::Attachment& attachment, int count, unsigned seed);
+
+} // namespace varnok::schema

@@ -1,0 +1,270 @@
+#include "tests/data/firebird/support/fbtest.h"
+
+#include "data/firebird/fb.h"
+#include "schema/schema.h"
+
+#include <atomic>
+#include <cctype>
+#include <csignal>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <stdexcept>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace varnok::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The databases of this process, removed with everything in them at exit.
+class ProcessFolder {
+public:
+    ProcessFolder()
+    {
+        std::string templ = (fs::temp_directory_path() / "varnok-fbtest-XXXXXX").string();
+        if (!mkdtemp(templ.data()))
+            throw std::runtime_error("cannot create a folder for test databases");
+        path_ = templ;
+    }
+    ~ProcessFolder()
+    {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+const fs::path& folder()
+{
+    static ProcessFolder f;
+    return f.path();
+}
+
+std::string uniqueName(const std::string& hint)
+{
+    static std::atomic<int> counter{0};
+    std::string safe;
+    for (char c : hint)
+        safe += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return safe + "-" + std::to_string(getpid()) + "-" + std::to_string(++counter) + ".fdb";
+}
+
+// Test databases skip forced writes: a crash may lose them, and they are thrown away anyway.
+std::string makeTemplate(bool demo)
+{
+    const std::string path = (folder() / (demo ? "template-demo.fdb" : "template.fdb")).string();
+    fb::Attachment att = fb::Attachment::create(embeddedParams(path), 8192, false);
+    schema::createSchema(att);
+    if (demo)
+        schema::loadDemoData(att);
+    att.detach();
+    return path;
+}
+
+std::string copyOf(const std::string& templ, const std::string& hint)
+{
+    const fs::path target = folder() / uniqueName(hint);
+    fs::copy_file(templ, target);
+    return target.string();
+}
+
+std::string env(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+} // namespace
+
+std::string freshDatabase(const std::string& nameHint)
+{
+    static std::once_flag once;
+    static std::string templ;
+    std::call_once(once, [] { templ = makeTemplate(false); });
+    return copyOf(templ, nameHint);
+}
+
+std::string freshDemoDatabase(const std::string& nameHint)
+{
+    static std::once_flag once;
+    static std::string templ;
+    std::call_once(once, [] { templ = makeTemplate(true); });
+    return copyOf(templ, nameHint);
+}
+
+fb::ConnectParams embeddedParams(const std::string& path)
+{
+    fb::ConnectParams p;
+    p.database = path;
+    return p;
+}
+
+std::string testServer()
+{
+    const std::string server = env("VARNOK_FB_SERVER");
+    if (server.empty())
+        throw std::runtime_error("VARNOK_FB_SERVER is not set: start the test server with scripts/test "
+                                 "(or eval \"$(scripts/fbserver start DIR)\")");
+    return server;
+}
+
+fb::ConnectParams serverParams(const std::string& database)
+{
+    testServer();
+    fb::ConnectParams p;
+    p.database = database;
+    p.user = env("VARNOK_FB_SERVER_USER");
+    p.password = env("VARNOK_FB_SERVER_PASSWORD");
+    return p;
+}
+
+std::string freshServerDatabase(const std::string& nameHint)
+{
+    const std::string server = testServer();
+    const std::string dir = env("VARNOK_FB_SERVER_DIR");
+    if (dir.empty())
+        throw std::runtime_error("VARNOK_FB_SERVER_DIR is not set: start the test server with scripts/test");
+    const std::string database = server + ":" + (fs::path(dir) / uniqueName(nameHint)).string();
+    fb::Attachment att = fb::Attachment::create(serverParams(database), 8192, false);
+    schema::createSchema(att);
+    att.detach();
+    return database;
+}
+
+ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args,
+                           const std::vector<std::string>& extraEnv)
+{
+    // A child that ends early must fail the test, not kill it with SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
+        throw std::runtime_error("cannot make pipes: " + std::string(std::strerror(errno)));
+    std::vector<std::string> envStrings;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        const std::string name = entry.substr(0, entry.find('='));
+        bool replaced = false;
+        for (const std::string& x : extraEnv)
+            replaced = replaced || x.substr(0, x.find('=')) == name;
+        if (!replaced)
+            envStrings.push_back(entry);
+    }
+    envStrings.insert(envStrings.end(), extraEnv.begin(), extraEnv.end());
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : envStrings)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    in_ = in[1];
+    out_ = out[0];
+    if (rc != 0) {
+        closeInput();
+        close(out_);
+        throw std::runtime_error("cannot start " + program + ": " + std::strerror(rc));
+    }
+}
+
+ChildProcess::~ChildProcess()
+{
+    closeInput();
+    wait();
+    if (out_ >= 0)
+        close(out_);
+}
+
+std::string ChildProcess::readLine(int timeoutMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (const auto nl = pending_.find('\n'); nl != std::string::npos) {
+            std::string line = pending_.substr(0, nl);
+            pending_.erase(0, nl + 1);
+            return line;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || out_ < 0)
+            return {};
+        pollfd p{out_, POLLIN, 0};
+        if (poll(&p, 1, static_cast<int>(left.count())) <= 0)
+            continue;
+        char buf[4096];
+        const ssize_t n = read(out_, buf, sizeof buf);
+        if (n <= 0) {
+            std::string rest;
+            rest.swap(pending_);
+            close(out_);
+            out_ = -1;
+            return rest;
+        }
+        pending_.append(buf, static_cast<std::size_t>(n));
+    }
+}
+
+std::string ChildProcess::readAll(int timeoutMs)
+{
+    std::string all;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (out_ >= 0 && std::chrono::steady_clock::now() < deadline) {
+        const std::string line = readLine(timeoutMs);
+        if (out_ < 0) {
+            all += line;
+            break;
+        }
+        all += line + "\n";
+    }
+    return all;
+}
+
+void ChildProcess::writeLine(const std::string& line)
+{
+    const std::string text = line + "\n";
+    if (in_ >= 0 && write(in_, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+        throw std::runtime_error("cannot write to the child process");
+}
+
+void ChildProcess::closeInput()
+{
+    if (in_ >= 0) {
+        close(in_);
+        in_ = -1;
+    }
+}
+
+int ChildProcess::wait()
+{
+    if (pid_ > 0) {
+        int status = 0;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        pid_ = -1;
+    }
+    return status_;
+}
+
+} // namespace varnok::test
