@@ -21,9 +21,9 @@ void runScript(fb::Attachment& attachment, std::string_view script)
         try {
             attachment.executeImmediate(statement);
         } catch (const fb::DatabaseError& e) {
-            std::string head = statement.substr(0, statement.find('\n'));
-            throw fb::DatabaseError(std::string(e.what()) + "\n(in the statement " + head + ")", e.codes(),
-                                    e.sqlState());
+            const std::size_t nl = statement.find('\n');
+            const std::string head = nl == std::string::npos ? statement : statement.substr(0, nl) + " ...";
+            throw fb::DatabaseError(std::string(e.what()) + "\n-while running: " + head, e.codes(), e.sqlState());
         }
     }
 }

@@ -17,7 +17,9 @@ struct TransactionOptions {
     /// Wait for a row locked by another transaction instead of failing at once.
     bool wait = true;
     bool readOnly = false;
-    /// With `wait`: give up after this many seconds (-1: wait as long as it takes).
+    /// With `wait`: give up after this many seconds (-1: wait as long as it takes). The server
+    /// counts whole seconds, so the wait may end up to a second sooner; it ends with an update
+    /// conflict, like a wait whose holder commits.
     int lockTimeoutSeconds = -1;
 };
 

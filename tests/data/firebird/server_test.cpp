@@ -123,21 +123,26 @@ TEST_F(ServerTest, ReadCommittedSeesTheOthersCommittedRowsAndASnapshotDoesNot)
     }
 }
 
-TEST_F(ServerTest, ALockTimeoutEndsTheWait)
+TEST_F(ServerTest, ALockTimeoutEndsTheWaitWithAConflict)
 {
     Transaction holder(first);
     Statement(first, holder, "UPDATE EMPLOYEE SET EMPLOYEE_NAME = 'first'").execute(holder);
     TransactionOptions options;
-    options.lockTimeoutSeconds = 1;
+    options.lockTimeoutSeconds = 2;
     Transaction waiter(second, options);
     Statement update(second, waiter, "UPDATE EMPLOYEE SET EMPLOYEE_NAME = 'second'");
+    const auto start = std::chrono::steady_clock::now();
     try {
         update.execute(waiter);
         FAIL() << "no timeout";
     } catch (const DatabaseError& e) {
-        EXPECT_TRUE(e.hasCode(isc_lock_timeout) || e.hasCode(isc_lock_conflict)) << e.what();
+        EXPECT_TRUE(e.hasCode(isc_update_conflict)) << e.what();
         EXPECT_FALSE(e.connectionLost());
     }
+    // The server counts the timeout in whole seconds.
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, 900ms);
+    EXPECT_LT(waited, 5s);
 }
 
 TEST_F(ServerTest, AConnectionTakenAwayIsReportedAsLost)

@@ -1,0 +1,130 @@
+// varnok-db: makes the suite's database for the stock-count module.
+//
+//   varnok-db create DATABASE [--demo] [--products N]
+//   varnok-db schema DATABASE
+//
+// DATABASE is a file (opened through the embedded engine) or host:/path, host/port:/path on a
+// server. The account comes from ISC_USER and ISC_PASSWORD only, never from the command line.
+#include "data/firebird/fb.h"
+#include "schema/schema.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace varnok;
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: varnok-db create DATABASE [--demo] [--products N]\n"
+    "       varnok-db schema DATABASE\n"
+    "DATABASE is a file path (embedded) or host:/path or host/port:/path (a server).\n"
+    "The account is read from ISC_USER and ISC_PASSWORD.\n";
+
+struct Options {
+    std::string command;
+    std::string database;
+    bool demo = false;
+    int products = 0;
+};
+
+std::optional<Options> parse(const std::vector<std::string>& args, std::string& error)
+{
+    Options o;
+    if (args.size() < 2) {
+        error = "a command and a database are needed";
+        return std::nullopt;
+    }
+    o.command = args[0];
+    o.database = args[1];
+    if (o.command != "create" && o.command != "schema") {
+        error = "unknown command '" + o.command + "'";
+        return std::nullopt;
+    }
+    for (std::size_t i = 2; i < args.size(); ++i) {
+        if (o.command == "create" && args[i] == "--demo") {
+            o.demo = true;
+        } else if (o.command == "create" && args[i] == "--products") {
+            if (i + 1 >= args.size()) {
+                error = "--products needs a number";
+                return std::nullopt;
+            }
+            const std::string& n = args[++i];
+            const auto [end, ec] = std::from_chars(n.data(), n.data() + n.size(), o.products);
+            if (ec != std::errc() || end != n.data() + n.size() || o.products < 0) {
+                error = "--products needs a number, not '" + n + "'";
+                return std::nullopt;
+            }
+        } else {
+            error = "unknown option '" + args[i] + "'";
+            return std::nullopt;
+        }
+    }
+    return o;
+}
+
+fb::ConnectParams params(const std::string& database)
+{
+    fb::ConnectParams p;
+    p.database = database;
+    if (const char* user = std::getenv("ISC_USER"))
+        p.user = user;
+    if (const char* password = std::getenv("ISC_PASSWORD"))
+        p.password = password;
+    return p;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+        std::cout << kUsage;
+        return 0;
+    }
+    std::string error;
+    const std::optional<Options> o = parse(args, error);
+    if (!o) {
+        std::cerr << "varnok-db: " << error << "\n" << kUsage;
+        return 2;
+    }
+    try {
+        if (o->command == "create") {
+            fb::Attachment att = fb::Attachment::create(params(o->database));
+            try {
+                schema::createSchema(att);
+                if (o->demo)
+                    schema::loadDemoData(att);
+                if (o->products > 0)
+                    schema::generateProducts(att, o->products, 1);
+            } catch (...) {
+                // A half-made database would only be in the way of the next attempt.
+                try {
+                    att.dropDatabase();
+                } catch (const fb::DatabaseError&) {
+                }
+                throw;
+            }
+            att.detach();
+            std::cerr << "varnok-db: created " << o->database << (o->demo ? " with the demo data" : "")
+                      << (o->products > 0 ? " and " + std::to_string(o->products) + " generated products" : "")
+                      << "\n";
+        } else {
+            fb::Attachment att = fb::Attachment::connect(params(o->database));
+            schema::createSchema(att);
+            att.detach();
+            std::cerr << "varnok-db: loaded the schema into " << o->database << "\n";
+        }
+        return 0;
+    } catch (const fb::DatabaseError& e) {
+        std::cerr << "varnok-db: " << o->database << ": " << e.what() << "\n";
+    } catch (const std::exception& e) {
+        std::cerr << "varnok-db: " << e.what() << "\n";
+    }
+    return 1;
+}
