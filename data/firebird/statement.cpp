@@ -50,9 +50,8 @@ std::uint64_t Statement::execute(Transaction& transaction, std::span<const data:
         outMeta = d_->output->meta;
         outBuf = d_->returned.data();
     }
-    Status st;
-    d_->stmt->execute(&st, tra, d_->input->metadata(), d_->input->buffer(), outMeta, outBuf);
-    return d_->stmt->getAffectedRecords(&st);
+    d_->stmt->execute(&d_->status, tra, d_->input->metadata(), d_->input->buffer(), outMeta, outBuf);
+    return d_->stmt->getAffectedRecords(&d_->status);
 }
 
 std::uint64_t Statement::execute(Transaction& transaction, std::initializer_list<data::Value> params)

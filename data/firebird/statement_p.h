@@ -16,6 +16,7 @@ struct Statement::Impl {
     std::unique_ptr<detail::InputMessage> input;
     std::shared_ptr<detail::OutputLayout> output;
     std::vector<std::uint64_t> returned; // the row of an INSERT ... RETURNING, not kept
+    detail::Status status;                // kept: a statement may run a hundred thousand times
 
     ~Impl()
     {

@@ -8,6 +8,7 @@
 #include <future>
 #include <ibase.h>
 #include <thread>
+#include <unistd.h>
 
 namespace varnok::fb {
 namespace {
@@ -183,6 +184,36 @@ TEST(ServerLogin, AWrongPasswordIsRefusedClearly)
         EXPECT_FALSE(e.connectionLost());
         EXPECT_EQ(std::string(e.what()).find("wrong-password"), std::string::npos);
     }
+}
+
+TEST(ServerTool, VarnokDbTakesTheAccountFromTheEnvironment)
+{
+    const std::string dir = std::getenv("VARNOK_FB_SERVER_DIR") ? std::getenv("VARNOK_FB_SERVER_DIR") : "";
+    const std::string database = test::testServer() + ":" + dir + "/tool-" + std::to_string(getpid()) + ".fdb";
+    const ConnectParams account = test::serverParams(database);
+    {
+        test::ChildProcess tool(VARNOK_DB_TOOL, {"create", database, "--demo"},
+                                {"ISC_USER=" + account.user, "ISC_PASSWORD=" + account.password}, true);
+        const std::string out = tool.readAll();
+        ASSERT_EQ(tool.wait(), 0) << out;
+    }
+    {
+        test::ChildProcess tool(VARNOK_DB_TOOL, {"schema", database},
+                                {"ISC_USER=" + account.user, "ISC_PASSWORD=wrong"}, true);
+        const std::string out = tool.readAll();
+        EXPECT_EQ(tool.wait(), 1);
+        EXPECT_NE(out.find("user name and password are not defined"), std::string::npos) << out;
+    }
+    Attachment att = Attachment::connect(account);
+    Transaction tra(att);
+    Statement count(att, tra, "SELECT COUNT(*) FROM EMPLOYEE");
+    ResultSet rs = count.open(tra);
+    std::vector<Value> row;
+    ASSERT_TRUE(rs.fetch(row));
+    EXPECT_GE(row[0].toInt(), 8);
+    rs.close();
+    tra.commit();
+    att.dropDatabase();
 }
 
 } // namespace

@@ -145,7 +145,7 @@ std::string freshServerDatabase(const std::string& nameHint)
 }
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args,
-                           const std::vector<std::string>& extraEnv)
+                           const std::vector<std::string>& extraEnv, bool withErrors)
 {
     // A child that ends early must fail the test, not kill it with SIGPIPE.
     std::signal(SIGPIPE, SIG_IGN);
@@ -176,6 +176,8 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    if (withErrors)
+        posix_spawn_file_actions_adddup2(&actions, out[1], 2);
     const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(in[0]);

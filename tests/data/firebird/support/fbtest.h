@@ -27,12 +27,13 @@ fb::ConnectParams embeddedParams(const std::string& path);
 std::string testServer();
 
 /// A program run without a shell, with pipes on its standard input and output; its standard
-/// error goes to ours. The destructor closes its input and waits for it.
+/// error goes to ours unless `withErrors` joins it to the output. The destructor closes its
+/// input and waits for it.
 class ChildProcess {
 public:
     /// `extraEnv` holds "NAME=value" entries added to (or replacing) our environment.
     ChildProcess(const std::string& program, const std::vector<std::string>& args,
-                 const std::vector<std::string>& extraEnv = {});
+                 const std::vector<std::string>& extraEnv = {}, bool withErrors = false);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
