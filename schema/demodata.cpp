@@ -217,7 +217,7 @@ struct Product {
 
 std::string ean13(long long twelveDigits)
 {
-    char digits[16];
+    char digits[32];
     std::snprintf(digits, sizeof digits, "%012lld", twelveDigits);
     int sum = 0;
     for (int i = 0; i < 12; ++i)
@@ -235,7 +235,7 @@ std::vector<Product> demoProducts()
         Product p;
         const int n = ++seq[sub];
         const auto index = static_cast<long long>(out.size());
-        char id[16];
+        char id[32];
         std::snprintf(id, sizeof id, "%s%04d", sub, n);
         p.id = id;
         p.name = name;
@@ -246,7 +246,7 @@ std::vector<Product> demoProducts()
         p.flag = flag;
         p.stockQty = stockQty;
         // Cases stand in the back store; single items on the shelves of their aisle.
-        char loc[16];
+        char loc[32];
         std::snprintf(loc, sizeof loc, bulk ? "Z%s-%02d" : "%s-%02d", bulk ? sub + 1 : sub, 1 + n % 4);
         if (index % 40 != 39)
             p.putIt = p.putId = loc;
@@ -403,7 +403,7 @@ void loadDemoData(fb::Attachment& attachment)
                 // The first document has been counted: the counted quantity and its difference.
                 const double counted = q.qty - static_cast<double>(n % 3 == 1);
                 total += q.qty * p.stdCost;
-                char key[24];
+                char key[48];
                 std::snprintf(key, sizeof key, "%s%d", doc.keyTime, 10 + n * 7 % 90);
                 line({big5(doc.number), big5(p.id), big5(p.name), big5(p.scale), big5(p.barcode), number(q.qty),
                       big5(p.unit), textOrNull(p.putIt), d == 0 ? number(counted) : Value(), textOrNull(p.cycle),
@@ -461,7 +461,7 @@ void generateProducts(fb::Attachment& attachment, int count, unsigned seed)
     std::vector<Value> row(13), qty(3);
     for (int i = 0; i < count; ++i) {
         const int n = first + i;
-        char id[16], loc[16], scale[16];
+        char id[32], loc[32], scale[32];
         std::snprintf(id, sizeof id, "G%07d", n);
         const std::uint32_t r = rnd();
         const Value& name = names[r % names.size()];

@@ -108,7 +108,7 @@ data::Value dateText(IUtil* util, ISC_DATE date)
 {
     unsigned y = 0, m = 0, d = 0;
     util->decodeDate(date, &y, &m, &d);
-    char text[16];
+    char text[48];
     const int n = std::snprintf(text, sizeof text, "%04u/%02u/%02u", y, m, d);
     return data::Value::fromBytes(std::string_view(text, static_cast<std::size_t>(n)));
 }
@@ -117,7 +117,7 @@ data::Value timeText(IUtil* util, ISC_TIME time)
 {
     unsigned h = 0, mi = 0, s = 0, frac = 0;
     util->decodeTime(time, &h, &mi, &s, &frac);
-    char text[16];
+    char text[48];
     const int n = std::snprintf(text, sizeof text, "%02u:%02u:%02u", h, mi, s);
     return data::Value::fromBytes(std::string_view(text, static_cast<std::size_t>(n)));
 }
