@@ -469,13 +469,7 @@ void ClientDataSet::post()
     if (!isEditing(state_))
         throw DataSetError(name_, msg::notEditing());
     fire(beforePost);
-    for (const auto& f : fields_) {
-        if (!f->required())
-            continue;
-        const Value& v = buffer_[static_cast<std::size_t>(f->index())];
-        if (v.isNull() || (v.isText() && v.bytes().empty()))
-            throw DataSetError(msg::fieldRequired(f->displayLabel()));
-    }
+    checkRequiredFields();
     Row* r = currentRow();
     if (state_ == DataSetState::Insert) {
         r->values = std::move(buffer_);
@@ -573,8 +567,17 @@ int ClientDataSet::changeCount() const
 
 int ClientDataSet::applyUpdates(int maxErrors)
 {
+    int refusals = sendUpdates(maxErrors);
+    mergeSentUpdates();
+    return refusals;
+}
+
+int ClientDataSet::sendUpdates(int maxErrors)
+{
     checkActive();
     checkBrowseMode();
+    sentCount_ = 0;
+    sentRefused_.clear();
     if (log_.empty())
         return 0;
     if (!provider_)
@@ -600,14 +603,23 @@ int ClientDataSet::applyUpdates(int maxErrors)
     }
     ApplyResult result = provider_->applyUpdates(openedCommand_, fieldDefs(), changes, maxErrors);
     if (!result.committed || result.refusals > maxErrors)
-        throw ApplyError(result.reason, result.refusals);
+        throw ApplyError(result.reason, result.refusals, result.codes);
+    sentCount_ = log_.size();
+    sentRefused_ = std::move(result.refused);
+    return result.refusals;
+}
 
-    std::unordered_set<std::size_t> refused(result.refused.begin(), result.refused.end());
+void ClientDataSet::mergeSentUpdates()
+{
+    std::size_t sent = std::min(sentCount_, log_.size());
+    if (sent == 0)
+        return;
+    std::unordered_set<std::size_t> refused(sentRefused_.begin(), sentRefused_.end());
     std::vector<Row*> keep;
     std::unordered_set<const Row*> gone;
     for (std::size_t i = 0; i < log_.size(); ++i) {
         Row* r = log_[i];
-        if (refused.count(i)) {
+        if (i >= sent || refused.count(i)) {
             keep.push_back(r);
             continue;
         }
@@ -620,6 +632,8 @@ int ClientDataSet::applyUpdates(int maxErrors)
         }
     }
     log_ = std::move(keep);
+    sentCount_ = 0;
+    sentRefused_.clear();
     if (!gone.empty())
         deleted_.erase(std::remove_if(deleted_.begin(), deleted_.end(),
                                       [&](const std::unique_ptr<Row>& r) { return gone.count(r.get()) > 0; }),
@@ -627,7 +641,44 @@ int ClientDataSet::applyUpdates(int maxErrors)
     // What is stored now is what a later cancel returns to, in today's order.
     for (std::size_t i = 0; i < rows_.size(); ++i)
         rows_[i]->seq = nextSeq_++;
-    return result.refusals;
+}
+
+std::optional<ClientDataSet::PendingChange> ClientDataSet::pendingChange() const
+{
+    const Row* r = currentRow();
+    if (!r || !isEditing(state_))
+        return std::nullopt;
+    if (state_ == DataSetState::Insert || r->status == Row::Status::Inserted)
+        return PendingChange{Change::Op::Insert, {}, buffer_};
+    const std::vector<Value>& asRead = r->original ? *r->original : r->values;
+    if (buffer_ == asRead)
+        return std::nullopt;
+    return PendingChange{Change::Op::Modify, asRead, buffer_};
+}
+
+void ClientDataSet::markCurrentRowStored()
+{
+    Row* r = currentRow();
+    if (!r || !r->logged)
+        return;
+    log_.erase(std::remove(log_.begin(), log_.end(), r), log_.end());
+    r->logged = false;
+    r->status = Row::Status::Unchanged;
+    r->original.reset();
+    r->seq = nextSeq_++;
+}
+
+void ClientDataSet::checkRequiredFields() const
+{
+    if (!isEditing(state_))
+        return;
+    for (const auto& f : fields_) {
+        if (!f->required())
+            continue;
+        const Value& v = buffer_[static_cast<std::size_t>(f->index())];
+        if (v.isNull() || (v.isText() && v.bytes().empty()))
+            throw DataSetError(msg::fieldRequired(f->displayLabel()));
+    }
 }
 
 void ClientDataSet::cancelUpdates()

@@ -119,6 +119,28 @@ public:
     /// Every row back to how it was last fetched or applied.
     void cancelUpdates();
 
+    /// Applying in two steps, for changes of several datasets that must reach the server in one
+    /// transaction: sendUpdates writes the log through the provider (into the connection's
+    /// running transaction) and keeps it; after the transaction commits, mergeSentUpdates drops
+    /// what was sent from the log. When the transaction is rolled back instead, the log is
+    /// simply kept: nothing was lost. sendUpdates throws ApplyError like applyUpdates.
+    int sendUpdates(int maxErrors);
+    void mergeSentUpdates();
+
+    /// The change that posting the row being edited or inserted would log, for writing it to
+    /// the server ahead of the post; null outside edit and insert, or when nothing changed.
+    struct PendingChange {
+        Change::Op op;
+        std::vector<Value> original;
+        std::vector<Value> current;
+    };
+    std::optional<PendingChange> pendingChange() const;
+    /// After a post whose change the server already holds: the current row leaves the log.
+    void markCurrentRowStored();
+    /// Throws "Field '%s' must have a value" for the first required field of the row being
+    /// edited that is empty.
+    void checkRequiredFields() const;
+
     // --- finding --------------------------------------------------------------------------
     /// Makes the first row whose field equals `value` exactly current; afterScroll runs when
     /// one is found, also when it is the current row.
@@ -205,6 +227,8 @@ private:
     std::vector<Row*> log_;                       // rows in the order first changed
     std::vector<std::unique_ptr<Row>> deleted_;   // deleted rows kept for apply and cancel
     std::uint64_t nextSeq_ = 0;
+    std::size_t sentCount_ = 0;                   // log entries written by sendUpdates
+    std::vector<std::size_t> sentRefused_;
     int current_ = -1;
     bool bof_ = true;
     bool eof_ = true;

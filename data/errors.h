@@ -2,8 +2,10 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace varnok::data {
 
@@ -26,15 +28,26 @@ public:
 /// log, so nothing typed is lost: the caller may apply again or cancel.
 class ApplyError : public std::runtime_error {
 public:
-    ApplyError(const std::string& message, int refusals)
+    ApplyError(const std::string& message, int refusals, std::vector<std::intptr_t> codes = {})
         : std::runtime_error(message)
         , refusals_(refusals)
+        , codes_(std::move(codes))
     {
     }
     int refusals() const { return refusals_; }
+    /// The server's error codes for the first refusal (empty when it affected no row).
+    const std::vector<std::intptr_t>& codes() const { return codes_; }
+    bool hasCode(std::intptr_t code) const
+    {
+        for (auto c : codes_)
+            if (c == code)
+                return true;
+        return false;
+    }
 
 private:
     int refusals_;
+    std::vector<std::intptr_t> codes_;
 };
 
 /// The messages the layer raises, in one place.

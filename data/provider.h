@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@ struct ApplyResult {
     bool committed = false;
     std::vector<std::size_t> refused; ///< positions in the change list
     std::string reason;               ///< the server's reason for the first refusal
+    std::vector<std::intptr_t> codes; ///< the server's error codes for it, when it gave any
 };
 
 /// Packs the rows of a statement for a client dataset and writes a client dataset's changes

@@ -1,0 +1,91 @@
+#include "data/sql/connection.h"
+
+#include "data/errors.h"
+#include "data/sql/namedconnection.h"
+
+namespace varnok::data {
+
+Connection::Connection(QString componentName)
+    : name_(std::move(componentName))
+{
+}
+
+Connection::~Connection()
+{
+    transaction_.reset();
+    attachment_.reset();
+}
+
+void Connection::open(const std::string& connectionName)
+{
+    if (connected())
+        return;
+    NamedConnection entry = readNamedConnection(connectionName);
+    options_ = entry.transactions;
+    attachment_.emplace(fb::Attachment::connect(entry.params));
+}
+
+void Connection::close()
+{
+    transaction_.reset();
+    if (attachment_) {
+        try {
+            attachment_->detach();
+        } catch (...) {
+            // Closing a connection the server already dropped is not an error.
+        }
+        attachment_.reset();
+    }
+}
+
+bool Connection::connected() const
+{
+    return attachment_ && attachment_->connected();
+}
+
+fb::Attachment& Connection::attachment()
+{
+    if (!attachment_)
+        throw DataSetError(name_, QStringLiteral("Connection is not open"));
+    return *attachment_;
+}
+
+void Connection::startTransaction()
+{
+    if (inTransaction())
+        throw DataSetError(name_, QStringLiteral("A transaction is already active"));
+    transaction_.emplace(attachment(), options_);
+}
+
+void Connection::commit()
+{
+    if (!transaction_)
+        return;
+    transaction_->commit();
+    transaction_.reset();
+}
+
+void Connection::rollback()
+{
+    if (!transaction_)
+        return;
+    try {
+        transaction_->rollback();
+    } catch (...) {
+        transaction_.reset();
+        throw;
+    }
+    transaction_.reset();
+}
+
+bool Connection::inTransaction() const
+{
+    return transaction_ && transaction_->active();
+}
+
+fb::Transaction* Connection::transaction()
+{
+    return inTransaction() ? &*transaction_ : nullptr;
+}
+
+} // namespace varnok::data

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "data/firebird/attachment.h"
+#include "data/firebird/transaction.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace varnok::data {
+
+/// A window's database connection, opened by the name of its entry in the connections file;
+/// the entry is read anew each time it opens, and nothing of it is built in.
+class Connection {
+public:
+    explicit Connection(QString componentName = QStringLiteral("SQLConnection1"));
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    const QString& name() const { return name_; }
+    /// Throws when the entry cannot be read or the database refuses the connection.
+    void open(const std::string& connectionName = "Tolmar");
+    void close();
+    bool connected() const;
+
+    fb::Attachment& attachment();
+    const fb::TransactionOptions& transactionOptions() const { return options_; }
+
+    /// A transaction spanning several statements and applies; while it runs, everything sent
+    /// over this connection goes into it.
+    void startTransaction();
+    void commit();
+    void rollback();
+    bool inTransaction() const;
+    /// The running explicit transaction, or null.
+    fb::Transaction* transaction();
+
+private:
+    QString name_;
+    std::optional<fb::Attachment> attachment_;
+    std::optional<fb::Transaction> transaction_;
+    fb::TransactionOptions options_;
+};
+
+/// Runs `work` in the connection's explicit transaction when one runs, else in a transaction of
+/// its own that is committed when `work` returns and rolled back when it throws.
+template <typename Work>
+auto inTransaction(Connection& c, Work&& work)
+{
+    if (fb::Transaction* t = c.transaction())
+        return work(*t);
+    fb::Transaction own(c.attachment(), c.transactionOptions());
+    if constexpr (std::is_void_v<decltype(work(own))>) {
+        work(own);
+        own.commit();
+    } else {
+        auto result = work(own);
+        own.commit();
+        return result;
+    }
+}
+
+} // namespace varnok::data

@@ -1,0 +1,196 @@
+#include "data/sql/sqlprovider.h"
+
+#include "data/errors.h"
+#include "data/firebird/error.h"
+#include "data/firebird/statement.h"
+#include "data/sql/columns_p.h"
+#include "data/sql/connection.h"
+
+#include <QRegularExpression>
+
+#include <unordered_map>
+
+namespace varnok::data {
+namespace {
+
+const char* const kNotFound = "Record not found or changed by another user";
+const char* const kSeveral = "More than one record changed: the row is not unique";
+
+// Statements prepared for one apply, by their text.
+class StatementCache {
+public:
+    StatementCache(fb::Attachment& a, fb::Transaction& t)
+        : attachment_(a)
+        , transaction_(t)
+    {
+    }
+    fb::Statement& get(const std::string& sql)
+    {
+        auto it = cache_.find(sql);
+        if (it == cache_.end())
+            it = cache_.emplace(sql, fb::Statement(attachment_, transaction_, sql)).first;
+        return it->second;
+    }
+
+private:
+    fb::Attachment& attachment_;
+    fb::Transaction& transaction_;
+    std::unordered_map<std::string, fb::Statement> cache_;
+};
+
+// "A = ? AND B IS NULL ...": every column as read.
+void whereAllColumns(std::string& sql, std::vector<Value>& params, const std::vector<FieldDef>& fields,
+                     const std::vector<Value>& original)
+{
+    sql += " WHERE ";
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i)
+            sql += " AND ";
+        sql += fields[i].name.toStdString();
+        if (original[i].isNull()) {
+            sql += " IS NULL";
+        } else {
+            sql += " = ?";
+            params.push_back(original[i]);
+        }
+    }
+}
+
+} // namespace
+
+SqlProvider::SqlProvider(Connection& connection, QString designSql, bool allowCommandText, QString componentName)
+    : connection_(connection)
+    , designSql_(std::move(designSql))
+    , allowCommandText_(allowCommandText)
+    , name_(std::move(componentName))
+{
+}
+
+QString SqlProvider::tableFor(const QString& commandText) const
+{
+    if (!table_.isEmpty())
+        return table_;
+    static const QRegularExpression from(QStringLiteral("\\bfrom\\s+([A-Za-z_][A-Za-z0-9_$]*)"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    QRegularExpressionMatch m = from.match(commandText.isEmpty() ? designSql_ : commandText);
+    if (!m.hasMatch())
+        throw DataSetError(name_, QStringLiteral("Unable to find the table to update"));
+    return m.captured(1).toUpper();
+}
+
+FetchResult SqlProvider::fetch(const QString& commandText, const std::vector<Value>& params)
+{
+    std::string sql = (commandText.isEmpty() ? designSql_ : commandText).toStdString();
+    if (sql.empty())
+        throw DataSetError(name_, QStringLiteral("No SQL statement available"));
+    FetchResult result;
+    inTransaction(connection_, [&](fb::Transaction& t) {
+        fb::Statement st(connection_.attachment(), t, sql);
+        for (const fb::Column& c : st.columns())
+            result.columns.push_back(detail::toColumnInfo(c));
+        fb::ResultSet rs = st.open(t, params);
+        std::vector<Value> row;
+        while (rs.fetch(row))
+            result.rows.push_back(std::move(row));
+    });
+    return result;
+}
+
+ApplyResult SqlProvider::applyUpdates(const QString& commandText, const std::vector<FieldDef>& fields,
+                                      const std::vector<Change>& changes, int maxErrors)
+{
+    ApplyResult result;
+    if (changes.empty()) {
+        result.committed = true;
+        return result;
+    }
+    const std::string table = tableFor(commandText).toStdString();
+
+    auto work = [&](fb::Transaction& t) {
+        StatementCache statements(connection_.attachment(), t);
+        std::string insertSql;
+        for (std::size_t ci = 0; ci < changes.size(); ++ci) {
+            const Change& ch = changes[ci];
+            std::string sql;
+            std::vector<Value> params;
+            switch (ch.op) {
+            case Change::Op::Insert: {
+                if (insertSql.empty()) {
+                    insertSql = "INSERT INTO " + table + " (";
+                    std::string marks;
+                    for (std::size_t i = 0; i < fields.size(); ++i) {
+                        insertSql += (i ? ", " : "") + fields[i].name.toStdString();
+                        marks += i ? ", ?" : "?";
+                    }
+                    insertSql += ") VALUES (" + marks + ")";
+                }
+                sql = insertSql;
+                params = *ch.current;
+                break;
+            }
+            case Change::Op::Modify: {
+                sql = "UPDATE " + table + " SET ";
+                bool any = false;
+                for (std::size_t i = 0; i < fields.size(); ++i) {
+                    if ((*ch.original)[i] == (*ch.current)[i])
+                        continue;
+                    sql += (any ? ", " : "") + fields[i].name.toStdString() + " = ?";
+                    params.push_back((*ch.current)[i]);
+                    any = true;
+                }
+                if (!any)
+                    continue; // nothing to send
+                whereAllColumns(sql, params, fields, *ch.original);
+                break;
+            }
+            case Change::Op::Delete:
+                sql = "DELETE FROM " + table;
+                whereAllColumns(sql, params, fields, *ch.original);
+                break;
+            }
+
+            std::uint64_t affected = 0;
+            std::string refusal;
+            std::vector<std::intptr_t> codes;
+            try {
+                affected = statements.get(sql).execute(t, params);
+                if (affected == 0)
+                    refusal = kNotFound;
+                else if (affected > 1)
+                    refusal = kSeveral;
+            } catch (const fb::DatabaseError& e) {
+                if (e.connectionLost())
+                    throw;
+                refusal = e.what();
+                codes = e.codes();
+            }
+            if (refusal.empty())
+                continue;
+            ++result.refusals;
+            result.refused.push_back(ci);
+            if (result.reason.empty()) {
+                result.reason = table + ": " + refusal;
+                result.codes = std::move(codes);
+            }
+            // A change that hit several rows can never be kept.
+            if (affected > 1 || result.refusals > maxErrors)
+                return false;
+        }
+        return true;
+    };
+
+    if (fb::Transaction* outer = connection_.transaction()) {
+        result.committed = work(*outer);
+        return result;
+    }
+    fb::Transaction own(connection_.attachment(), connection_.transactionOptions());
+    if (work(own)) {
+        own.commit();
+        result.committed = true;
+    } else {
+        own.rollback();
+    }
+    return result;
+}
+
+} // namespace varnok::data
