@@ -92,8 +92,13 @@ std::shared_ptr<detail::Session> open(const ConnectParams& params, bool createIt
     }
     if (!user.empty())
         dpb.b->insertString(&st, isc_dpb_user_name, user.c_str());
-    if (!params.password.empty())
-        dpb.b->insertString(&st, isc_dpb_password, params.password.c_str());
+    std::string password = params.password;
+    if (password.empty()) {
+        if (const char* env = std::getenv("ISC_PASSWORD"))
+            password = env;
+    }
+    if (!password.empty())
+        dpb.b->insertString(&st, isc_dpb_password, password.c_str());
     if (!params.role.empty())
         dpb.b->insertString(&st, isc_dpb_sql_role_name, params.role.c_str());
     dpb.b->insertInt(&st, isc_dpb_sql_dialect, params.dialect);

@@ -18,7 +18,7 @@ struct ConnectParams {
     /// Empty: ISC_USER when set, else SYSDBA for an embedded file (the embedded engine trusts
     /// the name it is given; the demo database belongs to SYSDBA).
     std::string user;
-    /// Empty: ISC_PASSWORD when set (the client library reads it itself).
+    /// Empty: ISC_PASSWORD when set. Never shown: no error text carries it.
     std::string password;
     std::string role;
     int dialect = 3;

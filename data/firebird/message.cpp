@@ -89,6 +89,8 @@ InputMessage::InputMessage(IMessageMetadata* statementInput)
         Status st;
         count_ = statementInput_->getCount(&st);
         slots_.resize(count_);
+        for (unsigned i = 0; i < count_; ++i)
+            slots_[i].ownType = statementInput_->getType(&st, i) & ~1u;
     } catch (...) {
         statementInput_->release();
         throw;
@@ -117,7 +119,7 @@ bool InputMessage::fits(std::span<const data::Value> params) const
                 return false;
             break;
         case data::Value::Kind::Integer:
-            if (s.kind != Kind::Int64)
+            if (s.kind != Kind::Int64 && s.kind != Kind::Boolean)
                 return false;
             break;
         case data::Value::Kind::Float:
@@ -151,7 +153,8 @@ void InputMessage::rebuild(std::span<const data::Value> params)
             s.capacity = std::min<unsigned>(cap, kMaxVarchar);
             break;
         }
-        case data::Value::Kind::Integer: s.kind = Kind::Int64; break;
+        // The server converts no number to BOOLEAN, so 0 and 1 go as one.
+        case data::Value::Kind::Integer: s.kind = s.ownType == SQL_BOOLEAN ? Kind::Boolean : Kind::Int64; break;
         case data::Value::Kind::Float: s.kind = Kind::Double; break;
         }
     }
@@ -177,6 +180,10 @@ void InputMessage::rebuild(std::span<const data::Value> params)
             case Kind::Double:
                 b->setType(&st, i, SQL_DOUBLE);
                 b->setLength(&st, i, sizeof(double));
+                break;
+            case Kind::Boolean:
+                b->setType(&st, i, SQL_BOOLEAN);
+                b->setLength(&st, i, 1);
                 break;
             case Kind::Blob:
                 b->setType(&st, i, SQL_BLOB);
@@ -248,7 +255,12 @@ void InputMessage::bind(std::span<const data::Value> params, IAttachment* att, I
                     std::memcpy(p + 2, bytes.data(), bytes.size());
             }
             break;
-        case data::Value::Kind::Integer: put<ISC_INT64>(p, v.toInt()); break;
+        case data::Value::Kind::Integer:
+            if (s.kind == Kind::Boolean)
+                put<unsigned char>(p, v.toInt() != 0);
+            else
+                put<ISC_INT64>(p, v.toInt());
+            break;
         case data::Value::Kind::Float: put<double>(p, v.toDouble()); break;
         }
     }

@@ -52,9 +52,10 @@ public:
     void* buffer() { return count_ ? static_cast<void*>(buffer_.data()) : nullptr; }
 
 private:
-    enum class Kind : std::uint8_t { Own, Varying, Int64, Double, Blob };
+    enum class Kind : std::uint8_t { Own, Varying, Int64, Double, Blob, Boolean };
     struct Slot {
         Kind kind = Kind::Own;
+        unsigned ownType = 0; ///< the statement's own type for the parameter
         unsigned capacity = 0;
         unsigned offset = 0;
         unsigned nullOffset = 0;

@@ -95,7 +95,8 @@ TEST_F(StatementTest, ValuesOfEachColumnTypeReadAsTheLayerExpects)
         .execute(tra);
     tra.commit();
 
-    const auto r = rows("SELECT ID, D, N, S, B, DT, TM, TS, BO, F, CAST(NULL AS INTEGER) FROM T");
+    const auto r = rows("SELECT ID, D, N, S, B, DT, TM, TS, BO, F, CAST(NULL AS INTEGER) FROM T WHERE BO = ?",
+                        {Value::fromInt(1)});
     ASSERT_EQ(r.size(), 1u);
     const std::vector<Value> expected = {
         Value::fromInt(7),     Value::fromDouble(1.5),          Value::fromDouble(12.34),
