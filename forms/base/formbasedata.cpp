@@ -7,6 +7,7 @@
 #include "platform/messages.h"
 #include "platform/skin.h"
 #include "settings/hostfolder.h"
+#include "settings/sidefiles.h"
 
 #include <QAction>
 #include <QApplication>
@@ -23,7 +24,7 @@ namespace varnok::forms {
 
 using platform::DBSpeedButton;
 
-const char* const TFormBaseData::permissionFileName = "Power.dat";
+const char* const TFormBaseData::permissionFileName = settings::kPermissionTableFile;
 
 namespace {
 
@@ -94,6 +95,10 @@ TFormBaseData::TFormBaseData(QWidget* parent)
 TFormBaseData::~TFormBaseData()
 {
     DataSource1.onStateChange = nullptr;
+    // The controls are linked to DataSource1, a member that goes before QWidget deletes its
+    // children: remove them first.
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        delete child;
 }
 
 void TFormBaseData::buildToolbar()

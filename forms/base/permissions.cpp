@@ -2,21 +2,14 @@
 
 #include "data/errors.h"
 #include "data/textcodec.h"
+#include "forms/base/datafile.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 
 namespace varnok::forms {
 
 void loadPermissionTable(data::ClientDataSet& table, const std::string& path)
 {
-    (void)table;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        throw data::DataSetError(QStringLiteral("Cannot open file \"%1\". %2")
-                                     .arg(QString::fromStdString(path), QString::fromLocal8Bit(std::strerror(errno))));
-    throw data::DataSetError(QStringLiteral("Cannot read \"%1\"").arg(QString::fromStdString(path)));
+    loadClientDataSetFile(table, path);
 }
 
 int permissionValue(const data::ClientDataSet& table, const QString& formName, const QString& right)

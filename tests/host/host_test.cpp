@@ -33,9 +33,10 @@ struct HostFolder {
     varnok::test::TempDir dir{"varnok host"};
     HostFolder()
     {
-        for (const char* f : {"varnok-host", "VARNOK.so"})
+        for (const char* f : {"varnok-host", "VARNOK.so", "varnok-demo"})
             fs::copy_file(fs::path(VARNOK_BIN_DIR) / f, dir / f);
     }
+    int layOut() const { return std::system(("'" + (dir / "varnok-demo").string() + "' '" + dir.path().string() + "' >/dev/null").c_str()); }
     std::string host() const { return "'" + (dir / "varnok-host").string() + "'"; }
 };
 
@@ -44,6 +45,7 @@ struct HostFolder {
 TEST(Host, ScreenshotRendersTheWindowOffscreen)
 {
     HostFolder h;
+    ASSERT_EQ(h.layOut(), 0);
     std::string png = (h.dir / "window.png").string();
     RunResult r = run("env -u DISPLAY -u WAYLAND_DISPLAY " + h.host() + " --screenshot '" + png + "'");
     EXPECT_EQ(r.exitCode, 0) << r.output;
@@ -57,4 +59,12 @@ TEST(Host, WithoutADisplayItSaysSoInsteadOfCrashing)
     RunResult r = run("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + h.host());
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_NE(r.output.find("no display"), std::string::npos) << r.output;
+}
+
+TEST(Host, AFailedCallPrintsTheErrorAndExitsNonZero)
+{
+    HostFolder h; // no connections file
+    RunResult r = run("env -u VARNOK_CONNECTIONS " + h.host() + " --screenshot '" + (h.dir / "x.png").string() + "'");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.output.find("No connection settings"), std::string::npos) << r.output;
 }

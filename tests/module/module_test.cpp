@@ -1,4 +1,6 @@
+#include "tests/data/firebird/support/fbtest.h"
 #include "tests/support/tempdir.h"
+#include "tools/hostkit/hostkit.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -117,8 +119,28 @@ TEST(Module, LoadingAndUnloadingTouchesNothing)
     fs::current_path(previous);
 }
 
+// The side files of the module's host folder and a database of its own.
+struct Installation {
+    std::string database = varnok::test::freshDemoDatabase("module");
+    varnok::test::TempDir dir{"varnok-module"};
+    Installation()
+    {
+        varnok::hostkit::writeConnections((dir / "dbxconnections.ini").string(), database);
+        setenv("VARNOK_CONNECTIONS", (dir / "dbxconnections.ini").c_str(), 1);
+        varnok::hostkit::writePermissionTable(hostFolder + "/Power.dat", {{"FormVarnok"}});
+        varnok::hostkit::writeWorkstationSettings(hostFolder + "/Halvane.ini", "E001", "S01", "W01");
+    }
+    ~Installation()
+    {
+        unsetenv("VARNOK_CONNECTIONS");
+        fs::remove(hostFolder + "/Power.dat");
+        fs::remove(hostFolder + "/Halvane.ini");
+    }
+};
+
 TEST(Module, ShowFormReturnsZeroHoweverTheWindowIsClosed)
 {
+    Installation installation;
     Module m;
     ASSERT_TRUE(m.handle) << dlerror();
     for (bool closeBox : {false, true}) {
@@ -126,9 +148,22 @@ TEST(Module, ShowFormReturnsZeroHoweverTheWindowIsClosed)
         user.useCloseBox = closeBox;
         EXPECT_EQ(m.showForm()(), 0);
         EXPECT_EQ(user.windowsSeen, 1);
-        EXPECT_EQ(std::getenv("VARNOK_ERROR"), nullptr);
+        EXPECT_EQ(std::getenv("VARNOK_ERROR"), nullptr) << std::getenv("VARNOK_ERROR");
     }
     // Each call built its own window and destroyed it.
     for (QWidget* w : QApplication::topLevelWidgets())
         EXPECT_NE(w->objectName(), "FormVarnok");
+}
+
+TEST(Module, AnUnreachableDatabaseFailsTheCallWithoutAWindow)
+{
+    Installation installation;
+    varnok::hostkit::writeConnections((installation.dir / "dbxconnections.ini").string(), "127.0.0.1/1:/nowhere.fdb");
+    Module m;
+    User user;
+    EXPECT_EQ(m.showForm()(), 1);
+    EXPECT_EQ(user.windowsSeen, 0);
+    const char* error = std::getenv("VARNOK_ERROR");
+    ASSERT_TRUE(error);
+    EXPECT_NE(std::string(error).find("127.0.0.1"), std::string::npos) << error;
 }

@@ -1,0 +1,62 @@
+#include "forms/count/numbering.h"
+
+#include "data/errors.h"
+#include "data/textcodec.h"
+
+#include <stdexcept>
+
+namespace varnok::forms {
+namespace {
+
+QString sequenceText(const QString& prefix, int sequence)
+{
+    if (sequence > 9999)
+        throw std::runtime_error("No document number is left for the date " + prefix.toStdString() +
+                                 ": it already has document " + prefix.toStdString() + "9999");
+    return prefix + QString::asprintf("%.4d", sequence);
+}
+
+// The platform's integer reading: blanks before the digits and a sign are allowed.
+int toInteger(const QString& text)
+{
+    bool ok = false;
+    QString t = text;
+    while (t.startsWith(QLatin1Char(' ')))
+        t.remove(0, 1);
+    int n = t.toInt(&ok);
+    if (!ok || t.isEmpty())
+        throw data::DataSetError(data::msg::invalidInteger(text));
+    return n;
+}
+
+} // namespace
+
+QString newBillId(data::SqlQuery& query, const QString& table, const QString& numberColumn, const QString& dateColumn,
+                  const QString& date)
+{
+    QString prefix = date.mid(0, 4) + date.mid(5, 2) + date.mid(8, 2);
+    query.close();
+    query.setSql(QStringLiteral("select max(%1) as MaxNum from %2 where %3 = ?").arg(numberColumn, table, dateColumn),
+                 {data::Value::fromBytes(data::toBig5(date))});
+    query.open();
+    QString maxNum = query.fieldAsString(QStringLiteral("MaxNum"));
+    if (maxNum.isEmpty())
+        return prefix + QStringLiteral("0001");
+    return sequenceText(prefix, toInteger(maxNum.mid(8, 4)) + 1);
+}
+
+QString firstFreeBillId(data::SqlQuery& query, const QString& table, const QString& numberColumn,
+                        const QString& candidate)
+{
+    QString number = candidate;
+    for (;;) {
+        query.setSql(QStringLiteral("select count(*) as Taken from %1 where %2 = ?").arg(table, numberColumn),
+                     {data::Value::fromBytes(data::toBig5(number))});
+        query.open();
+        if (query.fieldValue(QStringLiteral("Taken")).toInt() == 0)
+            return number;
+        number = sequenceText(number.left(8), toInteger(number.mid(8, 4)) + 1);
+    }
+}
+
+} // namespace varnok::forms

@@ -1,0 +1,102 @@
+// Taking the products recorded by a count terminal into the current document.
+#include "forms/count/terminalimport.h"
+
+#include "data/textcodec.h"
+#include "forms/base/datafile.h"
+#include "forms/count/formvarnok.h"
+#include "platform/library.h"
+#include "settings/hostfolder.h"
+#include "settings/profile.h"
+#include "settings/sidefiles.h"
+
+#include <sys/stat.h>
+
+namespace varnok::forms {
+
+const char* const kDriverLibrary = settings::kTerminalDriverLibrary;
+
+namespace {
+
+using ShowDlgProc = void (*)();
+
+// Held only while the driver runs.
+void* PT600Handle = nullptr;
+ShowDlgProc ShowDlgAddress = nullptr;
+
+bool fileExists(const std::string& path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+data::Value asText(const data::Field& f)
+{
+    data::Value v = f.value();
+    if (v.isText())
+        return v;
+    return data::Value::fromBytes(data::toBig5(f.asString()));
+}
+
+} // namespace
+
+void RunDriverDialog(const char* libraryName)
+{
+    platform::Library library = platform::Library::load(settings::hostFolder(), libraryName);
+    if (!library.loaded())
+        throw EDLLLoadError();
+    struct Forget {
+        ~Forget()
+        {
+            PT600Handle = nullptr;
+            ShowDlgAddress = nullptr;
+        }
+    } forget;
+    PT600Handle = library.handle();
+    ShowDlgAddress = reinterpret_cast<ShowDlgProc>(library.symbol("ShowDlg"));
+    if (ShowDlgAddress)
+        ShowDlgAddress();
+    // The library is freed here, also when ShowDlg threw.
+}
+
+void TFormVarnok::bsSkinButton2Click()
+{
+    importTerminalRecords();
+}
+
+void TFormVarnok::importTerminalRecords()
+{
+    {
+        settings::ProfileFile ini(settings::sideFile(settings::kTerminalSettingsFile));
+        ini.writeInteger("PT600", "MODE", 0);
+        ini.writeInteger("PT600", "CLASS", 2);
+    }
+    RunDriverDialog(kDriverLibrary);
+
+    std::string records = settings::sideFile(settings::kTerminalRecordsFile);
+    if (!fileExists(records))
+        return;
+    loadClientDataSetFile(ClientDataSet1, records);
+    ClientDataSet1.first();
+
+    if (CDS_PTMaster.state() == data::DataSetState::Insert) {
+        // The first record's location; empty when the file holds none.
+        data::Value put = asText(ClientDataSet1.fieldByName(QStringLiteral("PUT_ID")));
+        CDS_PTMaster.fieldByName(QStringLiteral("PUT_IT")).setValue(put);
+    }
+
+    data::Field& lineProduct = CDS_PTSUB.fieldByName(QStringLiteral("PROD_ID"));
+    data::Field& linePlace = CDS_PTSUB.fieldByName(QStringLiteral("PUT_ID"));
+    while (!ClientDataSet1.eof()) {
+        data::Value product = asText(ClientDataSet1.fieldByName(QStringLiteral("PROD_ID")));
+        // The lookup first posts the line appended for an earlier record, so a product recorded
+        // twice is found the second time.
+        if (CDS_PTSUB.lookup(QStringLiteral("PROD_ID"), product, QStringLiteral("PROD_ID")).isNull()) {
+            CDS_PTSUB.append();
+            lineProduct.setValue(product);
+            linePlace.setValue(asText(ClientDataSet1.fieldByName(QStringLiteral("PUT_ID"))));
+        }
+        ClientDataSet1.next();
+    }
+}
+
+} // namespace varnok::forms

@@ -1,0 +1,225 @@
+#include "platform/dbcontrols.h"
+#include "platform/command.h"
+#include "platform/dbfieldlink_p.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace varnok::platform {
+
+struct DBGrid::Impl : data::DataLink {
+    explicit Impl(DBGrid* g)
+        : grid(g)
+    {
+    }
+    ~Impl() override
+    {
+        if (source)
+            source->removeLink(this);
+    }
+
+    void setSource(data::DataSource* s)
+    {
+        if (source)
+            source->removeLink(this);
+        source = s;
+        if (source)
+            source->addLink(this);
+    }
+
+    data::ClientDataSet* dataSet() const
+    {
+        data::ClientDataSet* ds = source ? source->dataSet() : nullptr;
+        return ds && ds->active() ? ds : nullptr;
+    }
+
+    // The dataset is about to post: a cell being typed into is stored first.
+    void updateData() override
+    {
+        if (grid->state() != QAbstractItemView::EditingState)
+            return;
+        QWidget* editor = QApplication::focusWidget();
+        if (editor && grid->viewport()->isAncestorOf(editor))
+            grid->commitData(editor);
+    }
+
+    /// Moves the grid's current cell to `row`, keeping the column.
+    void follow(int row)
+    {
+        struct Syncing {
+            bool& flag;
+            explicit Syncing(bool& f) : flag(f) { flag = true; }
+            ~Syncing() { flag = false; }
+        } guard(syncing);
+        if (row < 0 || row >= model->rowCount()) {
+            grid->selectionModel()->clear();
+            return;
+        }
+        QModelIndex target = model->index(row, std::max(0, grid->currentIndex().column()));
+        if (target == grid->currentIndex())
+            return;
+        QItemSelectionModel::SelectionFlags how = QItemSelectionModel::ClearAndSelect;
+        if (grid->selectionBehavior() == QAbstractItemView::SelectRows)
+            how |= QItemSelectionModel::Rows;
+        grid->selectionModel()->setCurrentIndex(target, how);
+    }
+
+    DBGrid* grid;
+    DataSetModel* model = nullptr;
+    data::DataSource* source = nullptr;
+    bool syncing = false;      // the grid moves its own current cell to the dataset's row
+    bool resyncQueued = false;
+};
+
+DBGrid::DBGrid(const QString& objectName, QWidget* parent)
+    : QTableView(parent)
+    , d_(std::make_unique<Impl>(this))
+{
+    setObjectName(objectName);
+    d_->model = new DataSetModel(this);
+    d_->model->beforeEdit = [this] {
+        if (beforeEdit)
+            beforeEdit();
+    };
+    setModel(d_->model);
+
+    // Rows of one fixed height, and no row header: QHeaderView then does nothing per row that
+    // a paint would have to catch up with.
+    QHeaderView* rows = verticalHeader();
+    rows->hide();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setMinimumSectionSize(1);
+    rows->setDefaultSectionSize(fontMetrics().height() + 4);
+    QHeaderView* titles = horizontalHeader();
+    titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    titles->setHighlightSections(false);
+    titles->setSectionsMovable(false);
+    titles->setStretchLastSection(false);
+    titles->setMaximumHeight(fontMetrics().height() + 8); // one line of titles
+    setWordWrap(false);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditable(false);
+
+    connect(d_->model, &DataSetModel::currentRowChanged, this, [this](int row) { d_->follow(row); });
+    connect(d_->model, &QAbstractItemModel::modelReset, this, [this] {
+        // Widths as given, else from the field's display width in characters (the title fits).
+        const auto& columns = d_->model->columns();
+        int charWidth = fontMetrics().averageCharWidth();
+        for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
+            int width = columns[static_cast<std::size_t>(c)].width;
+            if (width <= 0) {
+                data::Field* f = d_->model->fieldAt(c);
+                int chars = f ? f->displayWidth() : 10;
+                QString title = d_->model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+                width = std::max(chars * charWidth, fontMetrics().horizontalAdvance(title)) + 8;
+            }
+            setColumnWidth(c, width);
+        }
+    });
+}
+
+DBGrid::~DBGrid() = default;
+
+void DBGrid::bind(data::DataSource* source, std::vector<Column> columns)
+{
+    d_->setSource(source);
+    d_->model->bind(source, std::move(columns));
+}
+
+void DBGrid::bindAllFields(data::DataSource* source)
+{
+    bind(source, {});
+}
+
+DataSetModel* DBGrid::dataSetModel() const
+{
+    return d_->model;
+}
+
+void DBGrid::setEditable(bool on)
+{
+    d_->model->setEditable(on);
+    setEditTriggers(on ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                             | QAbstractItemView::AnyKeyPressed
+                       : QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(on ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
+    setTabKeyNavigation(on);
+}
+
+void DBGrid::setRowColors(const QColor& even, const QColor& odd)
+{
+    d_->model->setRowColors(even, odd);
+}
+
+bool DBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event)
+{
+    bool opens = index.isValid() && state() != QAbstractItemView::EditingState
+        && (d_->model->flags(index) & Qt::ItemIsEditable)
+        && (trigger == QAbstractItemView::AllEditTriggers || (editTriggers() & trigger));
+    if (opens && !runCommand(window(), [&] { d_->model->startEditing(index.row()); }))
+        return false;
+    return QTableView::edit(index, trigger, event);
+}
+
+void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    // The base first stores a cell being edited, on the row it belongs to.
+    QTableView::currentChanged(current, previous);
+    if (d_->syncing || d_->model->followingDataSet() || !current.isValid())
+        return;
+    data::ClientDataSet* ds = d_->dataSet();
+    if (!ds || current.row() == ds->recNo())
+        return;
+    // Ending an unchanged new row removes it and moves the rows after it: hold the target as
+    // a persistent index so it stays on the row the user chose.
+    QPersistentModelIndex target(current);
+    runCommand(window(), [&] {
+        ds->checkBrowseMode();
+        if (target.isValid())
+            ds->moveTo(target.row());
+    });
+    // Refused or moved elsewhere: the current cell goes back to the dataset's row once the
+    // click or key that moved it is done with.
+    if (!d_->resyncQueued) {
+        d_->resyncQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            d_->resyncQueued = false;
+            const data::ClientDataSet* ds = d_->dataSet();
+            d_->follow(ds ? ds->recNo() : -1);
+        });
+    }
+}
+
+void DBGrid::keyPressEvent(QKeyEvent* e)
+{
+    data::ClientDataSet* ds = d_->dataSet();
+    bool plain = (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (ds && d_->model->editable() && !ds->readOnly() && plain && state() != QAbstractItemView::EditingState) {
+        bool atLast = ds->recNo() == ds->recordCount() - 1;
+        if (e->key() == Qt::Key_Insert
+            || (e->key() == Qt::Key_Down && (atLast || ds->isEmpty()))) {
+            // An untouched new last row is not followed by another.
+            if (e->key() == Qt::Key_Down && ds->state() == data::DataSetState::Insert && !ds->modified())
+                return;
+            bool append = e->key() == Qt::Key_Down;
+            runCommand(window(), [&] {
+                ds->checkBrowseMode();
+                if (beforeEdit)
+                    beforeEdit();
+                if (append)
+                    ds->append();
+                else
+                    ds->insert();
+            });
+            e->accept();
+            return;
+        }
+    }
+    QTableView::keyPressEvent(e);
+}
+
+} // namespace varnok::platform

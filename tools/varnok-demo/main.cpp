@@ -1,0 +1,35 @@
+// Lays out a demo host folder: the side files a store's installation provides, and an
+// embedded demo database. Files already there are kept, so a second run changes nothing.
+//   varnok-demo HOST_FOLDER
+#include "tools/hostkit/hostkit.h"
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: varnok-demo HOST_FOLDER\n");
+        return 2;
+    }
+    try {
+        fs::path host = fs::absolute(argv[1]);
+        fs::create_directories(host / "data");
+        std::string database = (host / "data" / "varnok-demo.fdb").string();
+        if (varnok::hostkit::ensureDemoDatabase(database))
+            std::printf("made the demo database %s\n", database.c_str());
+        if (!fs::exists(host / "dbxconnections.ini"))
+            varnok::hostkit::writeConnections((host / "dbxconnections.ini").string(), database);
+        if (!fs::exists(host / "Power.dat"))
+            varnok::hostkit::writePermissionTable((host / "Power.dat").string(), {{"FormVarnok"}});
+        if (!fs::exists(host / "Halvane.ini"))
+            varnok::hostkit::writeWorkstationSettings((host / "Halvane.ini").string(), "E001", "S01", "W01");
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "varnok-demo: %s\n", e.what());
+        return 1;
+    }
+}
