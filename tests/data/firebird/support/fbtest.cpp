@@ -5,18 +5,21 @@
 
 #include <atomic>
 #include <cctype>
-#include <csignal>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <mutex>
 #include <poll.h>
 #include <spawn.h>
-#include <sys/wait.h>
-#include <cstdlib>
-#include <filesystem>
-#include <mutex>
 #include <stdexcept>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -74,6 +77,56 @@ std::string makeTemplate(bool demo)
     return path;
 }
 
+// Where the templates of this test program are kept between its processes (ctest runs each test
+// in a process of its own), or empty. The program's size and time tell one build from the next:
+// a rebuilt program, with perhaps another schema or other demo data, makes its own.
+fs::path sharedTemplate(bool demo, std::string& stalePrefix)
+{
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    struct stat st {};
+    if (ec || stat(exe.c_str(), &st) != 0)
+        return {};
+    const fs::path dir = fs::temp_directory_path() / ("varnok-fbtest-templates-" + std::to_string(geteuid()));
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+        return {};
+    struct stat d {};
+    if (lstat(dir.c_str(), &d) != 0 || !S_ISDIR(d.st_mode) || d.st_uid != geteuid())
+        return {};
+    char program[32];
+    std::snprintf(program, sizeof program, "%016zx", std::hash<std::string>{}(exe.string()));
+    stalePrefix = std::string(program) + (demo ? "-demo-" : "-empty-");
+    return dir / (stalePrefix + std::to_string(st.st_size) + "-" + std::to_string(st.st_mtim.tv_sec) + "." +
+                  std::to_string(st.st_mtim.tv_nsec) + ".fdb");
+}
+
+std::string templateFor(bool demo)
+{
+    std::string stalePrefix;
+    const fs::path shared = sharedTemplate(demo, stalePrefix);
+    std::error_code ec;
+    if (!shared.empty() && fs::exists(shared, ec))
+        return shared.string();
+    const std::string made = makeTemplate(demo);
+    if (shared.empty())
+        return made;
+    // Published whole by a rename, so a process copying it never sees half a file.
+    const fs::path tmp = shared.string() + ".tmp" + std::to_string(getpid());
+    fs::copy_file(made, tmp, fs::copy_options::overwrite_existing, ec);
+    if (!ec)
+        fs::rename(tmp, shared, ec);
+    if (ec) {
+        fs::remove(tmp, ec);
+        return made;
+    }
+    for (const auto& entry : fs::directory_iterator(shared.parent_path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(stalePrefix) && entry.path() != shared && name.find(".tmp") == std::string::npos)
+            fs::remove(entry.path(), ec);
+    }
+    return shared.string();
+}
+
 std::string copyOf(const std::string& templ, const std::string& hint)
 {
     const fs::path target = folder() / uniqueName(hint);
@@ -93,7 +146,7 @@ std::string freshDatabase(const std::string& nameHint)
 {
     static std::once_flag once;
     static std::string templ;
-    std::call_once(once, [] { templ = makeTemplate(false); });
+    std::call_once(once, [] { templ = templateFor(false); });
     return copyOf(templ, nameHint);
 }
 
@@ -101,7 +154,7 @@ std::string freshDemoDatabase(const std::string& nameHint)
 {
     static std::once_flag once;
     static std::string templ;
-    std::call_once(once, [] { templ = makeTemplate(true); });
+    std::call_once(once, [] { templ = templateFor(true); });
     return copyOf(templ, nameHint);
 }
 

@@ -8,8 +8,9 @@
 namespace varnok::test {
 
 /// A new embedded database file with the suite's tables and nothing in them, copied from a
-/// template made once per process. The file lies in a folder of this process, removed at exit.
-/// `nameHint` becomes part of the file name.
+/// template made once per build of the test program (kept in the temporary folder and shared by
+/// its processes). The file lies in a folder of this process, removed at exit. `nameHint`
+/// becomes part of the file name.
 std::string freshDatabase(const std::string& nameHint);
 /// The same with the demo data loaded.
 std::string freshDemoDatabase(const std::string& nameHint);
