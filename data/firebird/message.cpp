@@ -135,9 +135,12 @@ void InputMessage::rebuild(std::span<const data::Value> params)
 {
     // Each slot keeps what it had unless this run's value needs another type, and text room
     // only grows (in powers of two), so a statement run with varying values settles quickly.
+    // The new layout is worked out aside and taken only once the metadata is made: slots that
+    // disagreed with the metadata in use would write past the buffer.
+    std::vector<Slot> slots = slots_;
     for (std::size_t i = 0; i < params.size(); ++i) {
         const data::Value& v = params[i];
-        Slot& s = slots_[i];
+        Slot& s = slots[i];
         switch (v.kind()) {
         case data::Value::Kind::Null: break;
         case data::Value::Kind::Text: {
@@ -164,7 +167,7 @@ void InputMessage::rebuild(std::span<const data::Value> params)
     IMessageMetadata* m = nullptr;
     try {
         for (unsigned i = 0; i < count_; ++i) {
-            const Slot& s = slots_[i];
+            const Slot& s = slots[i];
             // setType keeps an old length, so every length is set explicitly.
             switch (s.kind) {
             case Kind::Own: continue;
@@ -196,8 +199,8 @@ void InputMessage::rebuild(std::span<const data::Value> params)
         }
         m = b->getMetadata(&st);
         for (unsigned i = 0; i < count_; ++i) {
-            slots_[i].offset = m->getOffset(&st, i);
-            slots_[i].nullOffset = m->getNullOffset(&st, i);
+            slots[i].offset = m->getOffset(&st, i);
+            slots[i].nullOffset = m->getNullOffset(&st, i);
         }
         const unsigned length = m->getMessageLength(&st);
         buffer_.assign((length + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t), 0);
@@ -211,6 +214,7 @@ void InputMessage::rebuild(std::span<const data::Value> params)
     if (meta_)
         meta_->release();
     meta_ = m;
+    slots_ = std::move(slots);
 }
 
 void InputMessage::bind(std::span<const data::Value> params, IAttachment* att, ITransaction* tra)
