@@ -179,9 +179,8 @@ void TFormVarnok::buildHeader()
     for (QWidget* w : std::initializer_list<QWidget*>{bsSkinDBDateEdit1->lineEdit(), bsSkinDBEdit1, wwDBLookupCombo1,
                                                       bsSkinDBEdit2, bsSkinDBComboBox1, bsSkinDBComboBox2,
                                                       bsSkinDBComboBox3}) {
-        // The key reaches the focused part of the control: a combo box's own edit when it has one.
-        auto* combo = qobject_cast<QComboBox*>(w);
-        (combo && combo->lineEdit() ? static_cast<QWidget*>(combo->lineEdit()) : w)->installEventFilter(this);
+        // A combo box keeps the focus itself and hands keys on to its edit: watch the box.
+        w->installEventFilter(this);
     }
 
     connect(bsSkinButton1, &QPushButton::clicked, this, [this] { platform::runCommand(this, [this] { bsSkinButton1Click(); }); });

@@ -1,0 +1,278 @@
+#include "tests/forms/count/countfixture.h"
+
+#include "platform/dbcontrols.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+using namespace varnok;
+using test::big5;
+using data::DataSetState;
+
+namespace {
+
+QString field(forms::TFormVarnok& f, const char* name)
+{
+    return f.CDS_PTMaster.fieldByName(QString::fromLatin1(name)).asString();
+}
+
+void addLine(forms::TFormVarnok& f, const char* product)
+{
+    f.CDS_PTSUB.append();
+    f.CDS_PTSUB.fieldByName("PROD_ID").setAsString(QString::fromUtf8(product));
+}
+
+int linesOnServer(test::CountHost& h, const char* number)
+{
+    return h.scalar("select count(*) as V from PT_SUB where MASTERBILLID = ?", {big5(number)}).toInt();
+}
+
+} // namespace
+
+TEST(CountWindow, OpensOnTheFirstDocumentWithItsLines)
+{
+    test::ScriptedMessages boxes;
+    test::CountHost host(test::freshDemoDatabase("open"));
+    auto f = host.open();
+    EXPECT_EQ(f->windowTitle(), "盤點單據");
+    EXPECT_EQ(f->objectName(), "FormVarnok");
+    EXPECT_EQ(f->bsSkinStatusPanel1->text(), "資料檢視狀態...");
+    EXPECT_FALSE(f->bsSkinButton1->isEnabled());
+    EXPECT_FALSE(f->bsSkinButton2->isEnabled());
+    EXPECT_GT(f->CDS_PTMaster.recordCount(), 0);
+    EXPECT_EQ(f->CDS_PTSUB.recordCount(),
+              linesOnServer(host, f->CDS_PTMaster.fieldByName("MASTERBILLID").asString().toLatin1().constData()));
+    // The grid: the columns of the lines, titled with their labels.
+    auto* model = f->bsSkinDBGrid1->dataSetModel();
+    QStringList titles;
+    for (int c = 0; c < model->columnCount(); ++c)
+        titles << model->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    EXPECT_EQ(titles.join(","), "商品編號,商品名稱,商品規格,現有數量,單位,盤點週期,分倉代號,備註");
+    EXPECT_EQ(f->bsSkinDBGrid1->columnWidth(0), 98);
+    EXPECT_EQ(f->bsSkinDBGrid1->columnWidth(1), 218);
+    EXPECT_EQ(f->bsSkinDBGrid1->columnWidth(2), 102);
+    // The pick lists: warehouses in id order; each storage location once, the empty one too.
+    QStringList stocks, places;
+    for (int i = 0; i < f->bsSkinDBComboBox1->count(); ++i)
+        stocks << f->bsSkinDBComboBox1->itemText(i);
+    for (int i = 0; i < f->bsSkinDBComboBox2->count(); ++i)
+        places << f->bsSkinDBComboBox2->itemText(i);
+    EXPECT_EQ(stocks, QStringList({"W01", "W02", "W03", "W04"}));
+    EXPECT_EQ(places.removeDuplicates(), 0);
+    EXPECT_TRUE(places.contains(""));
+    QStringList sorted = places;
+    sorted.sort();
+    EXPECT_EQ(places, sorted);
+    EXPECT_TRUE(boxes.shown().empty()) << boxes.shown().front().text.toStdString();
+}
+
+TEST(CountWindow, RegistersItselfOncePerDatabase)
+{
+    test::ScriptedMessages boxes;
+    test::CountHost host(test::freshDatabase("register"));
+    host.open();
+    host.open();
+    EXPECT_EQ(host.scalar("select count(*) as V from SYS_FORMDATA where Form_name = 'FormVarnok'"), "1");
+    EXPECT_EQ(host.scalar("select Form_caption as V from SYS_FORMDATA"), "盤點單據");
+    EXPECT_EQ(host.scalar("select master_table as V from SYS_FORMDATA"), "PT_MASTER");
+}
+
+TEST(CountWindow, NewDocumentPostEditAndDelete)
+{
+    test::ScriptedMessages boxes;
+    test::CountHost host(test::freshDemoDatabase("lifecycle"));
+    auto f = host.open();
+    int documents = f->CDS_PTMaster.recordCount();
+
+    test::key(f.get(), Qt::Key_F5);
+    EXPECT_EQ(f->bsSkinStatusPanel1->text(), "資料新增狀態...");
+    EXPECT_EQ(QApplication::focusWidget(), f->bsSkinDBDateEdit1->lineEdit());
+    EXPECT_TRUE(f->bsSkinButton1->isEnabled());
+    EXPECT_EQ(field(*f, "BILL_DATE"), "2026/12/22");
+    EXPECT_EQ(field(*f, "MASTERBILLID"), "202612220001");
+    EXPECT_EQ(field(*f, "STOCK_ID"), "W01");
+    EXPECT_EQ(field(*f, "STORE_ID"), "S01");
+    EXPECT_EQ(field(*f, "PT_KIND"), "0");
+    EXPECT_EQ(f->bsSkinDBRadioGroup1->itemIndex(), 0);
+    for (const char* empty : {"EMPLOYEE_ID", "PUT_IT", "PT_CLASS", "PD_ITEMID"})
+        EXPECT_TRUE(f->CDS_PTMaster.fieldByName(empty).isNull()) << empty;
+    EXPECT_EQ(f->CDS_PTSUB.recordCount(), 0);
+
+    // The employee's name comes with the id; an unknown id leaves the name.
+    f->CDS_PTMaster.fieldByName("EMPLOYEE_ID").setAsString("E002");
+    EXPECT_EQ(field(*f, "EMPLOYEE_NAME"), "林美玲");
+    f->CDS_PTMaster.fieldByName("EMPLOYEE_ID").setAsString("NOBODY");
+    EXPECT_EQ(field(*f, "EMPLOYEE_NAME"), "林美玲");
+    f->CDS_PTMaster.fieldByName("EMPLOYEE_ID").setAsString("E002");
+    f->CDS_PTMaster.fieldByName("PUT_IT").setAsString("A01-01");
+
+    addLine(*f, "A010001");
+    addLine(*f, "A010002");
+    EXPECT_EQ(f->CDS_PTSUB.fieldByName("MASTERBILLID").asString(), "202612220001");
+    EXPECT_EQ(f->CDS_PTSUB.fieldByName("KEYINTIME").asString(), "20261222-10000005");
+    EXPECT_EQ(f->CDS_PTSUB.fieldByName("PUT_IT").asString(), "A01-01");
+
+    test::key(f.get(), Qt::Key_F8);
+    EXPECT_TRUE(boxes.take().empty());
+    EXPECT_EQ(f->bsSkinStatusPanel1->text(), "資料檢視狀態...");
+    EXPECT_FALSE(f->bsSkinButton1->isEnabled());
+    EXPECT_EQ(host.scalar("select CHG_USER as V from PT_MASTER where MASTERBILLID = '202612220001'"), "U01");
+    EXPECT_EQ(host.scalar("select CHG_DATE as V from PT_MASTER where MASTERBILLID = '202612220001'"), "2026/12/22");
+    EXPECT_EQ(linesOnServer(host, "202612220001"), 2);
+
+    // Edit: the date changes, the number stays.
+    test::key(f.get(), Qt::Key_F7);
+    EXPECT_EQ(f->bsSkinStatusPanel1->text(), "資料編輯狀態...");
+    f->CDS_PTMaster.fieldByName("BILL_DATE").setAsString("2026/12/23");
+    EXPECT_EQ(field(*f, "MASTERBILLID"), "202612220001");
+    test::key(f.get(), Qt::Key_F8);
+    EXPECT_EQ(host.scalar("select BILL_DATE as V from PT_MASTER where MASTERBILLID = '202612220001'"), "2026/12/23");
+
+    // Delete asks; No leaves everything, Yes removes the document and its lines.
+    test::key(f.get(), Qt::Key_F6);
+    EXPECT_EQ(boxes.take(), std::vector<QString>{"確定刪除該筆資料.  Exit now?"});
+    EXPECT_EQ(f->CDS_PTMaster.recordCount(), documents + 1);
+    boxes.answer(platform::MessageButton::Yes);
+    f->CDS_PTMaster.locate("MASTERBILLID", big5("202612220001"));
+    test::key(f.get(), Qt::Key_F6);
+    boxes.take();
+    EXPECT_EQ(f->CDS_PTMaster.recordCount(), documents);
+    EXPECT_EQ(host.scalar("select count(*) as V from PT_MASTER where MASTERBILLID = '202612220001'"), "0");
+    EXPECT_EQ(linesOnServer(host, "202612220001"), 0);
+}
+
+TEST(CountWindow, DateChangesRenumberOnlyWhileInserting)
+{
+    test::ScriptedMessages boxes;
+    test::CountHost host(test::freshDatabase("redate"));
+    host.exec("insert into PT_MASTER (MASTERBILLID, BILL_DATE) values ('202612210001', '2026/12/21')");
+    auto f = host.open();
+    test::key(f.get(), Qt::Key_F5);
+    f->CDS_PTMaster.fieldByName("BILL_DATE").setAsString("2026/12/21");
+    EXPECT_EQ(field(*f, "MASTERBILLID"), "202612210002");
+    // Text that is no date is kept as typed, at most ten characters, and numbered by the same
+    // character positions.
+    f->CDS_PTMaster.fieldByName("BILL_DATE").setAsString("not a date at all");
+    EXPECT_EQ(field(*f, "BILL_DATE"), "not a date");
+    EXPECT_EQ(field(*f, "MASTERBILLID"), "not  dte0001");
+    f->CDS_PTMaster.fieldByName("BILL_DATE").setAsString("2026/12/22");
+    test::key(f.get(), Qt::Key_F8);
+    // A posted document keeps its number when its date changes.
+    test::key(f.get(), Qt::Key_F7);
+    f->CDS_PTMaster.fieldByName("BILL_DATE").setAsString("2026/12/21");
+    EXPECT_EQ(field(*f, "MASTERBILLID"), "202612220001");
+    EXPECT_TRUE(boxes.take().empty());
+}
+
+TEST(CountWindow, CancellingANewDocumentBringsBackThePreviousOne)
+{
+    test::ScriptedMessages boxes;
+    test::CountHost host(test::freshDemoDatabase("cancel"));
+    auto f = host.open();
+    f->CDS_PTMaster.last();
+    QString number = field(*f, "MASTERBILLID");
+    int lines = f->CDS_PTSUB.recordCount();
+    test::key(f.get(), Qt::Key_F5);
+    addLine(*f, "X1");
+    test::key(f.get(), Qt::Key_F9);
+    EXPECT_EQ(field(*f, "MASTERBILLID"), number);
+    EXPECT_EQ(f->CDS_PTSUB.recordCount(), lines);
+    // F6 on a new document cancels it without a question.
+    test::key(f.get(), Qt::Key_F5);
+    test::key(f.get(), Qt::Key_F6);
+    EXPECT_TRUE(boxes.take().empty());
+    EXPECT_EQ(field(*f, "MASTERBILLID"), number);
+}
+
+TEST(CountWindow, APostThatTheServerRefusesStoresNothingAndKeepsTheChanges)
+{
+    test::ScriptedMessages boxes;
+    test::CountHost host(test::freshDemoDatabase("refused"));
+    auto f = host.open();
+    QString number = field(*f, "MASTERBILLID");
+    ASSERT_GT(f->CDS_PTSUB.recordCount(), 0);
+    test::key(f.get(), Qt::Key_F7);
+    f->CDS_PTMaster.fieldByName("PUT_IT").setAsString("Z9");
+    f->CDS_PTSUB.edit();
+    f->CDS_PTSUB.fieldByName("REMARK").setAsString("mine");
+    // Meanwhile another workstation changes that line.
+    host.exec("update PT_SUB set REMARK = 'theirs' where MASTERBILLID = ? and KEYINTIME = ?",
+              {big5(number), f->CDS_PTSUB.fieldByName("KEYINTIME").value()});
+    test::key(f.get(), Qt::Key_F8);
+    std::vector<QString> shown = boxes.take();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].contains("Record not found or changed by another user")) << shown[0].toStdString();
+    EXPECT_EQ(f->CDS_PTMaster.state(), DataSetState::Edit);
+    EXPECT_EQ(field(*f, "PUT_IT"), "Z9");
+    EXPECT_NE(host.scalar("select PUT_IT as V from PT_MASTER where MASTERBILLID = ?", {big5(number)}), "Z9");
+    // Cancel drops the unsent line change too.
+    test::key(f.get(), Qt::Key_F9);
+    EXPECT_EQ(f->CDS_PTSUB.changeCount(), 0);
+}
+
+TEST(CountWindow, ANumberTakenMeanwhileGivesThePostTheNextFreeOne)
+{
+    test::ScriptedMessages boxes;
+    test::CountHost host(test::freshDatabase("taken"));
+    auto f = host.open();
+    test::key(f.get(), Qt::Key_F5);
+    addLine(*f, "P1");
+    EXPECT_EQ(field(*f, "MASTERBILLID"), "202612220001");
+    // Another workstation posts a document of that date, and one re-dated from it keeps 0002.
+    host.exec("insert into PT_MASTER (MASTERBILLID, BILL_DATE) values ('202612220001', '2026/12/22')");
+    host.exec("insert into PT_MASTER (MASTERBILLID, BILL_DATE) values ('202612220002', '2026/12/30')");
+    test::key(f.get(), Qt::Key_F8);
+    EXPECT_TRUE(boxes.take().empty());
+    EXPECT_EQ(field(*f, "MASTERBILLID"), "202612220003");
+    EXPECT_EQ(linesOnServer(host, "202612220003"), 1);
+    EXPECT_EQ(linesOnServer(host, "202612220001"), 0);
+}
+
+TEST(CountWindow, DeletingTheLastDocumentLeavesNoCurrentOne)
+{
+    test::ScriptedMessages boxes;
+    test::CountHost host(test::freshDatabase("last"));
+    host.exec("insert into PT_MASTER (MASTERBILLID, BILL_DATE) values ('202612220001', '2026/12/22')");
+    host.exec("insert into PT_SUB (MASTERBILLID, PROD_ID) values ('', 'ORPHAN')");
+    auto f = host.open();
+    boxes.answer(platform::MessageButton::Yes);
+    test::key(f.get(), Qt::Key_F6);
+    EXPECT_TRUE(f->CDS_PTMaster.isEmpty());
+    // Only lines with an empty number show now.
+    EXPECT_EQ(f->CDS_PTSUB.recordCount(), 1);
+}
+
+TEST(CountWindow, EnterAndEscapeMoveThroughTheHeader)
+{
+    test::ScriptedMessages boxes;
+    test::CountHost host(test::freshDemoDatabase("keys"));
+    auto f = host.open();
+    test::key(f.get(), Qt::Key_F5);
+    QWidget* date = f->bsSkinDBDateEdit1->lineEdit();
+    ASSERT_EQ(QApplication::focusWidget(), date);
+    test::key(date, Qt::Key_Return);
+    QWidget* employee = QApplication::focusWidget();
+    EXPECT_TRUE(employee == f->wwDBLookupCombo1 || employee->parentWidget() == f->wwDBLookupCombo1);
+    test::key(employee, Qt::Key_Escape);
+    EXPECT_EQ(QApplication::focusWidget(), date) << QApplication::focusWidget()->objectName().toStdString() << " "
+                                                 << QApplication::focusWidget()->metaObject()->className();
+}
+
+TEST(CountWindow, GridChangesWhileBrowsingGoOutWithTheNextPost)
+{
+    test::ScriptedMessages boxes;
+    test::CountHost host(test::freshDemoDatabase("gridbrowse"));
+    auto f = host.open();
+    QString number = field(*f, "MASTERBILLID");
+    f->CDS_PTSUB.edit();
+    f->CDS_PTSUB.fieldByName("REMARK").setAsString("later");
+    f->CDS_PTSUB.post();
+    EXPECT_EQ(host.scalar("select count(*) as V from PT_SUB where REMARK = 'later'"), "0");
+    test::key(f.get(), Qt::Key_F7);
+    test::key(f.get(), Qt::Key_F8);
+    EXPECT_EQ(host.scalar("select count(*) as V from PT_SUB where REMARK = 'later' and MASTERBILLID = ?", {big5(number)}),
+              "1");
+}

@@ -1,0 +1,51 @@
+#include "tests/forms/count/countfixture.h"
+
+#include <gtest/gtest.h>
+
+using namespace varnok;
+using test::big5;
+
+TEST(Numbering, NextNumberOfADate)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> stored; // number, date
+        const char* date;
+        const char* expected; // or the error text
+    };
+    const Case cases[] = {
+        {"none yet", {}, "2026/12/22", "202612220001"},
+        {"gaps are not reused", {{"202612220001", "2026/12/22"}, {"202612220003", "2026/12/22"}}, "2026/12/22",
+         "202612220004"},
+        {"carry into the tens", {{"202612220009", "2026/12/22"}}, "2026/12/22", "202612220010"},
+        {"a re-dated document counts toward its new date", {{"202612210005", "2026/12/22"}}, "2026/12/22",
+         "202612220006"},
+        {"other dates do not count", {{"202612210007", "2026/12/21"}}, "2026/12/22", "202612220001"},
+        {"a text that is no date gives the same positions", {}, "26-1-5", "26-15"
+                                                                         "0001"},
+        {"a number without a sequence", {{"2026122", "2026/12/22"}}, "2026/12/22", "'' is not a valid integer value"},
+        {"the last number of a date", {{"202612229999", "2026/12/22"}}, "2026/12/22",
+         "No document number is left for the date 20261222: it already has document 202612229999"},
+    };
+    for (const Case& c : cases) {
+        test::CountHost host(test::freshDatabase("numbering"));
+        for (auto [number, date] : c.stored)
+            host.exec("insert into PT_MASTER (MASTERBILLID, BILL_DATE) values (?, ?)", {big5(number), big5(date)});
+        auto f = host.open();
+        QString got;
+        try {
+            got = f->GetNewBillID("PT_MASTER", "MASTERBILLID", "BILL_DATE", QString::fromUtf8(c.date));
+        } catch (const std::exception& e) {
+            got = QString::fromUtf8(e.what());
+        }
+        EXPECT_EQ(got, QString::fromUtf8(c.expected)) << c.name;
+    }
+}
+
+TEST(Numbering, KeyInTimeHasTwoDigitsOfMillisecondsBelowAHundred)
+{
+    QDate d(2026, 12, 22);
+    EXPECT_EQ(forms::keyInTime(QDateTime(d, QTime(9, 5, 7, 5))), "20261222-09050705");
+    EXPECT_EQ(forms::keyInTime(QDateTime(d, QTime(23, 59, 59, 99))), "20261222-23595999");
+    EXPECT_EQ(forms::keyInTime(QDateTime(d, QTime(0, 0, 0, 100))), "20261222-000000100");
+}
