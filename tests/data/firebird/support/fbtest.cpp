@@ -29,12 +29,37 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr const char* kFolderPrefix = "varnok-fbtest-";
+
+// Folders left by test processes that ended without running their exit handlers (killed,
+// crashed, _exit): each name carries its process id.
+void removeFoldersOfEndedProcesses()
+{
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(fs::temp_directory_path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(kFolderPrefix))
+            continue;
+        const char* digits = name.c_str() + std::strlen(kFolderPrefix);
+        char* end = nullptr;
+        const long pid = std::strtol(digits, &end, 10);
+        struct stat st {};
+        if (end == digits || *end != '-' || pid <= 0 || lstat(entry.path().c_str(), &st) != 0 ||
+            st.st_uid != geteuid())
+            continue;
+        if (kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+            fs::remove_all(entry.path(), ec);
+    }
+}
+
 // The databases of this process, removed with everything in them at exit.
 class ProcessFolder {
 public:
     ProcessFolder()
     {
-        std::string templ = (fs::temp_directory_path() / "varnok-fbtest-XXXXXX").string();
+        removeFoldersOfEndedProcesses();
+        std::string templ =
+            (fs::temp_directory_path() / (kFolderPrefix + std::to_string(getpid()) + "-XXXXXX")).string();
         if (!mkdtemp(templ.data()))
             throw std::runtime_error("cannot create a folder for test databases");
         path_ = templ;
