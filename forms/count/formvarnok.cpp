@@ -63,11 +63,21 @@ TFormVarnok::TFormVarnok(QWidget* parent)
 
     // The window is built with its connection open and its documents read; a failure here
     // leaves the constructor, and no window is shown.
-    SQLConnection1.open("Tolmar");
-    CDS_PTMaster.open();
+    try {
+        SQLConnection1.open("Tolmar");
+        CDS_PTMaster.open();
+    } catch (...) {
+        releaseControls(); // the destructor does not run for a window that was never built
+        throw;
+    }
 }
 
 TFormVarnok::~TFormVarnok()
+{
+    releaseControls();
+}
+
+void TFormVarnok::releaseControls()
 {
     // Controls go before the datasets they show.
     CDS_PTMaster.afterScroll = nullptr;
@@ -81,6 +91,7 @@ TFormVarnok::~TFormVarnok()
     delete bsSkinPanel6;
     delete bsSkinPanel8;
     delete bsSkinPanel7;
+    bsSkinPanel6 = bsSkinPanel7 = bsSkinPanel8 = nullptr;
 }
 
 void TFormVarnok::buildHeader()

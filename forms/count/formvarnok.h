@@ -121,6 +121,8 @@ protected:
 
 private:
     void buildHeader();
+    /// Removes the controls while the data sources they show still exist.
+    void releaseControls();
     void buildLines();
     void bindData();
     void loadLines();
