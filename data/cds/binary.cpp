@@ -321,9 +321,9 @@ private:
     std::vector<Property> readProperties()
     {
         const std::uint16_t count = in_.u16();
-        // Each property takes at least six bytes: its name's length, a type word, a value.
-        if (std::size_t{count} * 6 > in_.remaining())
-            in_.truncated(std::size_t{count} * 6);
+        // Each property takes at least five bytes: its name's length, a type word, a value.
+        if (std::size_t{count} * 5 > in_.remaining())
+            in_.truncated(std::size_t{count} * 5);
         std::vector<Property> out;
         for (std::uint16_t i = 0; i < count; ++i)
             if (std::optional<Property> p = readProperty())
@@ -405,8 +405,10 @@ private:
     {
         const std::size_t bitmapBytes = (fields.size() + 3) / 4;
         if (count > in_.remaining() / (1 + bitmapBytes))
-            in_.fail("declares " + std::to_string(count) + " rows at byte " + std::to_string(in_.pos())
-                     + ", more than the " + std::to_string(in_.remaining()) + " bytes that follow can hold");
+            throw FormatError(in_.name() + " is truncated at byte " + std::to_string(in_.pos()) + ": "
+                              + (depth == 0 ? "its header declares " : "a nested table declares ")
+                              + std::to_string(count) + " rows, more than the " + std::to_string(in_.remaining())
+                              + " bytes left can hold");
         budget_.take(std::size_t{count} * fields.size());
         std::vector<StoredRow> rows;
         rows.reserve(count);

@@ -116,10 +116,16 @@ std::vector<Row> resolveRows(std::vector<StoredRow> stored, const std::vector<st
     std::stable_sort(current.begin(), current.end(),
                      [&](std::uint32_t a, std::uint32_t b) { return root[a] < root[b]; });
 
+    // Rows no later version refers to are moved out rather than copied.
+    std::vector<bool> referenced(n, false);
+    for (std::uint32_t p : prev)
+        if (p != 0)
+            referenced[p - 1] = true;
+
     std::vector<Row> rows;
     rows.reserve(current.size());
     for (std::uint32_t r : current) {
-        Row cells = stored[r].cells;
+        Row cells = referenced[r] ? stored[r].cells : std::move(stored[r].cells);
         if (!stored[r].unchanged.empty())
             for (std::size_t f = 0; f < fieldCount; ++f)
                 if (stored[r].unchanged[f]) {
