@@ -25,7 +25,6 @@ public:
     void clear() { shown_.clear(); }
 
 private:
-    platform::MessagePort* previous_ = nullptr;
     std::deque<platform::MessageButton> script_;
     std::vector<platform::MessageRequest> shown_;
 };
