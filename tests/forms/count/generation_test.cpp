@@ -1,0 +1,191 @@
+#include "tests/forms/count/countfixture.h"
+
+#include "platform/dbcontrols.h"
+
+#include <QGuiApplication>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace varnok;
+using test::big5;
+
+namespace {
+
+// A small master: products by subclass, location and cycle, with their quantities in W01.
+void seedMaster(test::CountHost& h)
+{
+    struct P {
+        const char *id, *flag, *kept, *subclass, *putId, *putIt, *cycle;
+    };
+    const P products[] = {
+        {"P1", "商品", "Y", "A01", "L1", "L1-01", "日"}, {"P2", "商品", "Y", "A02", "L2", "L2-01", "週"},
+        {"P3", "商品", "Y", "A01", "L2", "L2-02", "月"}, {"P4", "商品", "Y", "A02", "L1", "L1-02", "年"},
+        {"P5", "商品", "Y", nullptr, nullptr, nullptr, nullptr}, {"P6", "贈品", "Y", "A01", "L1", "L1-03", "日"},
+        {"P7", "商品", "N", "A01", "L1", "L1-04", "日"},
+    };
+    auto opt = [](const char* s) { return s ? big5(QString::fromUtf8(s)) : data::Value(); };
+    for (const P& p : products)
+        h.exec("insert into PRODUCT (PROD_ID, PROD_NAME, FLAG, STOCK_QTY, PD_ITEMID, PUT_ID, PUT_IT, PT_CLASS, STD_COST, "
+               "AVG_COST) values (?, ?, ?, ?, ?, ?, ?, ?, 1.5, 2.5)",
+               {opt(p.id), big5(QString("名稱 %1").arg(p.id)), opt(p.flag), opt(p.kept), opt(p.subclass), opt(p.putId),
+                opt(p.putIt), opt(p.cycle)});
+    const std::pair<const char*, double> quantities[] = {{"P1", 10}, {"P2", 20}, {"P2", 5}, {"P4", 3}, {"P6", 1}, {"P7", 1}};
+    for (auto [id, qty] : quantities)
+        h.exec("insert into STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) values (?, 'W01', ?)",
+               {big5(id), data::Value::fromDouble(qty)});
+    h.exec("insert into STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) values ('P3', 'W02', 7)");
+    h.exec("insert into STOCK_ITEM (STOCK_ID) values ('W01')");
+}
+
+// The products of the lines in grid order.
+QStringList products(forms::TFormVarnok& f)
+{
+    QStringList ids;
+    for (int r = 0; r < f.CDS_PTSUB.recordCount(); ++r)
+        ids << data::fromBig5(f.CDS_PTSUB.cell(r, f.CDS_PTSUB.fieldByName("PROD_ID").index()).bytes());
+    return ids;
+}
+
+QStringList sorted(QStringList l)
+{
+    l.sort();
+    return l;
+}
+
+struct Window {
+    test::ScriptedMessages boxes;
+    test::CountHost host{test::freshDatabase("generate")};
+    std::unique_ptr<forms::TFormVarnok> f;
+    Window()
+    {
+        seedMaster(host);
+        f = host.open();
+        test::key(f.get(), Qt::Key_F5);
+    }
+    void set(const char* name, const char* value)
+    {
+        f->CDS_PTMaster.fieldByName(name).setAsString(QString::fromUtf8(value));
+    }
+    void generate() { QTest::mouseClick(f->bsSkinButton1, Qt::LeftButton); }
+};
+
+} // namespace
+
+TEST(Generation, EachWayListsTheStockedProductsItsConditionCovers)
+{
+    struct Case {
+        const char* kind; // PT_KIND
+        const char* field;
+        const char* value;
+        const char* expected;
+    } cases[] = {
+        {"3", nullptr, nullptr, "P1,P2,P2,P3,P4,P5"}, {"", nullptr, nullptr, "P1,P2,P2,P3,P4,P5"},
+        {"0", "PD_ITEMID", "A01", "P1,P3"},            {"0", "PD_ITEMID", "", "P1,P2,P2,P3,P4,P5"},
+        {"1", "PUT_IT", "L1", "P1,P4"},                 {"1", "PUT_IT", "", "P1,P2,P2,P3,P4,P5"},
+        {"2", "PT_CLASS", "日", "P1"},                  {"2", "PT_CLASS", "週", "P1,P2,P2"},
+        {"2", "PT_CLASS", "月", "P1,P2,P2,P3"},         {"2", "PT_CLASS", "年", "P1,P2,P2,P3,P4,P5"},
+        {"2", "PT_CLASS", "", "P1,P2,P2,P3,P4,P5"},
+    };
+    for (const Case& c : cases) {
+        Window w;
+        w.set("PT_KIND", c.kind);
+        if (c.field)
+            w.set(c.field, c.value);
+        w.generate();
+        EXPECT_EQ(sorted(products(*w.f)).join(","), c.expected) << c.kind << " " << (c.value ? c.value : "");
+        EXPECT_TRUE(w.boxes.shown().empty());
+    }
+}
+
+TEST(Generation, LinesCarryTheProductsDataInReverseOrder)
+{
+    Window w;
+    w.set("PT_KIND", "3");
+    w.set("PUT_IT", "DOC-PLACE");
+    w.generate();
+    forms::TFormVarnok& f = *w.f;
+    ASSERT_EQ(f.CDS_PTSUB.recordCount(), 6);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(f.bsSkinGauge1->maxValue(), 6);
+    EXPECT_EQ(f.bsSkinGauge1->progress(), 6);
+    // The last line inserted is still being inserted, and stands first.
+    EXPECT_EQ(f.CDS_PTSUB.state(), data::DataSetState::Insert);
+    EXPECT_EQ(f.CDS_PTSUB.recNo(), 0);
+    QStringList ids = products(f);
+    QStringList reversed(ids.rbegin(), ids.rend());
+    EXPECT_EQ(sorted(ids), sorted(reversed));
+
+    auto line = [&](const char* product) {
+        for (int r = 0; r < f.CDS_PTSUB.recordCount(); ++r)
+            if (data::fromBig5(f.CDS_PTSUB.cell(r, 1).bytes()) == product)
+                return r;
+        return -1;
+    };
+    auto cell = [&](int r, const char* name) { return f.CDS_PTSUB.cell(r, f.CDS_PTSUB.fieldByName(name).index()); };
+    int p3 = line("P3"), p5 = line("P5"), p1 = line("P1");
+    // Without a quantity row in the warehouse: no quantity, no warehouse.
+    EXPECT_TRUE(cell(p3, "NOW_QTY").isNull());
+    EXPECT_TRUE(cell(p3, "STOCK_ID").isNull());
+    EXPECT_EQ(cell(p1, "NOW_QTY").toDouble(), 10);
+    EXPECT_EQ(cell(p1, "STOCK_ID").bytes(), "W01");
+    // The product's own location replaces the document's, an empty one too.
+    EXPECT_EQ(cell(p1, "PUT_IT").bytes(), "L1-01");
+    EXPECT_TRUE(cell(p5, "PUT_IT").isNull());
+    EXPECT_EQ(cell(p1, "MASTERBILLID").bytes(), "202612220001");
+    EXPECT_EQ(cell(p1, "KEYINTIME").bytes(), "20261222-10000005");
+    EXPECT_EQ(cell(p1, "AVG_COST").toDouble(), 2.5);
+    EXPECT_TRUE(cell(p1, "PT_QTY").isNull());
+
+    // Posting stores them all under the document's number.
+    test::key(w.f.get(), Qt::Key_F8);
+    EXPECT_TRUE(w.boxes.take().empty());
+    EXPECT_EQ(w.host.scalar("select count(*) as V from PT_SUB where MASTERBILLID = '202612220001'"), "6");
+}
+
+TEST(Generation, WarningsLeaveTheLinesAsTheyWere)
+{
+    Window w;
+    w.set("STOCK_ID", "");
+    w.generate();
+    EXPECT_EQ(w.boxes.take(), std::vector<QString>{"分倉代號不可空白..!"});
+    EXPECT_EQ(w.boxes.shown().size(), 0u);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    w.set("STOCK_ID", "W01");
+    w.f->CDS_PTSUB.append();
+    w.f->CDS_PTSUB.fieldByName("PROD_ID").setAsString("TYPED");
+    w.set("PT_KIND", "0");
+    w.set("PD_ITEMID", "NONE");
+    w.generate();
+    EXPECT_EQ(w.boxes.take(), std::vector<QString>{"條件內查無資料..!"});
+    EXPECT_EQ(products(*w.f), QStringList{"TYPED"});
+}
+
+TEST(Generation, ASecondRunReplacesTheFirstBesideTheStoredLines)
+{
+    Window w;
+    w.set("PT_KIND", "2");
+    w.set("PT_CLASS", "週");
+    w.generate();
+    test::key(w.f.get(), Qt::Key_F8);
+    test::key(w.f.get(), Qt::Key_F7);
+    w.set("PT_CLASS", "日");
+    w.generate();
+    w.generate();
+    // The three stored lines stay; P1 stands among them once more.
+    EXPECT_EQ(sorted(products(*w.f)).join(","), "P1,P1,P2,P2");
+}
+
+TEST(Generation, AnErrorOnTheWayIsShownNotSwallowed)
+{
+    Window w;
+    w.set("PT_KIND", "3");
+    w.f->SQLConnection1.close();
+    w.generate();
+    std::vector<QString> shown = w.boxes.take();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
