@@ -690,7 +690,7 @@ private:
                                && p.integer <= std::numeric_limits<std::int32_t>::max();
         switch (p.kind) {
         case Property::Kind::Integer:
-            if (p.name == "WIDTH" || p.name == "DECIMALS") {
+            if ((p.name == "WIDTH" || p.name == "DECIMALS") && p.integer >= 0 && p.integer <= 65535) {
                 w_.u32(rt | 0x00020002); // UINT16, as the platform writes them
                 w_.u16(static_cast<unsigned>(p.integer));
             } else if (fitsInt32) {

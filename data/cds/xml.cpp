@@ -499,7 +499,7 @@ private:
                 }
                 i = j;
             }
-            if (kind == Property::Kind::IntegerList)
+            if (kind == Property::Kind::IntegerList || list.empty())
                 return Property::ofList(name, std::move(list));
             if (list.size() != 1)
                 fail(name_, "parameter " + quoted(name) + " is '" + value + "', not a whole number");
