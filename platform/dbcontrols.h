@@ -170,6 +170,8 @@ public:
     /// Rows in alternating colours: `even` for rows 0, 2, ..., `odd` for the others.
     void setRowColors(const QColor& even, const QColor& odd);
     using QTableView::edit;
+    /// Typing never jumps to another row: a dataset row moves by the arrows, clicks and code.
+    void keyboardSearch(const QString& search) override;
 
 protected:
     /// Refused (no editor) when starting to edit the row is refused.

@@ -194,6 +194,10 @@ void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
     }
 }
 
+void DBGrid::keyboardSearch(const QString&)
+{
+}
+
 void DBGrid::keyPressEvent(QKeyEvent* e)
 {
     data::ClientDataSet* ds = d_->dataSet();

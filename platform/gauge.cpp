@@ -30,16 +30,19 @@ void Gauge::setProgress(int value)
     setValue(std::clamp(value, 0, maximum()));
 }
 
-void Gauge::paintEvent(QPaintEvent*)
+void Gauge::paintEvent(QPaintEvent* e)
 {
+    if (maximum() != 0) {
+        // The base also notes what it painted, so that steps too small to see repaint nothing.
+        QProgressBar::paintEvent(e);
+        return;
+    }
+    // Zero of zero done: an empty bar, not the busy indicator.
     QStylePainter painter(this);
     QStyleOptionProgressBar opt;
     initStyleOption(&opt);
-    if (opt.maximum == 0) {
-        // Zero of zero done: an empty bar.
-        opt.maximum = 1;
-        opt.progress = 0;
-    }
+    opt.maximum = 1;
+    opt.progress = 0;
     painter.drawControl(QStyle::CE_ProgressBar, opt);
 }
 

@@ -226,6 +226,14 @@ TEST_F(DBControls, TypedTextIsStoredOnEnterOnlyWhileEditing)
         ds.cancel();
         EXPECT_EQ(c.shown(), before);
     }
+
+    // A control that is never writable.
+    id->setAlwaysReadOnly(true);
+    ds.edit();
+    typeOver(id, "Q8");
+    QTest::keyClick(id, Qt::Key_Return);
+    EXPECT_EQ(id->text(), value("BILL_ID"));
+    EXPECT_TRUE(id->isReadOnly());
     EXPECT_TRUE(boxes.shown().empty());
 }
 
