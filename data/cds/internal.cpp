@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <limits>
 
 namespace varnok::cds::detail {
@@ -158,8 +159,12 @@ bool parseDecimal(std::string_view text, bool& negative, std::string& intDigits,
 
 std::string formatDouble(double v)
 {
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, v);
+    // Plain digits for everyday magnitudes ("33000000", not "3.3e+07"), as the platform writes.
+    char buf[512];
+    const double a = std::fabs(v);
+    const bool plain = std::isfinite(v) && (a == 0 || (a >= 1e-5 && a < 1e16));
+    auto res = plain ? std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed)
+                     : std::to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, res.ptr);
 }
 

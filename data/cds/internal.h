@@ -55,7 +55,7 @@ bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) noexcept;
 bool parseDecimal(std::string_view text, bool& negative, std::string& intDigits,
                   std::string& fracDigits) noexcept;
 
-/// Shortest text that reads back as the same double ("2777815", "8.5", "1e+20").
+/// Shortest text that reads back as the same double: "2777815", "8.5", "1e+20".
 std::string formatDouble(double v);
 
 std::string base64Encode(std::string_view bytes);

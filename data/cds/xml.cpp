@@ -480,7 +480,8 @@ private:
         return f;
     }
 
-    Property paramValue(std::string name, const std::string& value, std::string_view type)
+    // Attributes of <PARAMS> are typed by their name; a <PARAM> says its type, or is text.
+    Property paramValue(std::string name, const std::string& value, std::string_view type, bool attribute)
     {
         const auto integer = [&](Property::Kind kind) {
             std::vector<std::int64_t> list;
@@ -505,7 +506,7 @@ private:
                 fail(name_, "parameter " + quoted(name) + " is '" + value + "', not a whole number");
             return Property::ofInteger(name, list[0]);
         };
-        if (type.empty()) {
+        if (type.empty() && attribute) {
             if (isListParam(name))
                 return integer(Property::Kind::IntegerList);
             if (isIntegerParam(name))
@@ -547,7 +548,7 @@ private:
         }
         if (!haveName)
             return std::nullopt;
-        Property p = paramValue(std::move(name), value, type);
+        Property p = paramValue(std::move(name), value, type, false);
         p.roundTrip = roundTrip;
         return p;
     }
@@ -556,7 +557,7 @@ private:
     {
         std::vector<Property> props;
         for (const XmlAttr& a : tag.attrs)
-            props.push_back(paramValue(std::string(a.name), text(a), {}));
+            props.push_back(paramValue(std::string(a.name), text(a), {}, true));
         if (!tag.selfClosing)
             for (XmlTag t = tokens_->next(); t.kind != XmlTag::Kind::End; t = tokens_->next()) {
                 if (equalsIgnoringAsciiCase(t.name, "PARAM"))

@@ -2,6 +2,7 @@
 // crashes, hangs or makes the reader allocate without bound (the tests run under ASan).
 
 #include "data/cds/io.h"
+#include "sourceroot.h"
 #include "tests/support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@
 namespace varnok::cds {
 namespace {
 
-std::filesystem::path samples() { return test::sourceDir() / ".." / "shared" / "cds-samples"; }
+std::filesystem::path samples() { return test::cdsSamples(); }
 
 std::string message(std::string_view bytes, const std::string& name)
 {

@@ -5,6 +5,7 @@
 #include "data/cds/datetime.h"
 #include "data/cds/io.h"
 #include "data/textcodec.h"
+#include "sourceroot.h"
 #include "tests/support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ namespace {
 
 using test::JsonValue;
 
-std::filesystem::path samples() { return test::sourceDir() / ".." / "shared" / "cds-samples"; }
+std::filesystem::path samples() { return test::cdsSamples(); }
 
 std::string utf8(const QString& s) { return s.toStdString(); }
 
