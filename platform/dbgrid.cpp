@@ -73,6 +73,7 @@ struct DBGrid::Impl : data::DataLink {
     data::DataSource* source = nullptr;
     bool syncing = false;      // the grid moves its own current cell to the dataset's row
     bool resyncQueued = false;
+    QStringList sizedColumns; // the columns the widths were set for
 };
 
 DBGrid::DBGrid(const QString& objectName, QWidget* parent)
@@ -87,12 +88,11 @@ DBGrid::DBGrid(const QString& objectName, QWidget* parent)
     };
     setModel(d_->model);
 
-    // Rows of one fixed height, and no row header: QHeaderView then does nothing per row that
-    // a paint would have to catch up with.
+    // Rows of one fixed height and no row header: nothing is measured per row, so inserting
+    // rows one by one stays cheap however many there are.
     QHeaderView* rows = verticalHeader();
     rows->hide();
     rows->setSectionResizeMode(QHeaderView::Fixed);
-    rows->setMinimumSectionSize(1);
     rows->setDefaultSectionSize(fontMetrics().height() + 4);
     QHeaderView* titles = horizontalHeader();
     titles->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -106,8 +106,15 @@ DBGrid::DBGrid(const QString& objectName, QWidget* parent)
 
     connect(d_->model, &DataSetModel::currentRowChanged, this, [this](int row) { d_->follow(row); });
     connect(d_->model, &QAbstractItemModel::modelReset, this, [this] {
-        // Widths as given, else from the field's display width in characters (the title fits).
+        // Widths as given, else from the field's display width in characters (the title fits);
+        // set when the columns change, not each time the rows are fetched again.
         const auto& columns = d_->model->columns();
+        QStringList names;
+        for (const auto& c : columns)
+            names << c.field;
+        if (names == d_->sizedColumns)
+            return;
+        d_->sizedColumns = names;
         int charWidth = fontMetrics().averageCharWidth();
         for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
             int width = columns[static_cast<std::size_t>(c)].width;
@@ -127,6 +134,7 @@ DBGrid::~DBGrid() = default;
 void DBGrid::bind(data::DataSource* source, std::vector<Column> columns)
 {
     d_->setSource(source);
+    d_->sizedColumns.clear();
     d_->model->bind(source, std::move(columns));
 }
 
