@@ -114,6 +114,14 @@ TEST_F(DBGridTest, ShowsTheBoundColumnsWithTheirLabelsAndWidths)
     EXPECT_EQ(cell(4, 2), "") << "null shows empty";
     EXPECT_EQ(model()->index(1, 2).data(Qt::TextAlignmentRole).value<Qt::Alignment>() & Qt::AlignHorizontal_Mask,
               Qt::AlignRight);
+
+    // A width the user gave stays when the rows are fetched again.
+    grid->setColumnWidth(0, 150);
+    ds.loadData(ds.fieldDefs(), {{text("Q1"), text("q"), number(1), {}, {}}});
+    EXPECT_EQ(cell(0, 0), "Q1");
+    EXPECT_EQ(grid->columnWidth(0), 150);
+    ds.loadData(ds.fieldDefs(), {});
+    EXPECT_EQ(model()->rowCount(), 0);
 }
 
 TEST_F(DBGridTest, AllFieldsFollowTheDataSetShown)
