@@ -91,8 +91,9 @@ std::vector<Row> resolveRows(std::vector<StoredRow> stored, const std::vector<st
 
     // For each "not changed" cell, the row that holds its value (1-based), 0 for none. Rows are
     // taken in file order, so an older version is always settled first.
-    std::vector<std::vector<std::uint32_t>> source(n);
-    for (std::size_t r = 0; r < n; ++r) {
+    // Without a change log a "not changed" cell is simply null, as the reader left it.
+    std::vector<std::vector<std::uint32_t>> source(prev.empty() ? 0 : n);
+    for (std::size_t r = 0; r < source.size(); ++r) {
         const StoredRow& row = stored[r];
         if (row.unchanged.empty())
             continue;
@@ -127,7 +128,7 @@ std::vector<Row> resolveRows(std::vector<StoredRow> stored, const std::vector<st
     rows.reserve(current.size());
     for (std::uint32_t r : current) {
         Row cells = referenced[r] ? stored[r].cells : std::move(stored[r].cells);
-        if (!stored[r].unchanged.empty())
+        if (!source.empty() && !stored[r].unchanged.empty())
             for (std::size_t f = 0; f < fieldCount; ++f)
                 if (stored[r].unchanged[f]) {
                     const std::uint32_t s = source[r][f];

@@ -256,3 +256,30 @@ TEST(CdsChangeLog, CurrentRowsInheritUnchangedCellsAndKeepTheirFirstPlace)
 
 } // namespace
 } // namespace varnok::cds
+
+namespace varnok::cds {
+namespace {
+
+// Third-party writers produce UTF-8 XML; its names become code page bytes (from the LCID) and
+// its text stays Unicode until something writes it in a code page.
+TEST(CdsXmlUtf8, ReadsUtf8PacketsAndWritesThemInTheCodePage)
+{
+    const std::string xml = "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"UTF-8\"?><DATAPACKET Version=\"2.0\">"
+                            "<METADATA><FIELDS><FIELD fieldname=\"品號\" attrname=\"xF1\" fieldtype=\"string\" WIDTH=\"20\"/>"
+                            "<FIELD attrname=\"PUT_ID\" fieldtype=\"string\" WIDTH=\"10\"/></FIELDS>"
+                            "<PARAMS LCID=\"1028\"/></METADATA><ROWDATA>"
+                            "<ROW xF1=\"許功&#33995;\" PUT_ID=\"A&amp;1\"/></ROWDATA></DATAPACKET>";
+    const Packet p = readPacket(xml, "utf8.xml");
+    ASSERT_EQ(p.fields.size(), 2u);
+    EXPECT_EQ(p.fields[0].name, big5(u"品號"));
+    ASSERT_EQ(p.rows.size(), 1u);
+    EXPECT_EQ(p.rows[0][0], Cell::wideText(u"許功蓋"));
+    EXPECT_EQ(p.rows[0][1], Cell::wideText(u"A&1"));
+
+    const Packet back = readPacket(writeBinary(p), "written");
+    EXPECT_EQ(back.rows[0][0], Cell::text(big5(u"許功蓋")));
+    EXPECT_EQ(back.fields[0].name, big5(u"品號"));
+}
+
+} // namespace
+} // namespace varnok::cds
