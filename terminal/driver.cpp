@@ -1,0 +1,92 @@
+#include "terminal/driver.h"
+
+#include "terminal/importdialog.h"
+#include "terminal/records.h"
+#include "terminal/takenlog.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+#include <optional>
+#include <stdexcept>
+
+namespace varnok::terminal {
+namespace {
+
+std::runtime_error failure(const QString& text)
+{
+    return std::runtime_error(text.toStdString());
+}
+
+// Without a display Qt would end the whole process; the host deserves an error instead.
+bool canShowWindows()
+{
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY")
+        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+} // namespace
+
+void importUnattended(const std::string& hostFolder, const DriverSettings& settings)
+{
+    if (settings.uploads.empty())
+        throw failure(QStringLiteral("PT600.ini 沒有指定要轉入的上傳檔（Upload=）"));
+    TakenLog log(hostFolder + kTakenLogFile);
+    std::vector<Upload> uploads;
+    for (const QString& path : settings.uploads) {
+        Upload up = readUpload(path, settings.read);
+        for (const Upload& earlier : uploads) {
+            if (earlier.digest == up.digest)
+                throw failure(QStringLiteral("上傳檔「%1」與「%2」內容相同，不再轉入").arg(up.fileName(), earlier.fileName()));
+        }
+        if (std::optional<QString> when = log.takenAt(up.digest))
+            throw failure(QStringLiteral("上傳檔「%1」的內容已於 %2 轉入過，不再轉入").arg(up.fileName(), *when));
+        uploads.push_back(std::move(up));
+    }
+    std::size_t taken = 0;
+    std::size_t rejected = 0;
+    for (const Upload& u : uploads) {
+        taken += u.records.size();
+        rejected += u.rejectCount;
+    }
+    if (taken == 0) {
+        writeRejectsReport(hostFolder, uploads);
+        throw failure(QStringLiteral("上傳檔沒有可轉入的資料（%1 行無法轉入，見 %2）")
+                          .arg(QString::number(rejected), QString::fromLatin1(kRejectsFile)));
+    }
+    commitImport(hostFolder, uploads, log);
+}
+
+void runDriver(const std::string& hostFolder)
+{
+    DriverSettings settings = readDriverSettings(hostFolder);
+    if (settings.unattended) {
+        importUnattended(hostFolder, settings);
+        return;
+    }
+
+    // The host has its application object; a host without one gets one for this call.
+    std::optional<QApplication> ownApp;
+    if (!QCoreApplication::instance()) {
+        if (!canShowWindows())
+            throw failure(QStringLiteral("沒有可用的顯示器，無法開啟盤點機資料轉入視窗"));
+        static int argc = 1;
+        static char name[] = "PT600Dll";
+        static char* argv[] = {name, nullptr};
+        ownApp.emplace(argc, argv);
+    } else if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        throw failure(QStringLiteral("程式沒有視窗介面，無法開啟盤點機資料轉入視窗"));
+    }
+
+    QStringList named;
+    for (const QString& path : settings.uploads) {
+        // The cradle's file is there only after an upload; none is nothing to report.
+        if (QFileInfo::exists(path))
+            named.push_back(path);
+    }
+    ImportDialog dialog(hostFolder, std::move(settings));
+    dialog.addFiles(named);
+    dialog.exec();
+}
+
+} // namespace varnok::terminal
