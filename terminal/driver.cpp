@@ -84,7 +84,8 @@ void runDriver(const std::string& hostFolder)
         if (QFileInfo::exists(path))
             named.push_back(path);
     }
-    ImportDialog dialog(hostFolder, std::move(settings));
+    // Over the count window that asked for it.
+    ImportDialog dialog(hostFolder, std::move(settings), QApplication::activeWindow());
     dialog.addFiles(named);
     dialog.exec();
 }

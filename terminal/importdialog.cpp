@@ -166,7 +166,11 @@ int RejectsModel::columnCount(const QModelIndex& parent) const
 
 QVariant RejectsModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || role != Qt::DisplayRole || index.row() >= rowCount())
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    if (role == Qt::TextAlignmentRole)
+        return index.column() == 0 ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
+    if (role != Qt::DisplayRole)
         return {};
     auto [u, r] = rows_[static_cast<std::size_t>(index.row())];
     const Reject& rej = uploads_[u].rejects[r];
@@ -197,6 +201,8 @@ ImportDialog::ImportDialog(std::string hostFolder, DriverSettings settings, QWid
     , log_(hostFolder_ + kTakenLogFile)
     , records_(new RecordsModel(uploads_, this))
     , rejects_(new RejectsModel(uploads_, this))
+    , recordsView_(makeTable(records_, QStringLiteral("records")))
+    , rejectsView_(makeTable(rejects_, QStringLiteral("rejects")))
     , files_(new QListWidget)
     , summary_(new QLabel)
 {
@@ -235,12 +241,12 @@ ImportDialog::ImportDialog(std::string hostFolder, DriverSettings settings, QWid
     auto* recordsLayout = new QVBoxLayout(recordsBox);
     recordsLayout->setContentsMargins(0, 0, 0, 0);
     recordsLayout->addWidget(new QLabel(QStringLiteral("轉入的盤點資料")));
-    recordsLayout->addWidget(makeTable(records_, QStringLiteral("records")));
+    recordsLayout->addWidget(recordsView_);
     auto* rejectsBox = new QWidget;
     auto* rejectsLayout = new QVBoxLayout(rejectsBox);
     rejectsLayout->setContentsMargins(0, 0, 0, 0);
     rejectsLayout->addWidget(new QLabel(QStringLiteral("無法轉入的資料行")));
-    rejectsLayout->addWidget(makeTable(rejects_, QStringLiteral("rejects")));
+    rejectsLayout->addWidget(rejectsView_);
     auto* split = new QSplitter(Qt::Vertical);
     split->addWidget(recordsBox);
     split->addWidget(rejectsBox);
@@ -322,6 +328,9 @@ void ImportDialog::refresh()
 {
     records_->reload();
     rejects_->reload();
+    // Sized by the first rows only (the header's default precision), so a long upload stays quick.
+    recordsView_->resizeColumnsToContents();
+    rejectsView_->resizeColumnsToContents();
     files_->clear();
     std::size_t rejected = 0;
     for (const Upload& u : uploads_) {

@@ -13,6 +13,7 @@
 class QLabel;
 class QListWidget;
 class QPushButton;
+class QTableView;
 
 namespace varnok::terminal {
 
@@ -85,6 +86,8 @@ private:
     std::vector<Upload> uploads_;
     RecordsModel* records_;
     RejectsModel* rejects_;
+    QTableView* recordsView_;
+    QTableView* rejectsView_;
     QListWidget* files_;
     QLabel* summary_;
     QPushButton* ok_;
