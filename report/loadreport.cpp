@@ -1,0 +1,39 @@
+#include "report/loadreport.h"
+
+#include "data/sql/connection.h"
+
+#include <exception>
+
+namespace varnok::report {
+
+ReportContent loadReport(const QString& form, const QString& number)
+{
+    ReportContent out;
+    if (form != QLatin1String(kCountForm)) {
+        out.shown = QStringLiteral("沒有「%1」的報表。").arg(form);
+        out.logged = QStringLiteral("there is no report for '%1' (only %2)").arg(form, QLatin1String(kCountForm));
+        return out;
+    }
+    if (number.isEmpty()) {
+        out.shown = QStringLiteral("沒有指定盤點單號：請先選取一張盤點單據。");
+        out.logged = QStringLiteral("no count document number was given");
+        return out;
+    }
+    try {
+        data::Connection connection;
+        connection.open("Tolmar");
+        out.sheet = loadCountSheet(connection, number);
+        if (!out.sheet) {
+            out.shown = QStringLiteral("找不到盤點單號「%1」的單據。").arg(number);
+            out.logged = QStringLiteral("count document '%1' not found").arg(number);
+        }
+    } catch (const std::exception& e) {
+        // The data layer's messages never carry a password.
+        const QString why = QString::fromLocal8Bit(e.what());
+        out.shown = QStringLiteral("無法讀取盤點單據：\n%1").arg(why);
+        out.logged = QStringLiteral("cannot read count document '%1': %2").arg(number, why);
+    }
+    return out;
+}
+
+} // namespace varnok::report

@@ -1,0 +1,101 @@
+// The report program: the count sheet of one count document.
+//   RptDlg FormVarnok NUMBER                 print preview in a window titled "TFormRptDlg"
+//   RptDlg FormVarnok NUMBER --pdf FILE      write the sheet as a PDF and exit, no window
+//   --blind                                  leave out the quantity on hand (a blind count)
+// The count window starts it with the first two arguments only.
+#include "report/countsheet.h"
+#include "report/loadreport.h"
+#include "report/reportwindow.h"
+
+#include <QApplication>
+#include <QString>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace varnok;
+
+int usage()
+{
+    std::fprintf(stderr, "usage: RptDlg FormVarnok NUMBER [--pdf FILE] [--blind]\n");
+    return 2;
+}
+
+void say(const QString& message)
+{
+    std::fprintf(stderr, "RptDlg: %s\n", message.toLocal8Bit().constData());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Our own arguments are read here and Qt gets none: a number that looks like one of Qt's
+    // options (-style, -reverse) stays a number.
+    std::vector<std::string> positional;
+    const char* pdf = nullptr;
+    bool blind = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--pdf") == 0 && i + 1 < argc)
+            pdf = argv[++i];
+        else if (std::strcmp(argv[i], "--blind") == 0)
+            blind = true;
+        else if (std::strcmp(argv[i], "--help") == 0)
+            return usage();
+        else
+            positional.emplace_back(argv[i]);
+    }
+    // The count window passes an empty number when it shows no document; a missing one is the same.
+    if (positional.empty() || positional.size() > 2)
+        return usage();
+    const QString form = QString::fromLocal8Bit(positional[0].c_str());
+    const QString number = positional.size() > 1 ? QString::fromLocal8Bit(positional[1].c_str()) : QString();
+
+    if (pdf) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    } else if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) {
+        std::fprintf(stderr,
+                     "RptDlg: there is no display (DISPLAY and WAYLAND_DISPLAY are not set).\n"
+                     "Run it in a desktop session, or use --pdf FILE to write the count sheet to a PDF.\n");
+        return 2;
+    }
+
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
+    QApplication::setApplicationName(QStringLiteral("RptDlg"));
+
+    report::ReportContent loaded = report::loadReport(form, number);
+    const report::SheetOptions options{blind};
+
+    if (pdf) {
+        if (!loaded.sheet) {
+            say(loaded.logged);
+            return 1;
+        }
+        QString error;
+        if (!report::writeCountSheetPdf(*loaded.sheet, options, QString::fromLocal8Bit(pdf), &error)) {
+            say(error);
+            return 1;
+        }
+        return 0;
+    }
+
+    const bool failed = !loaded.sheet;
+    std::unique_ptr<report::ReportWindow> window =
+        loaded.sheet ? std::make_unique<report::ReportWindow>(std::move(*loaded.sheet), options)
+                     : std::make_unique<report::ReportWindow>(loaded.shown);
+    if (failed)
+        say(loaded.logged);
+    window->show();
+    const int rc = app.exec();
+    window.reset();
+    return failed ? 1 : rc;
+}
