@@ -8,6 +8,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -271,12 +272,26 @@ std::size_t ImportDialog::recordCount() const
 
 int ImportDialog::addFiles(const QStringList& paths)
 {
+    // A large upload takes a moment to read; the cursor says so, and is back for any question.
+    struct Busy {
+        bool on = false;
+        void set(bool b)
+        {
+            if (b != on)
+                b ? QGuiApplication::setOverrideCursor(Qt::WaitCursor) : QGuiApplication::restoreOverrideCursor();
+            on = b;
+        }
+        ~Busy() { set(false); }
+    } busy;
     int added = 0;
     for (const QString& path : paths) {
         Upload up;
         try {
+            busy.set(true);
             up = readUpload(path, settings_.read);
+            busy.set(false);
         } catch (const UploadError& e) {
+            busy.set(false);
             platform::showMessage(this, QString::fromUtf8(e.what()), platform::MessageStyle::Plain,
                                   platform::MessageType::Warning);
             continue;

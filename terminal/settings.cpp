@@ -14,10 +14,20 @@ namespace {
 
 constexpr char kSection[] = "PT600";
 
+// The INI is edited on Windows as often as here: text that is not UTF-8 is taken as Big5.
+QString iniText(const std::string& bytes)
+{
+    QByteArray b(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QString utf8 = QString::fromUtf8(b);
+    if (utf8.toUtf8() == b)
+        return utf8;
+    return data::fromBig5(bytes);
+}
+
 [[noreturn]] void refuse(const char* key, const std::string& value, const QString& allowed)
 {
     throw SettingsError(QStringLiteral("PT600.ini 的 %1=%2 無法使用（%3）")
-                            .arg(QString::fromLatin1(key), data::fromBig5(value), allowed)
+                            .arg(QString::fromLatin1(key), iniText(value), allowed)
                             .toStdString());
 }
 
@@ -34,16 +44,6 @@ int readNumber(const settings::ProfileFile& ini, const char* key, int fallback, 
     return v;
 }
 
-// The INI is edited on Windows as often as here: a path that is not UTF-8 is taken as Big5.
-QString pathText(const std::string& bytes)
-{
-    QByteArray b(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    QString utf8 = QString::fromUtf8(b);
-    if (utf8.toUtf8() == b)
-        return utf8;
-    return data::fromBig5(bytes);
-}
-
 } // namespace
 
 DriverSettings readDriverSettings(const std::string& hostFolder)
@@ -54,7 +54,7 @@ DriverSettings readDriverSettings(const std::string& hostFolder)
     s.unattended = readNumber(ini, "Unattended", 0, {0, 1}, QStringLiteral("0 或 1")) == 1 || s.mode == 1;
 
     const QString host = QString::fromUtf8(hostFolder.data(), static_cast<qsizetype>(hostFolder.size()));
-    for (const QString& part : pathText(ini.readString(kSection, "Upload")).split(QLatin1Char(';'))) {
+    for (const QString& part : iniText(ini.readString(kSection, "Upload")).split(QLatin1Char(';'))) {
         QString p = part.trimmed();
         if (p.isEmpty())
             continue;
@@ -64,7 +64,7 @@ DriverSettings readDriverSettings(const std::string& hostFolder)
 
     std::string layout = ini.readString(kSection, "Layout");
     if (!layout.empty()) {
-        s.read.layout = parseColumnList(data::fromBig5(layout));
+        s.read.layout = parseColumnList(iniText(layout));
         QString problem = columnProblem(s.read.layout);
         if (!problem.isEmpty())
             refuse("Layout", layout, problem);
