@@ -46,14 +46,20 @@ std::string resolveLinks(const std::string& path)
 
 std::string readWholeFile(const std::string& path, std::size_t maxBytes)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Not blocking: a named pipe in place of the file must not hang the reader.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         throw FileError("Cannot open file " + path + ": " + reason(errno));
     struct stat st;
-    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        const int err = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    if (::fstat(fd, &st) != 0) {
+        const int err = errno;
         ::close(fd);
         throw FileError("Cannot open file " + path + ": " + reason(err));
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw FileError("Cannot open file " + path + ": "
+                        + (S_ISDIR(st.st_mode) ? reason(EISDIR) : std::string("it is not a regular file")));
     }
     std::string out;
     char buf[65536];

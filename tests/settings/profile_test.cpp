@@ -200,16 +200,21 @@ TEST(ProfileFile, AFailedWriteNamesTheFile)
     EXPECT_FALSE(std::filesystem::exists(ini));
 }
 
-TEST(ProfileFile, AnUnreadableFileIsAnErrorNamingIt)
+TEST(ProfileFile, AnUnreadableFileIsAnErrorNamingItAndNeverBlocks)
 {
     TempDir dir;
-    std::filesystem::create_directory(dir / "Halvane.ini");
-    const std::string path = (dir / "Halvane.ini").string();
-    try {
-        ProfileFile(path).readString("privite", "userid");
-        FAIL();
-    } catch (const ProfileError& e) {
-        EXPECT_EQ(std::string(e.what()), "Cannot read settings file " + path + ": Is a directory");
+    std::filesystem::create_directory(dir / "folder.ini");
+    ASSERT_EQ(::mkfifo((dir / "pipe.ini").c_str(), 0600), 0);
+    const std::pair<std::string, std::string> cases[] = {{"folder.ini", "Is a directory"},
+                                                         {"pipe.ini", "it is not a regular file"}};
+    for (const auto& [name, why] : cases) {
+        const std::string path = (dir / name).string();
+        try {
+            ProfileFile(path).readString("privite", "userid");
+            ADD_FAILURE() << name;
+        } catch (const ProfileError& e) {
+            EXPECT_EQ(std::string(e.what()), "Cannot read settings file " + path + ": " + why);
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/stat.h>
 
 namespace varnok::cds {
 namespace {
@@ -152,7 +153,8 @@ TEST(CdsBadFiles, EveryTruncationOfEverySampleIsAFormatError)
 TEST(CdsBadFiles, FileErrorsNameTheFile)
 {
     test::TempDir dir;
-    for (const std::string& path : {(dir / "missing.dat").string(), dir.path().string()}) {
+    ASSERT_EQ(::mkfifo((dir / "pipe.dat").c_str(), 0600), 0); // must not block the reader
+    for (const std::string& path : {(dir / "missing.dat").string(), dir.path().string(), (dir / "pipe.dat").string()}) {
         try {
             readPacketFile(path);
             FAIL() << path;
