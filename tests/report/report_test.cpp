@@ -302,6 +302,9 @@ TEST(ReportProgram, ItsWindowIsRegisteredWhileItRuns)
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         EXPECT_TRUE(open) << number.toStdString() << ": " << p.readAllStandardError().toStdString();
+        // Ended as a session ends its programs, with SIGTERM.
+        p.terminate();
+        EXPECT_TRUE(p.waitForFinished(10000)) << "SIGTERM did not end it";
         p.kill();
         p.waitForFinished();
         EXPECT_FALSE(platform::isWindowTitleOpen(QStringLiteral("TFormRptDlg"))) << number.toStdString();
