@@ -206,6 +206,11 @@ int TFormBaseData::GetPowerValue(const QString& formName, const QString& right) 
     return permissionValue(CDS_Power, formName, right);
 }
 
+data::Connection* TFormBaseData::findConnection(const QString&)
+{
+    return nullptr;
+}
+
 void TFormBaseData::checkRight(const QString& right)
 {
     if (GetPowerValue(objectName(), right) == 1)

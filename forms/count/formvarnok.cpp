@@ -277,6 +277,11 @@ void TFormVarnok::bindData()
     bsSkinDBGrid1->beforeEdit = [this] { checkRight(QStringLiteral("S_EDIT")); };
 }
 
+data::Connection* TFormVarnok::findConnection(const QString& name)
+{
+    return name == SQLConnection1.name() ? &SQLConnection1 : nullptr;
+}
+
 // --- creation ---------------------------------------------------------------------------------
 
 void TFormVarnok::FormCreate()

@@ -47,6 +47,8 @@ public:
     explicit TFormVarnok(QWidget* parent = nullptr);
     ~TFormVarnok() override;
 
+    data::Connection* findConnection(const QString& name) override;
+
     QString GetNewBillID(const QString& table, const QString& numberColumn, const QString& dateColumn,
                          const QString& date);
 
@@ -97,6 +99,8 @@ public:
 protected:
     void FormCreate() override;
     void DataSource1StateChange() override;
+    void SpeedButton1Click() override;
+    void SpeedButton2Click() override;
 
     void CDS_PTMasterAfterOpen();
     void CDS_PTMasterAfterScroll();
