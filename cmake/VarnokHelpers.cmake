@@ -47,7 +47,7 @@ function(varnok_gtest name)
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
         PROPERTIES LABELS "${labels}" RUN_SERIAL ${serial}
-                   ENVIRONMENT "QT_QPA_PLATFORM=offscreen;ASAN_OPTIONS=detect_leaks=0:abort_on_error=0;UBSAN_OPTIONS=print_stacktrace=1;VARNOK_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+                   ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 endfunction()
 
 # varnok_glob_library(NAME [SUBDIRS dir...] LINK target...)

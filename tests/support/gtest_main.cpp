@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+// Stack traces for undefined behaviour; set here because ctest cannot pass the variable through.
+extern "C" const char* __ubsan_default_options()
+{
+    return "print_stacktrace=1";
+}
+
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

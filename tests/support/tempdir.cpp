@@ -42,7 +42,7 @@ std::filesystem::path sourceDir()
 {
     if (const char* dir = std::getenv("VARNOK_SOURCE_DIR"))
         return dir;
-    return std::filesystem::current_path();
+    return VARNOK_SOURCE_ROOT;
 }
 
 } // namespace varnok::test

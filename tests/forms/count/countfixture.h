@@ -13,6 +13,7 @@
 #include "tests/support/windows.h"
 #include "tools/hostkit/hostkit.h"
 
+#include <QApplication>
 #include <QTest>
 
 #include <cstdlib>
@@ -85,6 +86,12 @@ private:
     std::unique_ptr<data::Connection> other_;
 };
 
-inline void key(QWidget* w, Qt::Key k) { QTest::keyClick(w, k); }
+/// A key pressed in `w`, whose window is made the active one first, as a person's click would.
+inline void key(QWidget* w, Qt::Key k)
+{
+    if (QApplication::activeWindow() != w->window())
+        showActive(w->window());
+    QTest::keyClick(w, k);
+}
 
 } // namespace varnok::test
