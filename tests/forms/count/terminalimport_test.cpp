@@ -178,3 +178,4 @@ TEST(TerminalImport, FailuresAreReportedAndLeaveTheDocumentAsItWas)
         EXPECT_FALSE(mapped("PT600Dll.so")) << c.name;
     }
 }
+
