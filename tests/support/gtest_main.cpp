@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
-// Stack traces for undefined behaviour; set here because ctest cannot pass the variable through.
+// The same sanitizer settings as scripts/test, for a test program run by hand.
+extern "C" const char* __asan_default_options()
+{
+    return "detect_leaks=0";
+}
+
 extern "C" const char* __ubsan_default_options()
 {
     return "print_stacktrace=1";
