@@ -1,4 +1,6 @@
 // Every test program runs inside a Qt application on the offscreen platform, as the windows do.
+#include "tests/support/tempdir.h"
+
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -18,6 +20,10 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Each test program gets a runtime folder of its own: windows that register their titles
+    // there (the report program's) must not be seen by tests running beside it.
+    varnok::test::TempDir runtime("varnok-runtime");
+    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(runtime.path().string()));
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
