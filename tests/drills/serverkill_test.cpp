@@ -1,0 +1,230 @@
+// The server killed while a count document of 10 000 lines is being posted, then started again.
+#include "tests/drills/drillfixture.h"
+
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <thread>
+
+using namespace varnok;
+using namespace std::chrono_literals;
+using data::DataSetState;
+using test::big5;
+
+namespace {
+
+constexpr int kLines = 10000;
+
+enum class KillAt { AmongTheLines, AtTheCommit, WhileTheHeaderWaits };
+
+struct Case {
+    const char* name;
+    KillAt at;
+};
+
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// Rows the attachment has inserted so far, committed or not.
+std::int64_t insertsOf(fb::Attachment& watch, std::int64_t attachment)
+{
+    fb::Transaction tra(watch); // every transaction sees a new snapshot
+    fb::Statement st(watch, tra,
+                     "select r.MON$RECORD_INSERTS from MON$ATTACHMENTS a "
+                     "join MON$RECORD_STATS r on r.MON$STAT_ID = a.MON$STAT_ID "
+                     "where a.MON$ATTACHMENT_ID = ?");
+    fb::ResultSet rs = st.open(tra, {data::Value::fromInt(attachment)});
+    std::vector<data::Value> row;
+    const std::int64_t n = rs.fetch(row) ? row[0].toInt() : -1;
+    rs.close();
+    tra.commit();
+    return n;
+}
+
+// Kills the server once the window's connection has inserted `inserts` rows (uncommitted ones
+// count), seen through the monitoring tables on a connection of its own.
+class Killer {
+public:
+    Killer(test::PrivateServer& server, const std::string& database, std::int64_t attachment, std::int64_t inserts)
+        : thread_([this, &server, database, attachment, inserts] { run(server, database, attachment, inserts); })
+    {
+    }
+    ~Killer() { join(); }
+    void join()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+    bool killed() const { return killed_; }
+    std::int64_t seen() const { return seen_; }
+    const std::string& error() const { return error_; }
+
+private:
+    void run(test::PrivateServer& server, const std::string& database, std::int64_t attachment, std::int64_t inserts)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        try {
+            fb::Attachment watch = fb::Attachment::connect(server.params(database));
+            while (std::chrono::steady_clock::now() < deadline) {
+                const std::int64_t n = insertsOf(watch, attachment);
+                if (n >= inserts) {
+                    seen_ = n;
+                    server.kill();
+                    killed_ = true;
+                    return;
+                }
+                std::this_thread::sleep_for(1ms);
+            }
+            error_ = "the window's connection never reached the kill point";
+        } catch (const std::exception& e) {
+            error_ = e.what();
+        }
+    }
+
+    std::atomic<bool> killed_{false};
+    std::atomic<std::int64_t> seen_{0};
+    std::string error_;
+    std::thread thread_;
+};
+
+class ServerKilledDuringPost : public ::testing::TestWithParam<Case> {
+protected:
+    test::ScriptedMessages boxes;
+    test::DrillHost d;
+    std::unique_ptr<forms::TFormVarnok> f = d.host->open();
+    QString number;
+
+    // A new document of kLines lines, posted while the server is killed at the case's point.
+    // Returns the boxes the post showed.
+    std::vector<QString> postWhileKilled(KillAt at)
+    {
+        test::key(f.get(), Qt::Key_F5);
+        number = f->CDS_PTMaster.fieldByName("MASTERBILLID").asString();
+        f->CDS_PTMaster.fieldByName("PUT_IT").setAsString("KEEP");
+        test::appendLines(*f, kLines, "K");
+
+        f->SQLQuery1.setSql("select CURRENT_CONNECTION as ID from RDB$DATABASE");
+        f->SQLQuery1.open();
+        const std::int64_t attachment = f->SQLQuery1.fieldValue("ID").toInt();
+        f->SQLQuery1.close();
+
+        // Another workstation holds the number, uncommitted: the header waits behind it.
+        std::optional<fb::Attachment> holder;
+        std::optional<fb::Transaction> holding;
+        if (at == KillAt::WhileTheHeaderWaits) {
+            holder.emplace(fb::Attachment::connect(d.server.params(d.database)));
+            holding.emplace(*holder);
+            fb::Statement(*holder, *holding, "insert into PT_MASTER (MASTERBILLID) values (?)")
+                .execute(*holding, {big5(number)});
+        }
+
+        std::int64_t before = 0;
+        {
+            fb::Attachment watch = fb::Attachment::connect(d.server.params(d.database));
+            before = insertsOf(watch, attachment);
+        }
+        // The lines, then the header.
+        std::int64_t target = before + kLines + 1;
+        if (at == KillAt::AmongTheLines) {
+            const unsigned seed = std::random_device{}();
+            std::mt19937 rng(seed);
+            target = before + std::uniform_int_distribution<int>(100, kLines * 9 / 10)(rng);
+            std::cout << "killing after " << target - before << " lines (seed " << seed << ")\n";
+        } else if (at == KillAt::WhileTheHeaderWaits) {
+            target = before + kLines;
+        }
+        Killer killer(d.server, d.database, attachment, target);
+        const auto start = std::chrono::steady_clock::now();
+        test::key(f.get(), Qt::Key_F8);
+        const auto took = std::chrono::steady_clock::now() - start;
+        killer.join();
+        std::cout << "the post ended after " << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                  << " ms; the killer saw " << killer.seen() - before << " inserts\n";
+        EXPECT_TRUE(killer.killed()) << killer.error();
+        holding.reset();
+        holder.reset();
+        d.server.restart();
+        return boxes.take();
+    }
+
+    // The server holds the whole document under `number` or nothing of it, and nothing else.
+    void expectWholeOrNone(bool whole)
+    {
+        const std::int64_t headers = d.count("select count(*) from PT_MASTER");
+        const std::int64_t lines = d.count("select count(*) from PT_SUB");
+        if (whole) {
+            EXPECT_EQ(headers, 1);
+            EXPECT_EQ(lines, kLines);
+            EXPECT_EQ(d.count("select count(distinct PROD_ID) from PT_SUB where MASTERBILLID = ?", {big5(number)}), kLines);
+            EXPECT_EQ(d.count("select count(*) from PT_MASTER where MASTERBILLID = ? and PUT_IT = 'KEEP'", {big5(number)}), 1);
+        } else {
+            EXPECT_EQ(headers, 0);
+            EXPECT_EQ(lines, 0);
+        }
+    }
+};
+
+} // namespace
+
+TEST_P(ServerKilledDuringPost, LeavesTheWholeDocumentOrNoneAndTheWindowKeepsIt)
+{
+    const std::vector<QString> shown = postWhileKilled(GetParam().at);
+    for (const QString& s : shown)
+        std::cout << "box: " << s.toStdString() << "\n";
+    if (shown.empty()) {
+        // The commit went through before the kill: the window was told the truth.
+        ASSERT_EQ(GetParam().at, KillAt::AtTheCommit);
+        EXPECT_EQ(f->CDS_PTMaster.state(), DataSetState::Browse);
+        expectWholeOrNone(true);
+        return;
+    }
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_FALSE(shown[0].trimmed().isEmpty());
+    EXPECT_EQ(f->CDS_PTMaster.state(), DataSetState::Insert);
+    EXPECT_EQ(f->bsSkinStatusPanel1->text(), "資料新增狀態...");
+    EXPECT_EQ(f->CDS_PTMaster.fieldByName("PUT_IT").asString(), "KEEP");
+    EXPECT_EQ(f->CDS_PTSUB.recordCount(), kLines);
+    EXPECT_EQ(f->CDS_PTSUB.changeCount(), kLines);
+    const bool committed = d.count("select count(*) from PT_MASTER") > 0;
+    EXPECT_TRUE(!committed || GetParam().at == KillAt::AtTheCommit) << "stored although the commit never came";
+    expectWholeOrNone(committed);
+
+    // With its connection opened anew the same document goes out whole, once.
+    f->SQLConnection1.close();
+    f->SQLConnection1.open("Tolmar");
+    test::key(f.get(), Qt::Key_F8);
+    EXPECT_EQ(boxes.take(), std::vector<QString>{});
+    EXPECT_EQ(f->CDS_PTMaster.state(), DataSetState::Browse);
+    if (!committed) {
+        number = f->CDS_PTMaster.fieldByName("MASTERBILLID").asString();
+        expectWholeOrNone(true);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Drill, ServerKilledDuringPost,
+                         ::testing::Values(Case{"AmongTheLines", KillAt::AmongTheLines},
+                                           Case{"AtTheCommit", KillAt::AtTheCommit},
+                                           Case{"WhileTheHeaderWaits", KillAt::WhileTheHeaderWaits}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// FAULT (data/sql/connection.cpp, data::Connection; forms/count/formvarnok.cpp, TFormVarnok):
+// once the server has gone, SQLConnection1 keeps its dead attachment (connected() stays true and
+// nothing opens it again), so after the server is back every post fails with the same
+// lost-connection error until the window is closed; the clerk's document can only be saved by
+// opening a new window, which loses it. The post should open the connection anew (or say
+// plainly that the window must be reopened) and then store the kept document.
+TEST_F(ServerKilledDuringPost, DISABLED_ASecondPostAfterTheServerIsBackSucceeds)
+{
+    ASSERT_FALSE(postWhileKilled(KillAt::AmongTheLines).empty());
+    test::key(f.get(), Qt::Key_F8);
+    EXPECT_EQ(boxes.take(), std::vector<QString>{});
+    EXPECT_EQ(f->CDS_PTMaster.state(), DataSetState::Browse);
+    number = f->CDS_PTMaster.fieldByName("MASTERBILLID").asString();
+    expectWholeOrNone(true);
+}
