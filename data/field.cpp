@@ -8,6 +8,24 @@
 
 namespace varnok::data {
 
+namespace {
+
+// Text typed for a number field: empty is null, anything else must read as a number.
+template <typename Parse>
+Value parseNumber(const Value& text, Parse parse, QString (*refusal)(const QString&))
+{
+    QString t = fromBig5(text.bytes()).trimmed();
+    if (t.isEmpty())
+        return Value();
+    bool ok = false;
+    Value v = parse(t, &ok);
+    if (!ok)
+        throw DataSetError(refusal(t));
+    return v;
+}
+
+} // namespace
+
 Field::Field(ClientDataSet& dataSet, FieldDef def, int index)
     : dataSet_(&dataSet)
     , def_(std::move(def))
@@ -44,7 +62,11 @@ QString Field::formatNumber(double v)
 
 QString Field::asString() const
 {
-    const Value& v = dataSet_->fieldValue(*this);
+    return textOf(dataSet_->fieldValue(*this));
+}
+
+QString Field::textOf(const Value& v)
+{
     switch (v.kind()) {
     case Value::Kind::Null:
         return {};
@@ -100,36 +122,18 @@ void Field::setValue(const Value& v)
             stored = Value::fromBytes(TextCodec::big5().fit(stored.bytes(), static_cast<std::size_t>(def_.size)));
         break;
     case FieldKind::Integer:
-        if (stored.isText()) {
-            QString text = fromBig5(stored.bytes()).trimmed();
-            if (text.isEmpty()) {
-                stored = Value();
-            } else {
-                bool ok = false;
-                qlonglong n = text.toLongLong(&ok);
-                if (!ok)
-                    throw DataSetError(msg::invalidInteger(text));
-                stored = Value::fromInt(n);
-            }
-        } else if (stored.kind() == Value::Kind::Float) {
+        if (stored.isText())
+            stored = parseNumber(stored, [](const QString& t, bool* ok) { return Value::fromInt(t.toLongLong(ok)); },
+                                 msg::invalidInteger);
+        else if (stored.kind() == Value::Kind::Float)
             stored = Value::fromInt(stored.toInt());
-        }
         break;
     case FieldKind::Float:
-        if (stored.isText()) {
-            QString text = fromBig5(stored.bytes()).trimmed();
-            if (text.isEmpty()) {
-                stored = Value();
-            } else {
-                bool ok = false;
-                double d = text.toDouble(&ok);
-                if (!ok)
-                    throw DataSetError(msg::invalidFloat(text));
-                stored = Value::fromDouble(d);
-            }
-        } else if (stored.kind() == Value::Kind::Integer) {
+        if (stored.isText())
+            stored = parseNumber(stored, [](const QString& t, bool* ok) { return Value::fromDouble(t.toDouble(ok)); },
+                                 msg::invalidFloat);
+        else if (stored.kind() == Value::Kind::Integer)
             stored = Value::fromDouble(static_cast<double>(stored.toInt()));
-        }
         break;
     }
     dataSet_->storeFieldValue(*this, stored);

@@ -77,6 +77,8 @@ public:
 
     /// How a number is shown: up to 15 significant digits, no exponent for ordinary sizes.
     static QString formatNumber(double v);
+    /// A value as a field shows it: decoded text, numbers formatted, empty for null.
+    static QString textOf(const Value& v);
 
 private:
     friend class ClientDataSet;

@@ -4,7 +4,7 @@
 #include "data/firebird/statement.h"
 #include "data/sql/columns_p.h"
 #include "data/sql/connection.h"
-#include "data/textcodec.h"
+#include "data/field.h"
 
 namespace varnok::data {
 
@@ -59,18 +59,7 @@ Value SqlQuery::fieldValue(const QString& column) const
 
 QString SqlQuery::fieldAsString(const QString& column) const
 {
-    Value v = fieldValue(column);
-    switch (v.kind()) {
-    case Value::Kind::Null:
-        return {};
-    case Value::Kind::Text:
-        return fromBig5(v.bytes());
-    case Value::Kind::Integer:
-        return QString::number(v.toInt());
-    case Value::Kind::Float:
-        return Field::formatNumber(v.toDouble());
-    }
-    return {};
+    return Field::textOf(fieldValue(column));
 }
 
 std::uint64_t SqlQuery::execSql()
