@@ -1,0 +1,562 @@
+// varnok-bench: the count module's data layer and window against the raw Firebird client and
+// against Qt's own table model, side by side in one process. Prints one table of ratios and
+// the times they come from (median of several runs each).
+//
+//   varnok-bench [--runs N] [--quick]
+//
+// --quick divides every size by ten (a trial of the benchmark itself, not a measurement).
+#include "bench/databases.h"
+#include "bench/qtmodel.h"
+#include "bench/rawclient.h"
+#include "bench/support.h"
+#include "bench/window.h"
+
+#include "data/clientdataset.h"
+#include "data/firebird/fb.h"
+#include "data/sql/connection.h"
+#include "data/sql/sqlprovider.h"
+#include "data/textcodec.h"
+#include "forms/count/records.h"
+#include "schema/schema.h"
+#include "tools/hostkit/hostkit.h"
+
+#include <QApplication>
+#include <QPushButton>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <sstream>
+
+using namespace varnok;
+using namespace varnok::bench;
+
+namespace {
+
+struct Sizes {
+    int lines = 100000;         // the document fetched, and the one the terminal import adds to
+    int inserted = 100000;      // lines inserted by the apply
+    int modified = 10000;       // lines changed by the apply: every line of a document
+    int products = 100000;      // the product master of line generation
+    int records = 50000;        // terminal records imported
+    int documents = 10000;      // documents the window opens on
+    int linesPerDocument = 3;
+    int runs = 5;               // runs of the quick measures
+    int slowRuns = 3;           // runs of the measures that take seconds
+    int applyRuns = 1;          // runs of the apply with changed lines: minutes each (see README)
+};
+
+void progress(const std::string& what)
+{
+    static const Stopwatch since;
+    char at[32];
+    std::snprintf(at, sizeof at, "%7.1f s", since.seconds());
+    std::cerr << "[bench " << at << "] " << what << std::endl;
+}
+
+std::string grouped(long long n)
+{
+    std::string digits = std::to_string(n), out;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i && (digits.size() - i) % 3 == 0)
+            out += ' ';
+        out += digits[i];
+    }
+    return out;
+}
+
+// --- the table ----------------------------------------------------------------------------------
+
+struct Row {
+    std::string what;
+    std::string oursLabel;
+    double ours = 0;
+    std::string referenceLabel;
+    double reference = 0;
+    double ratio = 0;
+    std::string aim; // empty: reported, no aim
+    std::optional<bool> met;
+    std::string unit = "s";
+};
+
+std::string seconds(double s, const std::string& unit)
+{
+    char buf[32];
+    if (unit == "s")
+        std::snprintf(buf, sizeof buf, s < 10 ? "%.3f s" : "%.2f s", s);
+    else
+        std::snprintf(buf, sizeof buf, "%.0f %s", s, unit.c_str());
+    return buf;
+}
+
+void printTable(const std::vector<Row>& rows)
+{
+    std::size_t wWhat = 7, wOurs = 8, wRef = 9;
+    auto cellOurs = [](const Row& r) { return r.oursLabel + " " + seconds(r.ours, r.unit); };
+    auto cellRef = [](const Row& r) {
+        return r.referenceLabel.empty() ? std::string("-") : r.referenceLabel + " " + seconds(r.reference, r.unit);
+    };
+    for (const Row& r : rows) {
+        wWhat = std::max(wWhat, r.what.size());
+        wOurs = std::max(wOurs, cellOurs(r).size());
+        wRef = std::max(wRef, cellRef(r).size());
+    }
+    auto pad = [](std::string s, std::size_t w) {
+        s.resize(std::max(w, s.size()), ' ');
+        return s;
+    };
+    std::ostringstream out;
+    out << pad("measure", wWhat) << "  " << pad("measured", wOurs) << "  " << pad("against", wRef) << "  "
+        << pad("ratio", 7) << "  " << pad("aim", 14) << "  met\n";
+    out << std::string(wWhat + wOurs + wRef + 7 + 14 + 13, '-') << "\n";
+    for (const Row& r : rows) {
+        char ratio[32];
+        std::snprintf(ratio, sizeof ratio, "%.2f", r.ratio);
+        out << pad(r.what, wWhat) << "  " << pad(cellOurs(r), wOurs) << "  " << pad(cellRef(r), wRef) << "  "
+            << pad(ratio, 7) << "  " << pad(r.aim.empty() ? "-" : r.aim, 14) << "  "
+            << (r.met ? (*r.met ? "yes" : "NO") : "-") << "\n";
+    }
+    std::cout << out.str() << std::flush;
+}
+
+// --- helpers ------------------------------------------------------------------------------------
+
+std::string linesSql() { return "select * from PT_SUB where MASTERBILLID = ?"; }
+
+// Our provider and client dataset on PT_SUB as the count window has them.
+struct OurLines {
+    data::Connection connection{QStringLiteral("SQLConnection1")};
+    data::SqlProvider provider{connection, QStringLiteral("select * from PT_SUB"), true, QStringLiteral("DSP_PTSUB")};
+    data::ClientDataSet lines{QStringLiteral("CDS_PTSUB")};
+
+    OurLines(const std::string& database, const std::string& connectionsFile)
+    {
+        hostkit::writeConnections(connectionsFile, database);
+        setenv("VARNOK_CONNECTIONS", connectionsFile.c_str(), 1);
+        connection.open("Tolmar");
+        unsetenv("VARNOK_CONNECTIONS");
+        provider.setTableName(QStringLiteral("PT_SUB"));
+        forms::definePTSubFields(lines);
+        lines.setProvider(&provider);
+        lines.setCommandText(QString::fromStdString(linesSql()), {data::Value::fromBytes(kLinesBill)});
+    }
+};
+
+struct Medians {
+    std::vector<double> a, b, c;
+};
+
+// The generation's statement for "盤點機" (no condition besides the product kind), as the
+// window sends it.
+const char* const kProductSql =
+    "select A.PROD_ID, A.PROD_NAME, A.PROD_SCALE, A.PROD_BARCODE, A.UNITNAME, A.PUT_IT, A.PT_CLASS, "
+    "A.STD_COST, A.AVG_COST, B.NOW_QTY, B.STOCK_ID "
+    "from PRODUCT A left outer join STORE_QTY B on B.PROD_ID = A.PROD_ID and B.STOCK_ID = ? "
+    "where A.FLAG = ? and A.STOCK_QTY = ?";
+
+std::vector<std::string> productParams()
+{
+    return {"W01", data::toBig5(QStringLiteral("商品")), "Y"};
+}
+
+// --- the measures -------------------------------------------------------------------------------
+
+struct FetchResult {
+    double ours, raw, qt;
+    double peakPerLine, heapPerLine, qtPeakPerLine;
+};
+
+FetchResult measureFetch(const Sizes& s, const TempFolder& work, const std::string& db)
+{
+    progress("fetch: " + grouped(s.lines) + " lines, " + std::to_string(s.runs) + " runs");
+    OurLines ours(db, work.file("fetch.ini"));
+    raw::Database rawDb(db);
+    qt::Database qtDb(db);
+    std::vector<double> tOurs, tRaw, tQt, peak, heap, qtPeak;
+    for (int run = 0; run <= s.runs; ++run) {
+        const bool warmUp = run == 0;
+        {
+            MemoryProbe m;
+            m.start();
+            Stopwatch w;
+            ours.lines.open();
+            const double t = w.seconds();
+            check(ours.lines.recordCount() == s.lines, "ClientDataSet fetched " + std::to_string(ours.lines.recordCount()));
+            if (!warmUp) {
+                tOurs.push_back(t);
+                peak.push_back(static_cast<double>(m.peakGrowth()) / s.lines);
+                heap.push_back(static_cast<double>(m.heapGrowth()) / s.lines);
+            }
+            ours.lines.close();
+        }
+        {
+            Stopwatch w;
+            const std::uint64_t n = rawDb.fetchAll(linesSql(), {kLinesBill});
+            const double t = w.seconds();
+            check(n == static_cast<std::uint64_t>(s.lines), "raw fetch read " + std::to_string(n));
+            if (!warmUp)
+                tRaw.push_back(t);
+        }
+        {
+            MemoryProbe m;
+            m.start();
+            Stopwatch w;
+            const std::uint64_t n = qtDb.fetchLines(kLinesBill);
+            const double t = w.seconds();
+            check(n == static_cast<std::uint64_t>(s.lines), "QSqlTableModel read " + std::to_string(n));
+            if (!warmUp) {
+                tQt.push_back(t);
+                qtPeak.push_back(static_cast<double>(m.peakGrowth()) / s.lines);
+            }
+        }
+    }
+    return {median(tOurs), median(tRaw), median(tQt), median(peak), median(heap), median(qtPeak)};
+}
+
+struct ApplyResult {
+    double ours, raw, qt;
+};
+
+// Every line of the template's document gets a count, and `inserted` new lines follow.
+ApplyResult measureApply(const TempFolder& work, const std::string& templ, int modified, int inserted, int runs,
+                         bool withQt)
+{
+    progress("apply: " + grouped(inserted) + " inserted and " + grouped(modified) + " changed lines, " +
+             std::to_string(runs) + " runs");
+    const double counted = 7;
+    std::vector<std::vector<data::Value>> insertedLines;
+    insertedLines.reserve(static_cast<std::size_t>(inserted));
+    for (int i = 0; i < inserted; ++i)
+        insertedLines.push_back(makeLine(kLinesBill, modified + 1 + i));
+    const std::string file = work.file("apply.fdb");
+
+    auto verify = [&](const char* who) {
+        raw::Database check_(file);
+        auto all = check_.rows("select count(*) from PT_SUB where MASTERBILLID = ?", {kLinesBill});
+        auto counts = check_.rows("select count(*) from PT_SUB where PT_QTY = 7", {});
+        check(all.at(0).at(0).toInt() == modified + inserted && counts.at(0).at(0).toInt() == modified,
+              std::string(who) + " did not store every change: " + std::to_string(all.at(0).at(0).toInt()) +
+                  " lines, " + std::to_string(counts.at(0).at(0).toInt()) + " counted");
+    };
+    auto fresh = [&] {
+        std::filesystem::remove(file);
+        copyDatabase(templ, file);
+    };
+
+    std::vector<double> tOurs, tRaw, tQt;
+    for (int run = 0; run < runs; ++run) {
+        fresh();
+        {
+            OurLines ours(file, work.file("apply.ini"));
+            data::ClientDataSet& ds = ours.lines;
+            ds.open();
+            check(ds.recordCount() == modified, "the template holds " + std::to_string(ds.recordCount()) + " lines");
+            data::Field& qty = ds.fieldByName(QStringLiteral("PT_QTY"));
+            ds.first();
+            while (!ds.eof()) {
+                ds.edit();
+                qty.setAsFloat(counted);
+                ds.post();
+                ds.next();
+            }
+            std::vector<data::Field*> fields;
+            for (const std::string& c : lineColumns())
+                fields.push_back(&ds.fieldByName(QString::fromStdString(c)));
+            for (const auto& line : insertedLines) {
+                ds.append();
+                for (std::size_t i = 0; i < line.size(); ++i)
+                    fields[i]->setValue(line[i]);
+                ds.post();
+            }
+            Stopwatch w;
+            const int refused = ds.applyUpdates(0);
+            tOurs.push_back(w.seconds());
+            check(refused == 0, "applyUpdates refused " + std::to_string(refused));
+        }
+        verify("ClientDataSet::applyUpdates");
+
+        fresh();
+        {
+            raw::Database db(file);
+            auto read = db.rows("select " + [] {
+                std::string cols;
+                for (const std::string& c : lineColumns())
+                    cols += (cols.empty() ? "" : ", ") + c;
+                return cols;
+            }() + " from PT_SUB where MASTERBILLID = ?", {kLinesBill});
+            Stopwatch w;
+            const std::uint64_t n = db.applyLines(read, counted, insertedLines);
+            tRaw.push_back(w.seconds());
+            check(n == static_cast<std::uint64_t>(modified + inserted), "raw apply changed " + std::to_string(n));
+        }
+        verify("the raw client");
+
+        if (!withQt)
+            continue;
+        fresh();
+        {
+            qt::Database db(file);
+            db.prepareApply(kLinesBill, counted, insertedLines);
+            Stopwatch w;
+            db.submit();
+            tQt.push_back(w.seconds());
+        }
+        verify("QSqlTableModel::submitAll");
+    }
+    std::filesystem::remove(file);
+    return {median(tOurs), median(tRaw), withQt ? median(tQt) : 0};
+}
+
+struct GenerationResult {
+    double window, raw;
+    int lines;
+};
+
+GenerationResult measureGeneration(const std::string& db, int runs, RecordingMessages& boxes)
+{
+    raw::Database rawDb(db);
+    const auto expected = static_cast<int>(rawDb.fetchAll(kProductSql, productParams()));
+    progress("generation: " + grouped(expected) + " lines, " + std::to_string(runs) + " runs");
+    Host host(db);
+    std::vector<double> tWindow, tRaw;
+    for (int run = 0; run < runs; ++run) {
+        auto f = host.open();
+        f->CDS_PTMaster.insert();
+        f->CDS_PTMaster.fieldByName(QStringLiteral("PT_KIND")).setAsString(QStringLiteral("3"));
+        settle();
+        Stopwatch w;
+        f->bsSkinButton1->click();
+        settle();
+        tWindow.push_back(w.seconds());
+        boxes.expectNone("line generation");
+        check(f->CDS_PTSUB.recordCount() == expected,
+              "the window generated " + std::to_string(f->CDS_PTSUB.recordCount()) + " lines");
+        f->CDS_PTMaster.cancel();
+        f.reset();
+        settle();
+
+        Stopwatch r;
+        const std::uint64_t n = rawDb.fetchAll(kProductSql, productParams());
+        tRaw.push_back(r.seconds());
+        check(n == static_cast<std::uint64_t>(expected), "raw product fetch read " + std::to_string(n));
+    }
+    return {median(tWindow), median(tRaw), expected};
+}
+
+double measureImport(const std::string& db, int lines, int records, int runs, RecordingMessages& boxes)
+{
+    progress("import: " + grouped(records) + " records into " + grouped(lines) + " lines, " + std::to_string(runs) +
+             " runs");
+    Host host(db);
+    // Every other record is a product the document lists already.
+    const int half = records / 2;
+    const int step = std::max(1, lines / std::max(1, half));
+    std::vector<std::string> products;
+    for (int j = 0; j < half; ++j) {
+        products.push_back(productId(1 + (j * step) % lines));
+        products.push_back(productId(lines + 1 + j));
+    }
+    writeTerminalRecords(host.folder().file("temppdt.dat"), products, "G01-01");
+    std::vector<double> t;
+    for (int run = 0; run < runs; ++run) {
+        auto f = host.open();
+        check(f->CDS_PTSUB.recordCount() == lines, "the document shows " + std::to_string(f->CDS_PTSUB.recordCount()));
+        f->CDS_PTMaster.edit();
+        settle();
+        Stopwatch w;
+        f->bsSkinButton2->click();
+        settle();
+        t.push_back(w.seconds());
+        boxes.expectNone("terminal import");
+        check(f->CDS_PTSUB.recordCount() == lines + half,
+              "the import left " + std::to_string(f->CDS_PTSUB.recordCount()) + " lines");
+        f->CDS_PTMaster.cancel();
+        f.reset();
+        settle();
+    }
+    return median(t);
+}
+
+struct OpenResult {
+    double window, raw;
+};
+
+OpenResult measureOpen(const std::string& db, int documents, int runs, RecordingMessages& boxes)
+{
+    progress("open: " + grouped(documents) + " documents, " + std::to_string(runs) + " runs");
+    Host host(db);
+    raw::Database rawDb(db);
+    std::vector<double> tWindow, tRaw;
+    for (int run = 0; run <= runs; ++run) {
+        Stopwatch w;
+        auto f = forms::TFormBaseData::create<forms::TFormVarnok>();
+        const double t = w.seconds();
+        boxes.expectNone("opening the window");
+        check(f->CDS_PTMaster.recordCount() == documents,
+              "the window read " + std::to_string(f->CDS_PTMaster.recordCount()) + " documents");
+        f.reset();
+        settle();
+        Stopwatch r;
+        const std::uint64_t n = rawDb.fetchAll("select * from PT_MASTER");
+        const double tr = r.seconds();
+        check(n == static_cast<std::uint64_t>(documents), "raw fetch read " + std::to_string(n));
+        if (run > 0) {
+            tWindow.push_back(t);
+            tRaw.push_back(tr);
+        }
+    }
+    return {median(tWindow), median(tRaw)};
+}
+
+Row ratioRow(std::string what, std::string oursLabel, double ours, std::string refLabel, double ref, double limit,
+             const std::string& aim)
+{
+    Row r{std::move(what), std::move(oursLabel), ours, std::move(refLabel), ref, ref > 0 ? ours / ref : 0, aim, {}};
+    if (limit > 0)
+        r.met = r.ratio <= limit;
+    return r;
+}
+
+int run(int argc, char** argv)
+{
+    Sizes s;
+    std::string only; // measures picked by name, for working on one of them
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--quick")) {
+            s.lines /= 10;
+            s.inserted /= 10;
+            s.modified /= 10;
+            s.products /= 10;
+            s.records /= 10;
+            s.documents /= 10;
+            s.runs = s.slowRuns = s.applyRuns = 1;
+        } else if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) {
+            s.runs = std::max(1, std::atoi(argv[++i]));
+            s.slowRuns = std::min(s.runs, s.slowRuns);
+        } else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) {
+            only = std::string(",") + argv[++i] + ",";
+        } else {
+            std::cerr << "usage: varnok-bench [--runs N] [--quick] [--only fetch,apply,generate,import,open]\n";
+            return 2;
+        }
+    }
+    auto picked = [&](const char* name) { return only.empty() || only.find(std::string(",") + name + ",") != std::string::npos; };
+
+    TempFolder work("varnok-bench");
+    RecordingMessages boxes;
+
+    // Databases made by the project's own generator and by direct inserts, each when first needed.
+    auto made = [&](const std::string& name, const std::function<void(fb::Attachment&)>& fill) {
+        const std::string path = work.file(name);
+        if (std::filesystem::exists(path))
+            return path;
+        Stopwatch w;
+        fb::Attachment db = createDatabase(path);
+        fill(db);
+        db.detach();
+        progress("made " + name + " in " + seconds(w.seconds(), "s"));
+        return path;
+    };
+    auto linesDb = [&](int lines) {
+        return made("lines-" + std::to_string(lines) + ".fdb",
+                    [&](fb::Attachment& db) { addDocument(db, kLinesBill, 1, lines); });
+    };
+    auto productsDb = [&](int products) {
+        return made("products-" + std::to_string(products) + ".fdb",
+                    [&](fb::Attachment& db) { schema::generateProducts(db, products, 1); });
+    };
+
+    std::vector<Row> rows;
+    const std::string nLines = grouped(s.lines);
+    std::optional<FetchResult> fetch;
+
+    if (picked("fetch")) {
+        fetch = measureFetch(s, work, linesDb(s.lines));
+        rows.push_back(ratioRow("fetch " + nLines + " lines: ClientDataSet / raw OO API", "CDS", fetch->ours, "raw",
+                                fetch->raw, 1.5, "<= 1.50"));
+        rows.push_back(ratioRow("fetch " + nLines + " lines: ClientDataSet / QSqlTableModel", "CDS", fetch->ours, "Qt",
+                                fetch->qt, 1.0, "< 1.00"));
+    }
+
+    if (picked("apply")) {
+        const std::string applied = grouped(s.inserted) + " new + " + grouped(s.modified) + " changed lines";
+        ApplyResult apply = measureApply(work, linesDb(s.modified), s.modified, s.inserted, s.applyRuns, true);
+        rows.push_back(ratioRow("apply " + applied + ": applyUpdates / raw OO API", "CDS", apply.ours, "raw",
+                                apply.raw, 1.5, "<= 1.50"));
+        rows.push_back(ratioRow("apply " + applied + ": applyUpdates / QSqlTableModel", "CDS", apply.ours, "Qt",
+                                apply.qt, 1.0, "< 1.00"));
+        // The same without the changed lines: what the client side costs, without the server's
+        // search for each changed line.
+        ApplyResult inserts = measureApply(work, linesDb(0), 0, s.inserted, s.slowRuns, true);
+        const std::string newOnly = grouped(s.inserted) + " new lines";
+        rows.push_back(ratioRow("apply " + newOnly + ": applyUpdates / raw OO API", "CDS", inserts.ours, "raw",
+                                inserts.raw, 1.5, "<= 1.50"));
+        rows.push_back(ratioRow("apply " + newOnly + ": applyUpdates / QSqlTableModel", "CDS", inserts.ours, "Qt",
+                                inserts.qt, 1.0, "< 1.00"));
+        ApplyResult tenth = measureApply(work, linesDb(s.modified / 10), s.modified / 10, s.inserted / 10, s.runs, false);
+        rows.push_back(ratioRow("apply growth: " + applied + " / a tenth of them", "CDS", apply.ours, "tenth",
+                                tenth.ours, 11, "<= 11"));
+        rows.push_back(ratioRow("  the same through the raw OO API", "raw", apply.raw, "tenth", tenth.raw, 0, ""));
+        ApplyResult insertsTenth = measureApply(work, linesDb(0), 0, s.inserted / 10, s.runs, false);
+        rows.push_back(ratioRow("apply growth: " + newOnly + " / a tenth of them", "CDS", inserts.ours, "tenth",
+                                insertsTenth.ours, 11, "<= 11"));
+    }
+
+    if (picked("generate")) {
+        GenerationResult big = measureGeneration(productsDb(s.products), s.slowRuns, boxes);
+        GenerationResult small = measureGeneration(productsDb(s.products / 10), s.runs, boxes);
+        rows.push_back(ratioRow("generate " + grouped(big.lines) + " lines (" + grouped(s.products) +
+                                    " products): window / raw fetch",
+                                "window", big.window, "raw", big.raw, 0, ""));
+        rows.push_back(ratioRow("generate " + grouped(small.lines) + " lines (" + grouped(s.products / 10) +
+                                    " products): window / raw fetch",
+                                "window", small.window, "raw", small.raw, 0, ""));
+        rows.push_back(ratioRow("generation growth: " + grouped(s.products) + " / " + grouped(s.products / 10) +
+                                    " products",
+                                "window", big.window, "tenth", small.window, 11, "<= 11"));
+    }
+
+    if (picked("import")) {
+        const double big = measureImport(linesDb(s.lines), s.lines, s.records, s.slowRuns, boxes);
+        const double small = measureImport(linesDb(s.lines / 10), s.lines / 10, s.records / 10, s.runs, boxes);
+        rows.push_back(ratioRow("import " + grouped(s.records) + " records into " + nLines + " lines / a tenth of both",
+                                "window", big, "tenth", small, 11, "<= 11"));
+    }
+
+    if (picked("open")) {
+        const std::string db = made("documents.fdb", [&](fb::Attachment& a) { addDocuments(a, s.documents, s.linesPerDocument); });
+        OpenResult open = measureOpen(db, s.documents, s.runs, boxes);
+        rows.push_back(ratioRow("open the window on " + grouped(s.documents) + " documents / raw fetch of PT_MASTER",
+                                "window", open.window, "raw", open.raw, 0, ""));
+    }
+
+    if (fetch) {
+        rows.push_back({"peak memory per fetched line (" + nLines + " lines)", "CDS", fetch->peakPerLine, "Qt",
+                        fetch->qtPeakPerLine, fetch->peakPerLine / 1024, "< 1 KiB", fetch->peakPerLine < 1024, "B"});
+        rows.push_back({"heap kept per line after the fetch", "CDS", fetch->heapPerLine, "", 0,
+                        fetch->heapPerLine / 1024, "", {}, "B"});
+    }
+
+    printTable(rows);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    try {
+        // FIREBIRD and FIREBIRD_LOCK must be in place before Qt's driver loads the client library.
+        fb::prepareClientEnvironment();
+        QApplication app(argc, argv);
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::cerr << "varnok-bench: " << e.what() << std::endl;
+        return 1;
+    }
+}
