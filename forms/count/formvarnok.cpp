@@ -514,6 +514,7 @@ void TFormVarnok::CDS_PTMasterBeforeDelete()
     if (platform::askYesNo(this, QStringLiteral("確定刪除該筆資料.  Exit now?"), platform::MessageStyle::Skinned)
         != platform::MessageButton::Yes)
         throw platform::EAbort();
+    deletedNumber_ = CDS_PTMaster.fieldByName(kNumber).value();
 }
 
 void TFormVarnok::CDS_PTMasterAfterDelete()
@@ -521,8 +522,14 @@ void TFormVarnok::CDS_PTMasterAfterDelete()
     try {
         CDS_PTMaster.applyUpdates(0);
     } catch (...) {
-        // The server kept the document: show it again rather than pretend it is gone.
+        // The server kept the document: show it again, with its lines, rather than pretend
+        // it is gone.
         CDS_PTMaster.cancelUpdates();
+        try {
+            if (!CDS_PTMaster.locate(kNumber, deletedNumber_))
+                loadLines();
+        } catch (...) {
+        }
         throw;
     }
 }

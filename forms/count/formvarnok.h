@@ -139,6 +139,7 @@ private:
     void importTerminalRecords();
 
     bool headerStored_ = false;
+    data::Value deletedNumber_;
 };
 
 } // namespace varnok::forms
