@@ -232,8 +232,18 @@ void ClientDataSet::refresh()
     FetchResult result = provider_->fetch(openedCommand_, openedParams_);
     adoptColumns(result);
     int keep = current_;
+    std::vector<Value> wasCurrent;
+    if (const Row* r = currentRow())
+        wasCurrent = r->values;
     buildRows(std::move(result.rows));
     current_ = rows_.empty() ? -1 : std::clamp(keep, 0, recordCount() - 1);
+    // Stay on the same record (the same values) when it is still there, wherever it now stands.
+    if (!wasCurrent.empty() && current_ >= 0 && rows_[static_cast<std::size_t>(current_)]->values != wasCurrent)
+        for (std::size_t i = 0; i < rows_.size(); ++i)
+            if (rows_[i]->values == wasCurrent) {
+                current_ = static_cast<int>(i);
+                break;
+            }
     bof_ = current_ <= 0;
     eof_ = rows_.empty();
     notifyDataSetChanged();

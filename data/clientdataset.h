@@ -78,7 +78,8 @@ public:
     /// log starts empty.
     void loadData(std::vector<FieldDef> defs, std::vector<std::vector<Value>> rows);
     /// Fetches the rows anew with the statement of the last open; refused while changes are
-    /// pending. Keeps the current position where it can.
+    /// pending. Stays on the current record when it is still there unchanged, else keeps the
+    /// position.
     void refresh();
 
     // --- position -------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "data/sql/connection.h"
 
 #include "data/errors.h"
+#include "data/firebird/error.h"
 #include "data/sql/namedconnection.h"
 
 namespace varnok::data {
@@ -23,6 +24,14 @@ void Connection::open(const std::string& connectionName)
     NamedConnection entry = readNamedConnection(connectionName);
     options_ = entry.transactions;
     attachment_.emplace(fb::Attachment::connect(entry.params));
+    entry_ = connectionName;
+    lost_ = false;
+}
+
+void Connection::noteError(const std::exception& e)
+{
+    if (auto* db = dynamic_cast<const fb::DatabaseError*>(&e); db && db->connectionLost())
+        lost_ = true;
 }
 
 void Connection::close()
@@ -45,6 +54,12 @@ bool Connection::connected() const
 
 fb::Attachment& Connection::attachment()
 {
+    if (lost_ && !transaction_) {
+        // The server dropped us: what the window holds in memory is kept; only the
+        // connection is made again.
+        attachment_.reset();
+        open(entry_);
+    }
     if (!attachment_)
         throw DataSetError(name_, QStringLiteral("Connection is not open"));
     return *attachment_;
@@ -54,14 +69,25 @@ void Connection::startTransaction()
 {
     if (inTransaction())
         throw DataSetError(name_, QStringLiteral("A transaction is already active"));
-    transaction_.emplace(attachment(), options_);
+    transaction_.reset();
+    try {
+        transaction_.emplace(attachment(), options_);
+    } catch (const std::exception& e) {
+        noteError(e);
+        throw;
+    }
 }
 
 void Connection::commit()
 {
     if (!transaction_)
         return;
-    transaction_->commit();
+    try {
+        transaction_->commit();
+    } catch (const std::exception& e) {
+        noteError(e);
+        throw;
+    }
     transaction_.reset();
 }
 

@@ -26,7 +26,13 @@ public:
     void close();
     bool connected() const;
 
+    /// The attachment; a connection the server dropped is opened anew first, with the entry
+    /// read again, so the next command after an outage works once the server is back.
     fb::Attachment& attachment();
+    /// Called with every database error met on this connection: a lost connection is
+    /// remembered so that the next use opens it anew.
+    void noteError(const std::exception& e);
+    bool lost() const { return lost_; }
     const fb::TransactionOptions& transactionOptions() const { return options_; }
 
     /// A transaction spanning several statements and applies; while it runs, everything sent
@@ -40,6 +46,8 @@ public:
 
 private:
     QString name_;
+    std::string entry_ = "Tolmar";
+    bool lost_ = false;
     std::optional<fb::Attachment> attachment_;
     std::optional<fb::Transaction> transaction_;
     fb::TransactionOptions options_;
@@ -50,16 +58,21 @@ private:
 template <typename Work>
 auto inTransaction(Connection& c, Work&& work)
 {
-    if (fb::Transaction* t = c.transaction())
-        return work(*t);
-    fb::Transaction own(c.attachment(), c.transactionOptions());
-    if constexpr (std::is_void_v<decltype(work(own))>) {
-        work(own);
-        own.commit();
-    } else {
-        auto result = work(own);
-        own.commit();
-        return result;
+    try {
+        if (fb::Transaction* t = c.transaction())
+            return work(*t);
+        fb::Transaction own(c.attachment(), c.transactionOptions());
+        if constexpr (std::is_void_v<decltype(work(own))>) {
+            work(own);
+            own.commit();
+        } else {
+            auto result = work(own);
+            own.commit();
+            return result;
+        }
+    } catch (const std::exception& e) {
+        c.noteError(e);
+        throw;
     }
 }
 

@@ -159,8 +159,10 @@ ApplyResult SqlProvider::applyUpdates(const QString& commandText, const std::vec
                 else if (affected > 1)
                     refusal = kSeveral;
             } catch (const fb::DatabaseError& e) {
-                if (e.connectionLost())
+                if (e.connectionLost()) {
+                    connection_.noteError(e);
                     throw;
+                }
                 refusal = e.what();
                 codes = e.codes();
             }
@@ -179,16 +181,21 @@ ApplyResult SqlProvider::applyUpdates(const QString& commandText, const std::vec
         return true;
     };
 
-    if (fb::Transaction* outer = connection_.transaction()) {
-        result.committed = work(*outer);
-        return result;
-    }
-    fb::Transaction own(connection_.attachment(), connection_.transactionOptions());
-    if (work(own)) {
-        own.commit();
-        result.committed = true;
-    } else {
-        own.rollback();
+    try {
+        if (fb::Transaction* outer = connection_.transaction()) {
+            result.committed = work(*outer);
+            return result;
+        }
+        fb::Transaction own(connection_.attachment(), connection_.transactionOptions());
+        if (work(own)) {
+            own.commit();
+            result.committed = true;
+        } else {
+            own.rollback();
+        }
+    } catch (const std::exception& e) {
+        connection_.noteError(e);
+        throw;
     }
     return result;
 }

@@ -243,6 +243,11 @@ void TFormVarnok::bindData()
     CDS_PTMaster.afterCancel = [this](data::ClientDataSet&) { CDS_PTMasterAfterCancel(); };
     CDS_PTMaster.beforeDelete = [this](data::ClientDataSet&) { CDS_PTMasterBeforeDelete(); };
     CDS_PTMaster.afterDelete = [this](data::ClientDataSet&) { CDS_PTMasterAfterDelete(); };
+    // A refresh may leave another document current: its lines come with it.
+    CDS_PTMaster.afterRefresh = [this](data::ClientDataSet&) {
+        if (!(CDS_PTMaster.fieldByName(kNumber).value() == linesNumber_))
+            loadLines();
+    };
     CDS_PTMaster.fieldByName(kDate).onValidate = [this](data::Field&) { CDS_PTMasterBILL_DATEValidate(); };
     CDS_PTMaster.fieldByName(QStringLiteral("EMPLOYEE_ID")).onValidate = [this](data::Field&) {
         CDS_PTMasterEMPLOYEE_IDValidate();
@@ -340,6 +345,7 @@ void TFormVarnok::loadLines()
     CDS_PTSUB.close();
     CDS_PTSUB.setCommandText(QStringLiteral("select * from PT_SUB where MASTERBILLID = ?"), {number});
     CDS_PTSUB.open();
+    linesNumber_ = CDS_PTMaster.fieldByName(kNumber).value();
 }
 
 void TFormVarnok::CDS_PTMasterAfterOpen()
@@ -471,6 +477,13 @@ void TFormVarnok::storeDocument()
                 data::ApplyResult r = DSP_PTMaster.applyUpdates({}, CDS_PTMaster.fieldDefs(), changes, 0);
                 if (!r.committed || r.refusals > 0)
                     throw data::ApplyError(r.reason, r.refusals, r.codes);
+            } else if (!inserting) {
+                // An unchanged header sends nothing; its lines must not be stored without it.
+                SQLQuery1.setSql(QStringLiteral("select count(*) as Present from PT_MASTER where MASTERBILLID = ?"),
+                                 {number.value()});
+                SQLQuery1.open();
+                if (SQLQuery1.fieldValue(QStringLiteral("Present")).toInt() == 0)
+                    throw data::ApplyError("PT_MASTER: Record not found or changed by another user", 1);
             }
             SQLConnection1.commit();
         } catch (const data::ApplyError& e) {

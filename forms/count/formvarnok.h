@@ -140,6 +140,7 @@ private:
 
     bool headerStored_ = false;
     data::Value deletedNumber_;
+    data::Value linesNumber_; // the document whose lines CDS_PTSUB holds
 };
 
 } // namespace varnok::forms
