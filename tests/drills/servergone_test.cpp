@@ -77,7 +77,8 @@ struct Drill {
         d.exec("insert into EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME) values ('E1', 'one')");
         d.exec("insert into STOCK_ITEM (STOCK_ID) values ('W01')");
         d.exec("insert into PRODUCT (PROD_ID, FLAG, STOCK_QTY) values ('P1', ?, 'Y')", {big5("商品")});
-        for (const char* n : {"202612010001", "202612020001"}) {
+        // Three, so that one may go and the window can still move.
+        for (const char* n : {"202612010001", "202612020001", "202612030001"}) {
             d.exec("insert into PT_MASTER (MASTERBILLID, BILL_DATE, STOCK_ID) values (?, '2026/12/01', 'W01')",
                    {big5(n)});
             d.exec("insert into PT_SUB (MASTERBILLID, PROD_ID) values (?, 'L1')", {big5(n)});
@@ -125,11 +126,11 @@ TEST(ServerGone, EveryCommandSaysSoAndAWindowOpenedAnewWorksOnceItIsBack)
     }
     EXPECT_TRUE(w.f->isVisible());
     // The documents are still shown, nothing was dropped from the window.
-    EXPECT_EQ(w.f->CDS_PTMaster.recordCount(), 2);
+    EXPECT_EQ(w.f->CDS_PTMaster.recordCount(), 3);
 
     w.d.server.restart();
-    EXPECT_EQ(w.d.count("select count(*) from PT_MASTER"), 2);
-    EXPECT_EQ(w.d.count("select count(*) from PT_SUB"), 2);
+    EXPECT_EQ(w.d.count("select count(*) from PT_MASTER"), 3);
+    EXPECT_EQ(w.d.count("select count(*) from PT_SUB"), 3);
     // A second window opened now works.
     auto again = w.d.host->open();
     test::key(again.get(), Qt::Key_F5);
