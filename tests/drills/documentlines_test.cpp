@@ -1,13 +1,16 @@
 // What the workstation drills met, each alone on an embedded database: the window shows a
 // document over its own lines, and a post never stores lines without their document.
+#include "data/firebird/fb.h"
 #include "tests/forms/count/countfixture.h"
 
 #include <QPushButton>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <span>
+#include <thread>
 
 using namespace varnok;
 using test::big5;
@@ -93,13 +96,9 @@ INSTANTIATE_TEST_SUITE_P(Drill, RefusedDelete,
                          ::testing::Values(Case{"FirstOfTwo", 2, 0}, Case{"MiddleOfThree", 3, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// FAULT (data/clientdataset.cpp, ClientDataSet::refresh; forms/count/formvarnok.cpp,
-// TFormVarnok): the refresh button keeps the row position, not the document, and the window
-// reloads no lines. After another workstation deleted a document before the current one, the
-// window shows the next document's header over the lines of the one it showed, and the next
-// F7/F8 writes the shown number into those lines, moving them to it on the server. The window
-// should stay on the document it showed (or load the lines of the one it shows now).
-TEST(RefreshButton, DISABLED_AfterAnotherWorkstationDeletedADocumentTheLinesFollow)
+// A document deleted before the current one moves every row up: a refresh that kept the row
+// position showed the next header over these lines, and the next post moved them to it.
+TEST(RefreshButton, AfterAnotherWorkstationDeletedADocumentTheLinesFollow)
 {
     test::ScriptedMessages boxes;
     test::CountHost host(test::freshDatabase("refresh"));
@@ -110,12 +109,9 @@ TEST(RefreshButton, DISABLED_AfterAnotherWorkstationDeletedADocumentTheLinesFoll
     expectLinesFollow(host, *f, boxes, 3);
 }
 
-// FAULT (forms/count/formvarnok.cpp, TFormVarnok::storeDocument): a post that changes no
-// header field sends no statement for the header (the change date and user it sets are those
-// already stored), so nothing finds that another workstation deleted the document meanwhile:
-// the new lines are stored without a document and the clerk is told they were saved. The post
-// should be refused ("Record not found or changed by another user") and store nothing.
-TEST(DeletedMeanwhile, DISABLED_APostThatChangesOnlyLinesIsRefused)
+// The change date and user a post sets are those already stored: the header sends no statement,
+// and only the lines would go, without their document.
+TEST(DeletedMeanwhile, APostThatChangesOnlyLinesIsRefused)
 {
     test::ScriptedMessages boxes;
     test::CountHost host(test::freshDatabase("deletedmeanwhile"));
@@ -128,5 +124,37 @@ TEST(DeletedMeanwhile, DISABLED_APostThatChangesOnlyLinesIsRefused)
     const std::vector<QString> shown = boxes.take();
     ASSERT_EQ(shown.size(), 1u) << "told saved";
     EXPECT_TRUE(shown[0].contains("Record not found or changed by another user")) << shown[0].toStdString();
+    EXPECT_EQ(host.scalar("select count(*) as V from PT_SUB where PROD_ID = 'ADDED'"), "0");
+}
+
+// FAULT (forms/count/formvarnok.cpp, TFormVarnok::storeDocument): a post that changes only
+// lines looks for its header with a read-committed count that neither waits for nor locks the
+// row. While another workstation's delete of that document is still uncommitted, the count
+// sees the header, the lines are stored and the clerk is told so; the delete then commits and
+// its trigger, which could not see those lines, leaves them without a document. The post
+// should lock the header row in its transaction (an update of the row to itself, or
+// select ... with lock), wait for the delete and be refused.
+TEST(DeletedMeanwhile, DISABLED_APostWhileAnotherWorkstationDeletesTheDocumentIsRefused)
+{
+    using namespace std::chrono_literals;
+    test::ScriptedMessages boxes;
+    test::CountHost host(test::freshDatabase("deleting"));
+    auto f = openOnDocuments(host, 2, 0);
+    fb::Attachment other = fb::Attachment::connect(test::embeddedParams(host.database()));
+    fb::Transaction deleting(other);
+    fb::Statement(other, deleting, "delete from PT_MASTER where MASTERBILLID = ?").execute(deleting, {big5(kNumbers[0])});
+    // It commits a moment later, whether the post waits for it or not.
+    std::thread committer([&deleting] {
+        std::this_thread::sleep_for(300ms);
+        deleting.commit();
+    });
+    test::key(f.get(), Qt::Key_F7);
+    f->CDS_PTSUB.append();
+    f->CDS_PTSUB.fieldByName("PROD_ID").setAsString("ADDED");
+    test::key(f.get(), Qt::Key_F8);
+    committer.join();
+    const std::vector<QString> shown = boxes.take();
+    ASSERT_EQ(shown.size(), 1u) << "told saved";
+    EXPECT_TRUE(shown[0].contains("changed by another user")) << shown[0].toStdString();
     EXPECT_EQ(host.scalar("select count(*) as V from PT_SUB where PROD_ID = 'ADDED'"), "0");
 }

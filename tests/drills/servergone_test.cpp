@@ -109,15 +109,15 @@ bool talksOfTheConnection(const QString& text)
 
 } // namespace
 
-TEST(ServerGone, EveryCommandSaysSoAndAWindowOpenedAnewWorksOnceItIsBack)
+TEST(ServerGone, EveryCommandSaysSoAndTheWindowWorksAgainOnceItIsBack)
 {
     Drill w;
     w.d.server.kill();
-    const auto shown = w.runAll();
+    const auto down = w.runAll();
     for (std::size_t i = 0; i < commands().size(); ++i) {
         SCOPED_TRACE(commands()[i].name);
         std::vector<QString> errors;
-        for (const QString& s : shown[i])
+        for (const QString& s : down[i])
             if (s != "確定刪除該筆資料.  Exit now?")
                 errors.push_back(s);
         ASSERT_FALSE(errors.empty()) << "no error box";
@@ -125,39 +125,20 @@ TEST(ServerGone, EveryCommandSaysSoAndAWindowOpenedAnewWorksOnceItIsBack)
             EXPECT_TRUE(talksOfTheConnection(s)) << s.toStdString();
     }
     EXPECT_TRUE(w.f->isVisible());
-    // The documents are still shown, nothing was dropped from the window.
+    // The documents are still shown, nothing was dropped from the window or the server.
     EXPECT_EQ(w.f->CDS_PTMaster.recordCount(), 3);
-
     w.d.server.restart();
     EXPECT_EQ(w.d.count("select count(*) from PT_MASTER"), 3);
     EXPECT_EQ(w.d.count("select count(*) from PT_SUB"), 3);
-    // A second window opened now works.
-    auto again = w.d.host->open();
-    test::key(again.get(), Qt::Key_F5);
-    test::appendLines(*again, 1, "N");
-    test::key(again.get(), Qt::Key_F8);
-    EXPECT_EQ(w.boxes.take(), std::vector<QString>{});
-    EXPECT_EQ(w.d.count("select count(*) from PT_SUB where PROD_ID = 'N00001'"), 1);
-}
 
-// FAULT (data/sql/connection.cpp, data::Connection; forms/count/formvarnok.cpp, TFormVarnok):
-// a window that lost its server keeps the dead attachment for good. Once the server is back,
-// every command still fails with "Error writing data to the connection." (nothing opens the
-// connection again, connected() stays true), and no box says that the window must be
-// reopened. Each command should open the connection anew when it was lost, or the window
-// should say plainly that it has to be closed and opened again.
-TEST(ServerGone, DISABLED_TheSameWindowWorksAgainOnceTheServerIsBack)
-{
-    Drill w;
-    w.d.server.kill();
-    w.runAll();
-    w.d.server.restart();
-    const auto shown = w.runAll();
+    // The same window, without being opened again.
+    const auto back = w.runAll();
     for (std::size_t i = 0; i < commands().size(); ++i) {
         SCOPED_TRACE(commands()[i].name);
-        for (const QString& s : shown[i])
+        for (const QString& s : back[i])
             EXPECT_EQ(s, "確定刪除該筆資料.  Exit now?");
     }
+    EXPECT_EQ(w.d.count("select count(*) from PT_MASTER"), 2) << "the delete after Yes";
     test::key(w.f.get(), Qt::Key_F5);
     test::appendLines(*w.f, 1, "N");
     test::key(w.f.get(), Qt::Key_F8);

@@ -191,20 +191,22 @@ TEST_P(ServerKilledDuringPost, LeavesTheWholeDocumentOrNoneAndTheWindowKeepsIt)
     EXPECT_EQ(f->CDS_PTMaster.fieldByName("PUT_IT").asString(), "KEEP");
     EXPECT_EQ(f->CDS_PTSUB.recordCount(), kLines);
     EXPECT_EQ(f->CDS_PTSUB.changeCount(), kLines);
-    const bool committed = d.count("select count(*) from PT_MASTER") > 0;
-    EXPECT_TRUE(!committed || GetParam().at == KillAt::AtTheCommit) << "stored although the commit never came";
-    expectWholeOrNone(committed);
+    if (d.count("select count(*) from PT_MASTER") > 0) {
+        // Only the commit itself can have reached the server before the kill took its answer:
+        // stored whole, though the window could not know. Posting it again would store it twice.
+        ASSERT_EQ(GetParam().at, KillAt::AtTheCommit) << "stored although the commit never came";
+        expectWholeOrNone(true);
+        return;
+    }
+    expectWholeOrNone(false);
 
-    // With its connection opened anew the same document goes out whole, once.
-    f->SQLConnection1.close();
-    f->SQLConnection1.open("Tolmar");
+    // The server is back: the window opens its connection anew and the same document goes out
+    // whole, once.
     test::key(f.get(), Qt::Key_F8);
     EXPECT_EQ(boxes.take(), std::vector<QString>{});
     EXPECT_EQ(f->CDS_PTMaster.state(), DataSetState::Browse);
-    if (!committed) {
-        number = f->CDS_PTMaster.fieldByName("MASTERBILLID").asString();
-        expectWholeOrNone(true);
-    }
+    number = f->CDS_PTMaster.fieldByName("MASTERBILLID").asString();
+    expectWholeOrNone(true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Drill, ServerKilledDuringPost,
@@ -212,19 +214,3 @@ INSTANTIATE_TEST_SUITE_P(Drill, ServerKilledDuringPost,
                                            Case{"AtTheCommit", KillAt::AtTheCommit},
                                            Case{"WhileTheHeaderWaits", KillAt::WhileTheHeaderWaits}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-// FAULT (data/sql/connection.cpp, data::Connection; forms/count/formvarnok.cpp, TFormVarnok):
-// once the server has gone, SQLConnection1 keeps its dead attachment (connected() stays true and
-// nothing opens it again), so after the server is back every post fails with the same
-// lost-connection error until the window is closed; the clerk's document can only be saved by
-// opening a new window, which loses it. The post should open the connection anew (or say
-// plainly that the window must be reopened) and then store the kept document.
-TEST_F(ServerKilledDuringPost, DISABLED_ASecondPostAfterTheServerIsBackSucceeds)
-{
-    ASSERT_FALSE(postWhileKilled(KillAt::AmongTheLines).empty());
-    test::key(f.get(), Qt::Key_F8);
-    EXPECT_EQ(boxes.take(), std::vector<QString>{});
-    EXPECT_EQ(f->CDS_PTMaster.state(), DataSetState::Browse);
-    number = f->CDS_PTMaster.fieldByName("MASTERBILLID").asString();
-    expectWholeOrNone(true);
-}

@@ -45,13 +45,8 @@ struct Load {
     std::vector<QString> touched;
     bool headerTouched = false;
 
-    // Deletes and the refresh button meet known faults (see the disabled test below); without
-    // them a workstation sees the other's documents by opening its window again.
-    bool all;
-
-    Load(unsigned seed, bool allCommands)
+    explicit Load(unsigned seed)
         : rng(seed)
-        , all(allCommands)
     {
         d.exec("insert into STOCK_ITEM (STOCK_ID) values ('W01')");
         for (int i = 1; i <= 5; ++i) {
@@ -181,8 +176,6 @@ struct Load {
         int op = pick(10);
         if (empty && op >= 2 && op <= 6)
             op = 0;
-        if (!all && op == 6)
-            op = 0;
         std::string name;
         bool post = true;
         touched.clear();
@@ -256,8 +249,9 @@ struct Load {
             break;
         }
         case 8: {
+            // The other workstation's documents come by the refresh button or a new window.
             post = false;
-            if (all) {
+            if (pick(2)) {
                 name = "refresh";
                 QTest::mouseClick(f.dbSBtnRefresh, Qt::LeftButton);
             } else {
@@ -298,17 +292,15 @@ struct Load {
 
 } // namespace
 
-namespace {
-
-// Runs the load of both workstations until it is done, the time is up or a fault is seen, then
-// checks the server against everything the workstations were told.
-void runLoad(bool allCommands)
+// Both workstations run the load until it is done, the time is up or a fault is seen; then the
+// server is checked against everything they were told.
+TEST(TwoWorkstations, MixedLoadKeepsEverySavedChangeAndNoOrphanLines)
 {
     // VARNOK_DRILL_SEED repeats a run.
     const char* given = std::getenv("VARNOK_DRILL_SEED");
     const unsigned seed = given ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : std::random_device{}();
     std::cout << "seed " << seed << "\n";
-    Load load(seed, allCommands);
+    Load load(seed);
     const auto start = std::chrono::steady_clock::now();
     int operations = 0;
     while (operations < kMaxOperations && std::chrono::steady_clock::now() - start < kMaxTime && load.faults == 0) {
@@ -349,22 +341,3 @@ void runLoad(bool allCommands)
             << n.toStdString();
 }
 
-} // namespace
-
-TEST(TwoWorkstations, MixedLoadWithoutDeletesOrRefreshKeepsEverySavedChange)
-{
-    runLoad(false);
-}
-
-// FAULTS (see DocumentLines in documentlines_test.cpp, which shows each alone):
-// - forms/count/formvarnok.cpp, TFormVarnok::storeDocument: a post that changes no header field
-//   sends no header statement, so lines added to a document that the other workstation deleted
-//   meanwhile are stored without a document, and the clerk is told they were saved;
-// - TFormVarnok::CDS_PTMasterAfterDelete (a refused delete) and the refresh button
-//   (data::ClientDataSet::refresh keeps the row position, not the document, and the window
-//   reloads no lines): the window shows one document's header over another's lines, and the
-//   next post moves those lines to the document shown.
-TEST(TwoWorkstations, DISABLED_MixedLoadWithDeletesKeepsEverySavedChangeAndNoOrphanLines)
-{
-    runLoad(true);
-}
