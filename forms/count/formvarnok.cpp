@@ -471,19 +471,22 @@ void TFormVarnok::storeDocument()
         // Lines and header in one transaction: the server holds all of the document or none.
         SQLConnection1.startTransaction();
         try {
+            if (!inserting) {
+                // The header is held first, so that no other workstation can delete the
+                // document (and its lines) while its lines are written; a document deleted
+                // meanwhile is not posted.
+                SQLQuery1.setSql(QStringLiteral("select MASTERBILLID from PT_MASTER where MASTERBILLID = ? with lock"),
+                                 {number.value()});
+                SQLQuery1.open();
+                if (SQLQuery1.isEmpty())
+                    throw data::ApplyError("PT_MASTER: Record not found or changed by another user", 1);
+            }
             CDS_PTSUB.sendUpdates(0);
             if (auto change = CDS_PTMaster.pendingChange()) {
                 std::vector<data::Change> changes{{change->op, &change->original, &change->current}};
                 data::ApplyResult r = DSP_PTMaster.applyUpdates({}, CDS_PTMaster.fieldDefs(), changes, 0);
                 if (!r.committed || r.refusals > 0)
                     throw data::ApplyError(r.reason, r.refusals, r.codes);
-            } else if (!inserting) {
-                // An unchanged header sends nothing; its lines must not be stored without it.
-                SQLQuery1.setSql(QStringLiteral("select count(*) as Present from PT_MASTER where MASTERBILLID = ?"),
-                                 {number.value()});
-                SQLQuery1.open();
-                if (SQLQuery1.fieldValue(QStringLiteral("Present")).toInt() == 0)
-                    throw data::ApplyError("PT_MASTER: Record not found or changed by another user", 1);
             }
             SQLConnection1.commit();
         } catch (const data::ApplyError& e) {
