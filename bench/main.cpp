@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -79,6 +80,7 @@ struct Row {
     double ratio = 0;
     std::string aim; // empty: reported, no aim
     std::optional<bool> met;
+    int runs = 1; // the median of this many
     std::string unit = "s";
 };
 
@@ -110,14 +112,14 @@ void printTable(const std::vector<Row>& rows)
     };
     std::ostringstream out;
     out << pad("measure", wWhat) << "  " << pad("measured", wOurs) << "  " << pad("against", wRef) << "  "
-        << pad("ratio", 7) << "  " << pad("aim", 14) << "  met\n";
-    out << std::string(wWhat + wOurs + wRef + 7 + 14 + 13, '-') << "\n";
+        << pad("ratio", 7) << "  " << pad("aim", 8) << "  " << pad("met", 3) << "  runs\n";
+    out << std::string(wWhat + wOurs + wRef + 7 + 8 + 3 + 16, '-') << "\n";
     for (const Row& r : rows) {
         char ratio[32];
         std::snprintf(ratio, sizeof ratio, "%.2f", r.ratio);
         out << pad(r.what, wWhat) << "  " << pad(cellOurs(r), wOurs) << "  " << pad(cellRef(r), wRef) << "  "
-            << pad(ratio, 7) << "  " << pad(r.aim.empty() ? "-" : r.aim, 14) << "  "
-            << (r.met ? (*r.met ? "yes" : "NO") : "-") << "\n";
+            << pad(ratio, 7) << "  " << pad(r.aim.empty() ? "-" : r.aim, 8) << "  "
+            << pad(r.met ? (*r.met ? "yes" : "NO") : "-", 3) << "  " << r.runs << "\n";
     }
     std::cout << out.str() << std::flush;
 }
@@ -412,15 +414,15 @@ OpenResult measureOpen(const std::string& db, int documents, int runs, Recording
 }
 
 Row ratioRow(std::string what, std::string oursLabel, double ours, std::string refLabel, double ref, double limit,
-             const std::string& aim)
+             const std::string& aim, int runs)
 {
-    Row r{std::move(what), std::move(oursLabel), ours, std::move(refLabel), ref, ref > 0 ? ours / ref : 0, aim, {}};
+    Row r{std::move(what), std::move(oursLabel), ours, std::move(refLabel), ref, ref > 0 ? ours / ref : 0, aim, {}, runs};
     if (limit > 0)
         r.met = r.ratio <= limit;
     return r;
 }
 
-int run(int argc, char** argv)
+int run(int argc, char** argv, const TempFolder& work)
 {
     Sizes s;
     std::string only; // measures picked by name, for working on one of them
@@ -445,7 +447,6 @@ int run(int argc, char** argv)
     }
     auto picked = [&](const char* name) { return only.empty() || only.find(std::string(",") + name + ",") != std::string::npos; };
 
-    TempFolder work("varnok-bench");
     RecordingMessages boxes;
 
     // Databases made by the project's own generator and by direct inserts, each when first needed.
@@ -476,33 +477,52 @@ int run(int argc, char** argv)
     if (picked("fetch")) {
         fetch = measureFetch(s, work, linesDb(s.lines));
         rows.push_back(ratioRow("fetch " + nLines + " lines: ClientDataSet / raw OO API", "CDS", fetch->ours, "raw",
-                                fetch->raw, 1.5, "<= 1.50"));
+                                fetch->raw, 1.5, "<= 1.50", s.runs));
         rows.push_back(ratioRow("fetch " + nLines + " lines: ClientDataSet / QSqlTableModel", "CDS", fetch->ours, "Qt",
-                                fetch->qt, 1.0, "< 1.00"));
+                                fetch->qt, 1.0, "< 1", s.runs));
     }
 
     if (picked("apply")) {
+        const int tenthModified = s.modified / 10, tenthInserted = s.inserted / 10;
         const std::string applied = grouped(s.inserted) + " new + " + grouped(s.modified) + " changed lines";
         ApplyResult apply = measureApply(work, linesDb(s.modified), s.modified, s.inserted, s.applyRuns, true);
         rows.push_back(ratioRow("apply " + applied + ": applyUpdates / raw OO API", "CDS", apply.ours, "raw",
-                                apply.raw, 1.5, "<= 1.50"));
+                                apply.raw, 1.5, "<= 1.50", s.applyRuns));
         rows.push_back(ratioRow("apply " + applied + ": applyUpdates / QSqlTableModel", "CDS", apply.ours, "Qt",
-                                apply.qt, 1.0, "< 1.00"));
-        // The same without the changed lines: what the client side costs, without the server's
-        // search for each changed line.
-        ApplyResult inserts = measureApply(work, linesDb(0), 0, s.inserted, s.slowRuns, true);
-        const std::string newOnly = grouped(s.inserted) + " new lines";
-        rows.push_back(ratioRow("apply " + newOnly + ": applyUpdates / raw OO API", "CDS", inserts.ours, "raw",
-                                inserts.raw, 1.5, "<= 1.50"));
-        rows.push_back(ratioRow("apply " + newOnly + ": applyUpdates / QSqlTableModel", "CDS", inserts.ours, "Qt",
-                                inserts.qt, 1.0, "< 1.00"));
-        ApplyResult tenth = measureApply(work, linesDb(s.modified / 10), s.modified / 10, s.inserted / 10, s.runs, false);
+                                apply.qt, 1.0, "< 1", s.applyRuns));
+        ApplyResult tenth = measureApply(work, linesDb(tenthModified), tenthModified, tenthInserted, s.runs, false);
         rows.push_back(ratioRow("apply growth: " + applied + " / a tenth of them", "CDS", apply.ours, "tenth",
-                                tenth.ours, 11, "<= 11"));
-        rows.push_back(ratioRow("  the same through the raw OO API", "raw", apply.raw, "tenth", tenth.raw, 0, ""));
-        ApplyResult insertsTenth = measureApply(work, linesDb(0), 0, s.inserted / 10, s.runs, false);
+                                tenth.ours, 11, "<= 11", s.applyRuns));
+        rows.push_back(ratioRow("  the same growth through the raw OO API", "raw", apply.raw, "tenth", tenth.raw, 0, "",
+                                s.applyRuns));
+
+        // The new lines alone: what the client side costs without the server's search for
+        // each changed line.
+        const std::string newOnly = grouped(s.inserted) + " new lines";
+        ApplyResult inserts = measureApply(work, linesDb(0), 0, s.inserted, s.slowRuns, true);
+        rows.push_back(ratioRow("apply " + newOnly + ": applyUpdates / raw OO API", "CDS", inserts.ours, "raw",
+                                inserts.raw, 1.5, "<= 1.50", s.slowRuns));
+        rows.push_back(ratioRow("apply " + newOnly + ": applyUpdates / QSqlTableModel", "CDS", inserts.ours, "Qt",
+                                inserts.qt, 1.0, "< 1", s.slowRuns));
+        ApplyResult insertsTenth = measureApply(work, linesDb(0), 0, tenthInserted, s.runs, false);
         rows.push_back(ratioRow("apply growth: " + newOnly + " / a tenth of them", "CDS", inserts.ours, "tenth",
-                                insertsTenth.ours, 11, "<= 11"));
+                                insertsTenth.ours, 11, "<= 11", s.slowRuns));
+
+        // The schema finds a document's lines by its number alone, so every changed line costs
+        // the server a pass over all the lines of its document. The same apply with an index
+        // that also takes the product shows what finding a line through an index would do.
+        auto indexed = [&](int lines) {
+            return made("lines-" + std::to_string(lines) + "-indexed.fdb", [&](fb::Attachment& db) {
+                addDocument(db, kLinesBill, 1, lines);
+                db.executeImmediate("CREATE INDEX BENCH_IX_PT_SUB_LINE ON PT_SUB (MASTERBILLID, PROD_ID)");
+            });
+        };
+        ApplyResult withIndex = measureApply(work, indexed(s.modified), s.modified, s.inserted, s.slowRuns, false);
+        ApplyResult withIndexTenth = measureApply(work, indexed(tenthModified), tenthModified, tenthInserted, s.runs, false);
+        rows.push_back(ratioRow("  " + applied + ", index on PT_SUB (MASTERBILLID, PROD_ID): CDS / raw", "CDS",
+                                withIndex.ours, "raw", withIndex.raw, 0, "", s.slowRuns));
+        rows.push_back(ratioRow("  the same with that index: growth / a tenth of them", "CDS", withIndex.ours, "tenth",
+                                withIndexTenth.ours, 0, "", s.slowRuns));
     }
 
     if (picked("generate")) {
@@ -510,34 +530,37 @@ int run(int argc, char** argv)
         GenerationResult small = measureGeneration(productsDb(s.products / 10), s.runs, boxes);
         rows.push_back(ratioRow("generate " + grouped(big.lines) + " lines (" + grouped(s.products) +
                                     " products): window / raw fetch",
-                                "window", big.window, "raw", big.raw, 0, ""));
+                                "window", big.window, "raw", big.raw, 0, "", s.slowRuns));
         rows.push_back(ratioRow("generate " + grouped(small.lines) + " lines (" + grouped(s.products / 10) +
                                     " products): window / raw fetch",
-                                "window", small.window, "raw", small.raw, 0, ""));
+                                "window", small.window, "raw", small.raw, 0, "", s.runs));
         rows.push_back(ratioRow("generation growth: " + grouped(s.products) + " / " + grouped(s.products / 10) +
                                     " products",
-                                "window", big.window, "tenth", small.window, 11, "<= 11"));
+                                "window", big.window, "tenth", small.window, 11, "<= 11", s.slowRuns));
     }
 
     if (picked("import")) {
         const double big = measureImport(linesDb(s.lines), s.lines, s.records, s.slowRuns, boxes);
         const double small = measureImport(linesDb(s.lines / 10), s.lines / 10, s.records / 10, s.runs, boxes);
         rows.push_back(ratioRow("import " + grouped(s.records) + " records into " + nLines + " lines / a tenth of both",
-                                "window", big, "tenth", small, 11, "<= 11"));
+                                "window", big, "tenth", small, 11, "<= 11", s.slowRuns));
     }
 
     if (picked("open")) {
-        const std::string db = made("documents.fdb", [&](fb::Attachment& a) { addDocuments(a, s.documents, s.linesPerDocument); });
+        const std::string db =
+            made("documents.fdb", [&](fb::Attachment& a) { addDocuments(a, s.documents, s.linesPerDocument); });
         OpenResult open = measureOpen(db, s.documents, s.runs, boxes);
         rows.push_back(ratioRow("open the window on " + grouped(s.documents) + " documents / raw fetch of PT_MASTER",
-                                "window", open.window, "raw", open.raw, 0, ""));
+                                "window", open.window, "raw", open.raw, 0, "", s.runs));
     }
 
     if (fetch) {
-        rows.push_back({"peak memory per fetched line (" + nLines + " lines)", "CDS", fetch->peakPerLine, "Qt",
-                        fetch->qtPeakPerLine, fetch->peakPerLine / 1024, "< 1 KiB", fetch->peakPerLine < 1024, "B"});
-        rows.push_back({"heap kept per line after the fetch", "CDS", fetch->heapPerLine, "", 0,
-                        fetch->heapPerLine / 1024, "", {}, "B"});
+        Row peak{"peak memory per fetched line (" + nLines + " lines) / 1 KiB", "CDS", fetch->peakPerLine, "Qt",
+                 fetch->qtPeakPerLine, fetch->peakPerLine / 1024, "< 1", fetch->peakPerLine < 1024, s.runs, "B"};
+        rows.push_back(peak);
+        Row kept{"heap still held per line after the fetch / 1 KiB", "CDS", fetch->heapPerLine, "", 0,
+                 fetch->heapPerLine / 1024, "", {}, s.runs, "B"};
+        rows.push_back(kept);
     }
 
     printTable(rows);
@@ -551,10 +574,19 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     try {
+        TempFolder work("varnok-bench");
+        // Embedded Classic engines of every process that shares a lock folder share one lock
+        // table and look after each other's locks: a test run beside us would take its share of
+        // every figure. Our own lock folder keeps them apart; the private root (Classic, as the
+        // module runs) stays the usual one.
+        const std::string locks = work.file("lock");
+        std::filesystem::create_directory(locks);
+        std::filesystem::permissions(locks, std::filesystem::perms::owner_all);
+        setenv("FIREBIRD_LOCK", locks.c_str(), 1);
         // FIREBIRD and FIREBIRD_LOCK must be in place before Qt's driver loads the client library.
         fb::prepareClientEnvironment();
         QApplication app(argc, argv);
-        return run(argc, argv);
+        return run(argc, argv, work);
     } catch (const std::exception& e) {
         std::cerr << "varnok-bench: " << e.what() << std::endl;
         return 1;
