@@ -150,3 +150,63 @@ TEST(HostileFields, TextInTheDatabaseThatIsNoBig5IsKeptAsItWas)
     EXPECT_EQ(db.count("select count(*) from PT_SUB"), 0);
     db.expectTablesIntact();
 }
+
+namespace {
+
+// Ids of other programs that end in a lead byte without its trail byte: no text decodes them.
+struct Lists {
+    test::ScriptedMessages boxes;
+    test::CountHost host{test::freshDatabase("lists")};
+    test::RawDb db{host.database()};
+    std::unique_ptr<forms::TFormVarnok> f;
+    Lists()
+    {
+        db.exec("insert into STOCK_ITEM (STOCK_ID) values (?)", {raw("W\xa4")});
+        db.exec("insert into PROD_ITEM (PD_ITEMID, PD_ITEMNAME) values (?, ?)", {raw("C\xa4"), big5("小類名")});
+        db.exec("insert into EMPLOYEE (EMPLOYEE_ID, EMPLOYEE_NAME) values (?, ?)", {raw("E\xa4"), raw("\xff\xa4")});
+        f = host.open();
+        test::key(f.get(), Qt::Key_F5);
+    }
+    data::Value posted(const char* column)
+    {
+        test::key(f.get(), Qt::Key_F8);
+        EXPECT_EQ(boxes.take(), std::vector<QString>{});
+        auto r = db.rows(std::string("select ") + column + " from PT_MASTER");
+        return r.size() == 1 ? r[0][0] : data::Value();
+    }
+};
+
+} // namespace
+
+TEST(HostileFields, AnIdChosenFromALookUpListIsStoredAsItsBytes)
+{
+    Lists l;
+    l.f->wwDBLookupCombo1->showPopup();
+    l.f->wwDBLookupCombo1->chooseRow(0);
+    EXPECT_EQ(l.f->CDS_PTMaster.fieldByName("EMPLOYEE_NAME").value(), raw("\xff\xa4"));
+    l.f->wwDBLookupCombo2->showPopup();
+    l.f->wwDBLookupCombo2->chooseRow(0);
+    EXPECT_EQ(l.posted("EMPLOYEE_ID"), raw("E\xa4"));
+    EXPECT_EQ(l.db.text("select PD_ITEMID from PT_MASTER"), "C\xa4");
+    EXPECT_EQ(l.db.text("select EMPLOYEE_NAME from PT_MASTER"), "\xff\xa4");
+}
+
+// FAULT (forms/count/formvarnok.cpp, TFormVarnok::fillPickList and wwDBLookupCombo2Change):
+// the warehouse pick list holds decoded text and the subclass name is looked up by the
+// combo box's text, so an id that does not decode loses its bytes on the way: the warehouse
+// chosen is stored as "W" instead of "W\xa4" (and line generation then finds none of its
+// stock), and the subclass chosen shows no name. The list should keep each item's bytes
+// (the value as read) and the look-up should use the field's value.
+TEST(HostileFields, DISABLED_AnIdChosenFromThePickListIsStoredAsItsBytes)
+{
+    Lists l;
+    l.f->wwDBLookupCombo2->showPopup();
+    l.f->wwDBLookupCombo2->chooseRow(0);
+    EXPECT_EQ(l.f->Edit1->text(), "小類名");
+    QComboBox* box = l.f->bsSkinDBComboBox1;
+    ASSERT_EQ(box->count(), 1);
+    box->showPopup();
+    box->view()->setCurrentIndex(box->model()->index(0, 0));
+    QTest::keyClick(box->view(), Qt::Key_Return);
+    EXPECT_EQ(l.posted("STOCK_ID"), raw("W\xa4"));
+}

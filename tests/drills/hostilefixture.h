@@ -10,6 +10,28 @@
 #include <string>
 #include <vector>
 
+namespace varnok::data {
+
+/// Values as their kind and bytes, in failure messages.
+inline void PrintTo(const Value& v, std::ostream* os)
+{
+    if (!v.isText()) {
+        *os << (v.isNull() ? std::string("null") : std::to_string(v.toDouble()));
+        return;
+    }
+    static const char hex[] = "0123456789ABCDEF";
+    *os << '"';
+    for (unsigned char c : v.bytes()) {
+        if (c >= 0x20 && c < 0x7f)
+            *os << c;
+        else
+            *os << "\\x" << hex[c >> 4] << hex[c & 15];
+    }
+    *os << '"';
+}
+
+} // namespace varnok::data
+
 namespace varnok::test {
 
 /// Text that must reach the server as bytes and nothing else: SQL, quotes, wildcards, NUL
