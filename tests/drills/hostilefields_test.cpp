@@ -20,8 +20,9 @@ struct Column {
     int width;
 };
 
-// Every text column a clerk fills, the employee id with its look-up among them.
-const Column kHeader[] = {{"PUT_IT", 10},   {"EMPLOYEE_ID", 10}, {"EMPLOYEE_NAME", 20}, {"STOCK_ID", 10},
+// Every text column a clerk fills; the date (the number is made of it) and the employee id (it
+// is looked up) among them.
+const Column kHeader[] = {{"BILL_DATE", 10}, {"PUT_IT", 10}, {"EMPLOYEE_ID", 10}, {"EMPLOYEE_NAME", 20}, {"STOCK_ID", 10},
                           {"STOCK_NAME", 20}, {"STORE_ID", 10},   {"PD_ITEMID", 10},     {"PT_CLASS", 2}};
 const Column kLine[] = {{"PROD_ID", 20}, {"PROD_NAME", 50}, {"PROD_SCALE", 30}, {"UNITNAME", 10}, {"REMARK", 50}};
 

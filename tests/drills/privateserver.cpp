@@ -87,6 +87,11 @@ PrivateServer::PrivateServer()
     if (rc != 0 || address_.empty() || password_.empty())
         throw std::runtime_error("scripts/fbserver did not start a server (exit " + std::to_string(rc) + ")");
     port_ = std::stoi(address_.substr(address_.find('/') + 1));
+    // Its standard input is a pipe only this process writes to: the pipe ends with the process,
+    // also when it crashes or is killed, and the server is stopped and its folder removed then.
+    watchdog_ = std::make_unique<ChildProcess>(
+        "/bin/sh", std::vector<std::string>{"-c", "read _; \"$0\" stop \"$1\" >/dev/null 2>&1; rm -rf \"$1\"", kScript,
+                                            dir_.path().string()});
 }
 
 PrivateServer::~PrivateServer()
@@ -96,6 +101,7 @@ PrivateServer::~PrivateServer()
         stop.readAll(30000);
     } catch (...) {
     }
+    watchdog_.reset();
 }
 
 std::string PrivateServer::createDatabase(const std::string& nameHint)

@@ -3,10 +3,13 @@
 #include "data/firebird/attachment.h"
 #include "tests/support/tempdir.h"
 
+#include <memory>
 #include <string>
 #include <sys/types.h>
 
 namespace varnok::test {
+
+class ChildProcess;
 
 /// A Firebird server of one test alone, started with scripts/fbserver in a folder of its own,
 /// so that killing it disturbs no other test. It can be killed and started again on the same
@@ -43,6 +46,8 @@ private:
     std::string user_;
     std::string password_;
     std::string databases_;
+    // Stops the server when this process ends, however it ends.
+    std::unique_ptr<ChildProcess> watchdog_;
 };
 
 } // namespace varnok::test

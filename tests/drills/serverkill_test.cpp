@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <random>
 #include <thread>
@@ -132,7 +133,9 @@ protected:
         // The lines, then the header.
         std::int64_t target = before + kLines + 1;
         if (at == KillAt::AmongTheLines) {
-            const unsigned seed = std::random_device{}();
+            // VARNOK_DRILL_SEED repeats a run.
+            const char* given = std::getenv("VARNOK_DRILL_SEED");
+            const unsigned seed = given ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : std::random_device{}();
             std::mt19937 rng(seed);
             target = before + std::uniform_int_distribution<int>(100, kLines * 9 / 10)(rng);
             std::cout << "killing after " << target - before << " lines (seed " << seed << ")\n";
