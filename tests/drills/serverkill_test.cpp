@@ -137,7 +137,8 @@ protected:
             const char* given = std::getenv("VARNOK_DRILL_SEED");
             const unsigned seed = given ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : std::random_device{}();
             std::mt19937 rng(seed);
-            target = before + std::uniform_int_distribution<int>(100, kLines * 9 / 10)(rng);
+            // Far enough from the end that the post is still writing when the kill comes.
+            target = before + std::uniform_int_distribution<int>(100, kLines * 7 / 10)(rng);
             std::cout << "killing after " << target - before << " lines (seed " << seed << ")\n";
         } else if (at == KillAt::WhileTheHeaderWaits) {
             target = before + kLines;
