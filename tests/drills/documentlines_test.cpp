@@ -127,14 +127,10 @@ TEST(DeletedMeanwhile, APostThatChangesOnlyLinesIsRefused)
     EXPECT_EQ(host.scalar("select count(*) as V from PT_SUB where PROD_ID = 'ADDED'"), "0");
 }
 
-// FAULT (forms/count/formvarnok.cpp, TFormVarnok::storeDocument): a post that changes only
-// lines looks for its header with a read-committed count that neither waits for nor locks the
-// row. While another workstation's delete of that document is still uncommitted, the count
-// sees the header, the lines are stored and the clerk is told so; the delete then commits and
-// its trigger, which could not see those lines, leaves them without a document. The post
-// should lock the header row in its transaction (an update of the row to itself, or
-// select ... with lock), wait for the delete and be refused.
-TEST(DeletedMeanwhile, DISABLED_APostWhileAnotherWorkstationDeletesTheDocumentIsRefused)
+// Another workstation's delete of the document is still uncommitted when the post begins: a
+// post that only looked for its header would find it, store the lines and then lose them to
+// the delete, leaving them without a document.
+TEST(DeletedMeanwhile, APostWhileAnotherWorkstationDeletesTheDocumentIsRefused)
 {
     using namespace std::chrono_literals;
     test::ScriptedMessages boxes;
@@ -143,14 +139,14 @@ TEST(DeletedMeanwhile, DISABLED_APostWhileAnotherWorkstationDeletesTheDocumentIs
     fb::Attachment other = fb::Attachment::connect(test::embeddedParams(host.database()));
     fb::Transaction deleting(other);
     fb::Statement(other, deleting, "delete from PT_MASTER where MASTERBILLID = ?").execute(deleting, {big5(kNumbers[0])});
-    // It commits a moment later, whether the post waits for it or not.
-    std::thread committer([&deleting] {
-        std::this_thread::sleep_for(300ms);
-        deleting.commit();
-    });
     test::key(f.get(), Qt::Key_F7);
     f->CDS_PTSUB.append();
     f->CDS_PTSUB.fieldByName("PROD_ID").setAsString("ADDED");
+    // The delete commits well after the post has begun, whether the post waits for it or not.
+    std::thread committer([&deleting] {
+        std::this_thread::sleep_for(500ms);
+        deleting.commit();
+    });
     test::key(f.get(), Qt::Key_F8);
     committer.join();
     const std::vector<QString> shown = boxes.take();
