@@ -5,6 +5,7 @@
 #include "forms/count/clock.h"
 #include "forms/count/numbering.h"
 #include "forms/count/records.h"
+#include "forms/search/getdata.h"
 #include "platform/command.h"
 #include "platform/dbcontrols.h"
 #include "platform/eabort.h"
@@ -79,6 +80,8 @@ TFormVarnok::~TFormVarnok()
 
 void TFormVarnok::releaseControls()
 {
+    // A search dialog still waiting for the event loop to remove it points at DS_Search.
+    delete Frmgetdata;
     // Controls go before the datasets they show.
     CDS_PTMaster.afterScroll = nullptr;
     CDS_PTMaster.afterCancel = nullptr;
