@@ -24,9 +24,9 @@
 
 namespace varnok::forms {
 
-QString CurrentUserId;
-QString CurrentStoreId;
-QString CurrentStockId;
+std::string CurrentUserId;
+std::string CurrentStoreId;
+std::string CurrentStockId;
 
 namespace {
 
@@ -322,8 +322,7 @@ void TFormVarnok::fillPickList(platform::DBComboBox* box, const QString& sql)
     CDS_Query1.open();
     box->clear();
     for (int row = 0; row < CDS_Query1.recordCount(); ++row) {
-        const data::Value& v = CDS_Query1.cell(row, 0);
-        box->addItem(v.isText() ? data::fromBig5(v.bytes()) : QString());
+        box->addValue(CDS_Query1.cell(row, 0));
     }
 }
 
@@ -364,8 +363,8 @@ void TFormVarnok::CDS_PTMasterAfterScroll()
 void TFormVarnok::CDS_PTMasterNewRecord()
 {
     CDS_PTMaster.fieldByName(kDate).setAsString(dateText(now().date()));
-    CDS_PTMaster.fieldByName(QStringLiteral("STOCK_ID")).setAsString(CurrentStockId);
-    CDS_PTMaster.fieldByName(QStringLiteral("STORE_ID")).setAsString(CurrentStoreId);
+    CDS_PTMaster.fieldByName(QStringLiteral("STOCK_ID")).setAsBytes(CurrentStockId);
+    CDS_PTMaster.fieldByName(QStringLiteral("STORE_ID")).setAsBytes(CurrentStoreId);
     CDS_PTMaster.fieldByName(QStringLiteral("PT_KIND")).setAsString(QStringLiteral("0"));
 }
 
@@ -419,7 +418,7 @@ void TFormVarnok::wwDBLookupCombo2Change()
 {
     SQLQuery3.close();
     SQLQuery3.setSql(QStringLiteral("select pd_itemname from prod_item where pd_itemid = ?"),
-                     {textValue(wwDBLookupCombo2->currentText())});
+                     {wwDBLookupCombo2->shownValue()});
     SQLQuery3.open();
     Edit1->setText(SQLQuery3.fieldAsString(QStringLiteral("pd_itemname")));
 }
@@ -429,7 +428,7 @@ void TFormVarnok::wwDBLookupCombo2Change()
 void TFormVarnok::CDS_PTMasterBeforePost()
 {
     CDS_PTMaster.fieldByName(QStringLiteral("CHG_DATE")).setAsString(dateText(now().date()));
-    CDS_PTMaster.fieldByName(QStringLiteral("CHG_USER")).setAsString(CurrentUserId);
+    CDS_PTMaster.fieldByName(QStringLiteral("CHG_USER")).setAsBytes(CurrentUserId);
     data::ClientDataSet* ds = DataSource1.dataSet();
     if (ds && ds->state() == data::DataSetState::Insert) {
         QString date = CDS_PTMaster.fieldByName(kDate).asString();

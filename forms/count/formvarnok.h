@@ -9,6 +9,8 @@
 
 #include <QString>
 
+#include <string>
+
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -27,10 +29,11 @@ class Gauge;
 namespace varnok::forms {
 
 /// Module-wide values of the count window's unit: the workstation's user, store and default
-/// warehouse, read at every creation of the window. They outlive the window and start empty.
-extern QString CurrentUserId;
-extern QString CurrentStoreId;
-extern QString CurrentStockId;
+/// warehouse as the bytes of the settings file, read at every creation of the window. They
+/// outlive the window and start empty.
+extern std::string CurrentUserId;
+extern std::string CurrentStoreId;
+extern std::string CurrentStockId;
 
 /// The stock-count window ("盤點單據"): one count document at a time, its header above and its
 /// lines in a grid below.

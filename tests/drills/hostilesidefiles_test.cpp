@@ -73,13 +73,8 @@ TEST(HostileSideFiles, WorkstationSettingsGoIntoTheDocumentAsText)
     }
 }
 
-// FAULT (settings/workstation.cpp, readWorkstationSettings; forms/count/formvarnok.h,
-// CurrentUserId, CurrentStoreId, CurrentStockId): the workstation values are decoded into
-// QString and encoded again when a document takes them, so bytes of Halvane.ini that do not
-// decode are lost: "U\xff\x80\xa4" (a lead byte without its trail byte at the end) reaches
-// CHG_USER, STORE_ID and STOCK_ID as "U\xff\x80". The values should be kept as the bytes read,
-// as the dataset layer keeps the database's.
-TEST(HostileSideFiles, DISABLED_WorkstationSettingsThatAreNoBig5AreKeptAsBytes)
+// A lead byte without its trail byte at the end: no Big5, kept as it is.
+TEST(HostileSideFiles, WorkstationSettingsThatAreNoBig5AreKeptAsBytes)
 {
     const std::string bad = "U\xff\x80\xa4";
     test::ScriptedMessages boxes;

@@ -1,6 +1,8 @@
 #include "settings/sidefiles.h"
 #include "settings/workstation.h"
 
+#include "data/textcodec.h"
+
 #include "tests/support/tempdir.h"
 
 #include <gtest/gtest.h>
@@ -33,9 +35,9 @@ TEST(WorkstationSettings, ReadsThePriviteSection)
         if (c.content)
             test::writeFile(path, c.content);
         const WorkstationSettings s = readWorkstationSettings(path);
-        EXPECT_EQ(s.userId, QString::fromUtf16(c.userId));
-        EXPECT_EQ(s.storeId, QString::fromUtf16(c.storeId));
-        EXPECT_EQ(s.stockId, QString::fromUtf16(c.stockId));
+        EXPECT_EQ(data::fromBig5(s.userId), QString::fromUtf16(c.userId));
+        EXPECT_EQ(data::fromBig5(s.storeId), QString::fromUtf16(c.storeId));
+        EXPECT_EQ(data::fromBig5(s.stockId), QString::fromUtf16(c.stockId));
     }
 }
 
