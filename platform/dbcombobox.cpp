@@ -1,6 +1,8 @@
 #include "platform/dbcontrols.h"
 #include "platform/dbfieldlink_p.h"
 
+#include "data/textcodec.h"
+
 #include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QStylePainter>
@@ -58,7 +60,7 @@ DBComboBox::DBComboBox(const QString& objectName, bool freeTyping, QWidget* pare
     link_->refresh = [this] {
         QString text = link_->text();
         link_->shown = text;
-        int i = findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        int i = indexOfField();
         if (currentIndex() != i)
             setCurrentIndex(i);
         if (isEditable() && currentText() != text)
@@ -70,11 +72,11 @@ DBComboBox::DBComboBox(const QString& objectName, bool freeTyping, QWidget* pare
     };
     link_->commit = [this] {
         if (isEditable())
-            link_->storeOrThrow(currentText());
+            storeShown(false);
     };
     connect(this, qOverload<int>(&QComboBox::activated), this, [this](int i) {
         if (i >= 0)
-            link_->store(itemText(i));
+            storeItem(i, true);
     });
     // Filling the list selects its first item by itself: show the field again.
     connect(model(), &QAbstractItemModel::rowsInserted, this, [this] { link_->show(); });
@@ -88,6 +90,66 @@ DBComboBox::~DBComboBox() = default;
 void DBComboBox::bind(data::DataSource* source, const QString& fieldName)
 {
     link_->bind(source, fieldName);
+}
+
+void DBComboBox::addValue(const data::Value& value)
+{
+    addItem(detail::cellText(value),
+            value.isText() ? QVariant(QByteArray(value.bytes().data(), qsizetype(value.bytes().size()))) : QVariant());
+}
+
+bool DBComboBox::hasBytes(int index) const
+{
+    return itemData(index).typeId() == QMetaType::QByteArray;
+}
+
+data::Value DBComboBox::itemValue(int index) const
+{
+    QByteArray b = itemData(index).toByteArray();
+    return data::Value::fromBytes(std::string_view(b.constData(), std::size_t(b.size())));
+}
+
+void DBComboBox::storeItem(int index, bool report)
+{
+    // An item read from the database goes in as its bytes; one without goes in as its text.
+    if (hasBytes(index)) {
+        if (report)
+            link_->storeValue(itemValue(index));
+        else
+            link_->storeValueOrThrow(itemValue(index));
+    } else if (report) {
+        link_->store(itemText(index));
+    } else {
+        link_->storeOrThrow(itemText(index));
+    }
+}
+
+int DBComboBox::indexOfField() const
+{
+    // By the bytes first: two ids that are no Big5 may show alike.
+    data::Field* f = link_->field();
+    if (f && f->value().isText()) {
+        for (int i = 0; i < count(); ++i) {
+            if (hasBytes(i) && itemValue(i) == f->value())
+                return i;
+        }
+    }
+    return findText(link_->text(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+}
+
+void DBComboBox::storeShown(bool report)
+{
+    // Unchanged text leaves the field as it is, bytes and all; the text of the item in the box
+    // stands for that item.
+    if (currentText() == link_->text())
+        return;
+    int i = currentIndex();
+    if (i >= 0 && itemText(i) == currentText())
+        storeItem(i, report);
+    else if (report)
+        link_->store(currentText());
+    else
+        link_->storeOrThrow(currentText());
 }
 
 QString DBComboBox::shownText() const
@@ -111,14 +173,14 @@ void DBComboBox::keyPressEvent(QKeyEvent* e)
         return;
     }
     if (isEditable() && isEnter(e) && !link_->readOnly)
-        link_->store(currentText());
+        storeShown(true);
     QComboBox::keyPressEvent(e);
 }
 
 void DBComboBox::focusOutEvent(QFocusEvent* e)
 {
     if (isEditable() && !link_->readOnly && detail::leavesControl(e))
-        link_->store(currentText());
+        storeShown(true);
     QComboBox::focusOutEvent(e);
 }
 

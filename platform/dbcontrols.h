@@ -77,6 +77,8 @@ public:
     DBComboBox(const QString& objectName, bool freeTyping, QWidget* parent = nullptr);
     ~DBComboBox() override;
     void bind(data::DataSource* source, const QString& fieldName);
+    /// An item of the pick list: shown as text, stored as the value it is, bytes and all.
+    void addValue(const data::Value& value);
     /// The text the box shows: the field's value, also when it is none of the items.
     QString shownText() const;
     void showPopup() override;
@@ -88,6 +90,12 @@ protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
+    bool hasBytes(int index) const;
+    data::Value itemValue(int index) const;
+    void storeItem(int index, bool report);
+    int indexOfField() const;
+    void storeShown(bool report);
+
     struct Link;
     std::unique_ptr<Link> link_;
 };
@@ -113,6 +121,8 @@ public:
     void hidePopup() override;
     /// The drop-down's grid while it is shown, else null (for tests).
     QTableView* popupView() const;
+    /// What the box's text stands for: the field's bytes while it shows them, else the text.
+    data::Value shownValue() const;
     /// The row shown in the open drop-down at `row` is chosen (tests; a click does the same).
     void chooseRow(int row);
 

@@ -104,7 +104,8 @@ void FieldLink::updateData()
         commit();
 }
 
-bool FieldLink::storeWith(const std::function<void(data::Field&)>& set, const QString& shown, bool report)
+bool FieldLink::storeWith(const std::function<void(data::Field&)>& set,
+                          const std::function<bool(const data::Field&)>& holds, bool report)
 {
     data::Field* f = field();
     if (!f || storing_)
@@ -113,7 +114,7 @@ bool FieldLink::storeWith(const std::function<void(data::Field&)>& set, const QS
         show();
         return false;
     }
-    if (shown == f->asString())
+    if (holds(*f))
         return true;
     struct Guard {
         bool& flag;
@@ -141,19 +142,47 @@ bool FieldLink::storeWith(const std::function<void(data::Field&)>& set, const QS
     return ok;
 }
 
+namespace {
+
+// Text is compared as shown, so that a field whose bytes are no Big5 keeps them when the
+// control hands back the text it shows; a picked value is compared as the bytes it is.
+bool showsText(const data::Field& f, const QString& text)
+{
+    return text == f.asString();
+}
+
+} // namespace
+
 bool FieldLink::store(const QString& text)
 {
-    return storeWith([&](data::Field& f) { f.setAsString(text); }, text, true);
+    return storeWith([&](data::Field& f) { f.setAsString(text); }, [&](const data::Field& f) { return showsText(f, text); },
+                     true);
 }
 
 bool FieldLink::storeValue(const data::Value& value)
 {
-    return storeWith([&](data::Field& f) { f.setValue(value); }, cellText(value), true);
+    return storeWith([&](data::Field& f) { f.setValue(value); }, [&](const data::Field& f) { return f.value() == value; },
+                     true);
 }
 
 void FieldLink::storeOrThrow(const QString& text)
 {
-    storeWith([&](data::Field& f) { f.setAsString(text); }, text, false);
+    storeWith([&](data::Field& f) { f.setAsString(text); }, [&](const data::Field& f) { return showsText(f, text); },
+              false);
+}
+
+void FieldLink::storeValueOrThrow(const data::Value& value)
+{
+    storeWith([&](data::Field& f) { f.setValue(value); }, [&](const data::Field& f) { return f.value() == value; },
+              false);
+}
+
+data::Value FieldLink::valueOf(const QString& text) const
+{
+    data::Field* f = field();
+    if (f && f->value().isText() && showsText(*f, text))
+        return f->value();
+    return data::Value::fromBytes(data::toBig5(text));
 }
 
 EventHook::EventHook(QObject* target, std::function<bool(QEvent*)> handler)

@@ -58,6 +58,10 @@ public:
     bool storeValue(const data::Value& value);
     /// For `commit`: like store(), but a refusal is passed on to the operation that posts.
     void storeOrThrow(const QString& text);
+    void storeValueOrThrow(const data::Value& value);
+    /// What `text` in the control stands for: the field's own bytes while the text is what the
+    /// control shows of them (text that is no Big5 shows decoded), else the text in Big5.
+    data::Value valueOf(const QString& text) const;
 
     void show()
     {
@@ -75,7 +79,8 @@ private:
     void scrolled() override { show(); }
     void fieldChanged(const data::Field* f) override;
     void updateData() override;
-    bool storeWith(const std::function<void(data::Field&)>& set, const QString& shown, bool report);
+    bool storeWith(const std::function<void(data::Field&)>& set, const std::function<bool(const data::Field&)>& holds,
+                   bool report);
 
     QWidget* control_;
     data::DataSource* source_ = nullptr;

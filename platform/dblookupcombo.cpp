@@ -181,6 +181,11 @@ void DBLookupCombo::hidePopup()
     QComboBox::hidePopup();
 }
 
+data::Value DBLookupCombo::shownValue() const
+{
+    return link_->valueOf(currentText());
+}
+
 void DBLookupCombo::chooseRow(int row)
 {
     if (!popupView())

@@ -192,13 +192,7 @@ TEST(HostileFields, AnIdChosenFromALookUpListIsStoredAsItsBytes)
     EXPECT_EQ(l.db.text("select EMPLOYEE_NAME from PT_MASTER"), "\xff\xa4");
 }
 
-// FAULT (forms/count/formvarnok.cpp, TFormVarnok::fillPickList and wwDBLookupCombo2Change):
-// the warehouse pick list holds decoded text and the subclass name is looked up by the
-// combo box's text, so an id that does not decode loses its bytes on the way: the warehouse
-// chosen is stored as "W" instead of "W\xa4" (and line generation then finds none of its
-// stock), and the subclass chosen shows no name. The list should keep each item's bytes
-// (the value as read) and the look-up should use the field's value.
-TEST(HostileFields, DISABLED_AnIdChosenFromThePickListIsStoredAsItsBytes)
+TEST(HostileFields, AnIdChosenFromThePickListIsStoredAsItsBytes)
 {
     Lists l;
     l.f->wwDBLookupCombo2->showPopup();
