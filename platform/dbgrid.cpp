@@ -10,6 +10,46 @@
 #include <algorithm>
 
 namespace varnok::platform {
+namespace {
+
+// The titles' height depends on the titles alone, yet the view asks for it at every layout,
+// and a layout follows every inserted row: measured once per change of the titles instead.
+class TitleHeader : public QHeaderView {
+public:
+    explicit TitleHeader(QWidget* parent)
+        : QHeaderView(Qt::Horizontal, parent)
+    {
+    }
+    void setModel(QAbstractItemModel* model) override
+    {
+        QHeaderView::setModel(model);
+        if (!model)
+            return;
+        connect(model, &QAbstractItemModel::headerDataChanged, this, [this] { hint_ = {}; });
+        connect(model, &QAbstractItemModel::modelReset, this, [this] { hint_ = {}; });
+        connect(model, &QAbstractItemModel::columnsInserted, this, [this] { hint_ = {}; });
+        connect(model, &QAbstractItemModel::columnsRemoved, this, [this] { hint_ = {}; });
+    }
+    QSize sizeHint() const override
+    {
+        if (!hint_.isValid())
+            hint_ = QHeaderView::sizeHint();
+        return hint_;
+    }
+
+protected:
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::FontChange || e->type() == QEvent::StyleChange)
+            hint_ = {};
+        return QHeaderView::event(e);
+    }
+
+private:
+    mutable QSize hint_;
+};
+
+} // namespace
 
 struct DBGrid::Impl : data::DataLink {
     explicit Impl(DBGrid* g)
@@ -81,6 +121,7 @@ DBGrid::DBGrid(const QString& objectName, QWidget* parent)
     , d_(std::make_unique<Impl>(this))
 {
     setObjectName(objectName);
+    setHorizontalHeader(new TitleHeader(this));
     d_->model = new DataSetModel(this);
     d_->model->beforeEdit = [this] {
         if (beforeEdit)
