@@ -47,7 +47,7 @@ struct Sizes {
     int linesPerDocument = 3;
     int runs = 5;               // runs of the quick measures
     int slowRuns = 3;           // runs of the measures that take seconds
-    int applyRuns = 1;          // runs of the apply with changed lines: minutes each (see README)
+    int applyRuns = 3;          // runs of the apply with changed lines
 };
 
 void progress(const std::string& what)
@@ -438,6 +438,7 @@ int run(int argc, char** argv, const TempFolder& work)
         } else if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) {
             s.runs = std::max(1, std::atoi(argv[++i]));
             s.slowRuns = std::min(s.runs, s.slowRuns);
+            s.applyRuns = std::min(s.runs, s.applyRuns);
         } else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) {
             only = std::string(",") + argv[++i] + ",";
         } else {
@@ -507,22 +508,6 @@ int run(int argc, char** argv, const TempFolder& work)
         ApplyResult insertsTenth = measureApply(work, linesDb(0), 0, tenthInserted, s.runs, false);
         rows.push_back(ratioRow("apply growth: " + newOnly + " / a tenth of them", "CDS", inserts.ours, "tenth",
                                 insertsTenth.ours, 11, "<= 11", s.slowRuns));
-
-        // The schema finds a document's lines by its number alone, so every changed line costs
-        // the server a pass over all the lines of its document. The same apply with an index
-        // that also takes the product shows what finding a line through an index would do.
-        auto indexed = [&](int lines) {
-            return made("lines-" + std::to_string(lines) + "-indexed.fdb", [&](fb::Attachment& db) {
-                addDocument(db, kLinesBill, 1, lines);
-                db.executeImmediate("CREATE INDEX BENCH_IX_PT_SUB_LINE ON PT_SUB (MASTERBILLID, PROD_ID)");
-            });
-        };
-        ApplyResult withIndex = measureApply(work, indexed(s.modified), s.modified, s.inserted, s.slowRuns, false);
-        ApplyResult withIndexTenth = measureApply(work, indexed(tenthModified), tenthModified, tenthInserted, s.runs, false);
-        rows.push_back(ratioRow("  " + applied + ", index on PT_SUB (MASTERBILLID, PROD_ID): CDS / raw", "CDS",
-                                withIndex.ours, "raw", withIndex.raw, 0, "", s.slowRuns));
-        rows.push_back(ratioRow("  the same with that index: growth / a tenth of them", "CDS", withIndex.ours, "tenth",
-                                withIndexTenth.ours, 0, "", s.slowRuns));
     }
 
     if (picked("generate")) {

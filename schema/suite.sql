@@ -50,8 +50,9 @@ CREATE TABLE PT_SUB (
     PUT_ID       VARCHAR(10)
 );
 
-/* A document's lines are read by its number. */
-CREATE INDEX IX_PT_SUB_MASTERBILLID ON PT_SUB (MASTERBILLID);
+/* A document's lines are read by its number; a changed line is found by all its columns, and
+   the product among them keeps that search to a few rows in a document of many lines. */
+CREATE INDEX IX_PT_SUB_LINE ON PT_SUB (MASTERBILLID, PROD_ID);
 
 /* Deleting a document takes its lines with it: the window deletes only the header row. */
 SET TERM ^ ;
