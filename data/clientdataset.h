@@ -254,4 +254,22 @@ private:
     int indexOfRow(const Row* row) const;
 };
 
+/// Keeps a dataset's controls from hearing of its changes while it lives: they hear once,
+/// at its end or at show(), which shows them everything changed until then.
+class ControlsDisabled {
+public:
+    explicit ControlsDisabled(ClientDataSet& ds) : ds_(ds) { ds_.disableControls(); }
+    ~ControlsDisabled() { ds_.enableControls(); }
+    ControlsDisabled(const ControlsDisabled&) = delete;
+    ControlsDisabled& operator=(const ControlsDisabled&) = delete;
+    void show()
+    {
+        ds_.enableControls();
+        ds_.disableControls();
+    }
+
+private:
+    ClientDataSet& ds_;
+};
+
 } // namespace varnok::data

@@ -453,8 +453,8 @@ void TFormVarnok::storeDocument()
 
         // Every line carries the document's number; the grid is not repainted line by line.
         CDS_PTSUB.first();
-        CDS_PTSUB.disableControls();
-        try {
+        {
+            data::ControlsDisabled held(CDS_PTSUB);
             data::Field& lineNumber = CDS_PTSUB.fieldByName(kNumber);
             data::Value value = number.value();
             while (!CDS_PTSUB.eof()) {
@@ -463,11 +463,7 @@ void TFormVarnok::storeDocument()
                 CDS_PTSUB.post();
                 CDS_PTSUB.next();
             }
-        } catch (...) {
-            CDS_PTSUB.enableControls();
-            throw;
         }
-        CDS_PTSUB.enableControls();
         CDS_PTMaster.checkRequiredFields();
 
         // Lines and header in one transaction: the server holds all of the document or none.

@@ -122,16 +122,21 @@ void TFormVarnok::generateLines()
         copies.push_back({&CDS_PTSUB.fieldByName(QString::fromLatin1(c[0])),
                           CDS_Query.fieldByName(QString::fromLatin1(c[1])).index()});
 
-    // The clerk sees every line arrive; painting once per display frame shows the same
-    // progress without making a long list slow.
+    // The clerk sees the lines arrive once per display frame: the grid and the window are told
+    // and painted then, which shows the same progress as after every line without the view's
+    // work for each one.
+    data::ControlsDisabled held(CDS_PTSUB);
     QElapsedTimer sincePaint;
     sincePaint.start();
     for (int row = 0; row < rows; ++row) {
-        bsSkinGauge1->setProgress(bsSkinGauge1->progress() + 1);
         CDS_PTSUB.insert();
         for (const Copy& c : copies)
             c.line->setValue(CDS_Query.cell(row, c.column));
         if (sincePaint.elapsed() >= 16 || row + 1 == rows) {
+            // The gauge counts the lines made, set when it is painted: the bar formats its
+            // text at every change.
+            bsSkinGauge1->setProgress(row + 1);
+            held.show();
             repaint();
             sincePaint.restart();
         }

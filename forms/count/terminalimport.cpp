@@ -86,6 +86,8 @@ void TFormVarnok::importTerminalRecords()
 
     data::Field& lineProduct = CDS_PTSUB.fieldByName(QStringLiteral("PROD_ID"));
     data::Field& linePlace = CDS_PTSUB.fieldByName(QStringLiteral("PUT_ID"));
+    // The grid hears of the appended lines once, at the end, as the window shows them then.
+    data::ControlsDisabled held(CDS_PTSUB);
     while (!ClientDataSet1.eof()) {
         data::Value product = asText(ClientDataSet1.fieldByName(QStringLiteral("PROD_ID")));
         // The lookup first posts the line appended for an earlier record, so a product recorded

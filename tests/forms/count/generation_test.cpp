@@ -114,6 +114,16 @@ TEST(Generation, LinesCarryTheProductsDataInReverseOrder)
     // The last line inserted is still being inserted, and stands first.
     EXPECT_EQ(f.CDS_PTSUB.state(), data::DataSetState::Insert);
     EXPECT_EQ(f.CDS_PTSUB.recNo(), 0);
+    // The grid, told of the lines once per frame, shows them all with the new one current.
+    platform::DataSetModel* shown = f.bsSkinDBGrid1->dataSetModel();
+    ASSERT_EQ(shown->rowCount(), 6);
+    EXPECT_EQ(f.bsSkinDBGrid1->currentIndex().row(), 0);
+    const auto& columns = shown->columns();
+    const int product = int(std::find_if(columns.begin(), columns.end(), [](const auto& c) { return c.field == "PROD_ID"; })
+                            - columns.begin());
+    ASSERT_LT(product, int(columns.size()));
+    for (int r = 0; r < 6; ++r)
+        EXPECT_EQ(shown->index(r, product).data().toString(), data::fromBig5(f.CDS_PTSUB.cell(r, 1).bytes())) << r;
     QStringList ids = products(f);
     QStringList reversed(ids.rbegin(), ids.rend());
     EXPECT_EQ(sorted(ids), sorted(reversed));
