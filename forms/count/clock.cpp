@@ -1,5 +1,7 @@
 #include "forms/count/clock.h"
 
+#include <cstdio>
+
 namespace varnok::forms {
 namespace {
 
@@ -9,11 +11,27 @@ std::function<QDateTime()>& clock()
     return c;
 }
 
+// The local time of the system clock. Working out the local time reads the time zone file
+// anew each time, which costs more than a generated line; the offset from UTC cannot change
+// within one second of UTC, so it is worked out once per second.
+QDateTime systemNow()
+{
+    static thread_local qint64 second = -1;
+    static thread_local int offset = 0;
+    const qint64 ms = QDateTime::currentMSecsSinceEpoch();
+    const qint64 s = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+    if (s != second) {
+        offset = QDateTime::fromMSecsSinceEpoch(s * 1000).offsetFromUtc();
+        second = s;
+    }
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, offset);
+}
+
 } // namespace
 
 QDateTime now()
 {
-    return clock() ? clock()() : QDateTime::currentDateTime();
+    return clock() ? clock()() : systemNow();
 }
 
 void setClockForTesting(std::function<QDateTime()> c)
@@ -28,8 +46,13 @@ QString dateText(const QDate& date)
 
 QString keyInTime(const QDateTime& moment)
 {
-    int ms = moment.time().msec();
-    return moment.toString(QStringLiteral("yyyyMMdd-HHmmss")) + QString::number(ms).rightJustified(2, QLatin1Char('0'));
+    // Made by hand: a locale's formatting costs more than the line it stamps.
+    const QDate d = moment.date();
+    const QTime t = moment.time();
+    char text[24];
+    const int n = std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d%02d", d.year(), d.month(), d.day(),
+                                t.hour(), t.minute(), t.second(), t.msec());
+    return QString::fromLatin1(text, n);
 }
 
 } // namespace varnok::forms

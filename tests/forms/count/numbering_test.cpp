@@ -1,6 +1,11 @@
 #include "tests/forms/count/countfixture.h"
 
+#include <QThread>
+
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
 
 using namespace varnok;
 using test::big5;
@@ -48,4 +53,20 @@ TEST(Numbering, KeyInTimeHasTwoDigitsOfMillisecondsBelowAHundred)
     EXPECT_EQ(forms::keyInTime(QDateTime(d, QTime(9, 5, 7, 5))), "20261222-09050705");
     EXPECT_EQ(forms::keyInTime(QDateTime(d, QTime(23, 59, 59, 99))), "20261222-23595999");
     EXPECT_EQ(forms::keyInTime(QDateTime(d, QTime(0, 0, 0, 100))), "20261222-000000100");
+}
+
+TEST(Numbering, WithoutATestClockTheStampsAreTheWorkstationsLocalTime)
+{
+    // A zone far from UTC, so that a stamp in UTC could not pass for local time.
+    setenv("TZ", "Asia/Taipei", 1);
+    tzset();
+    forms::setClockForTesting({});
+    auto wall = [](const QDateTime& t) { return QDateTime(t.date(), t.time(), Qt::UTC).toMSecsSinceEpoch(); };
+    for (int i = 0; i < 3; ++i) {
+        const QDateTime stamped = forms::now();
+        const QDateTime local = QDateTime::currentDateTime();
+        EXPECT_EQ(stamped.offsetFromUtc(), 8 * 3600);
+        EXPECT_LT(std::abs(wall(local) - wall(stamped)), 1000) << stamped.toString(Qt::ISODateWithMs).toStdString();
+        QThread::msleep(400);
+    }
 }
