@@ -223,8 +223,9 @@ struct ApplyResult {
 };
 
 // Every line of the template's document gets a count, and `inserted` new lines follow.
+// qtRuns: how many of the runs Qt's model takes part in (0: none).
 ApplyResult measureApply(const TempFolder& work, const std::string& templ, int modified, int inserted, int runs,
-                         bool withQt)
+                         int qtRuns)
 {
     progress("apply: " + grouped(inserted) + " inserted and " + grouped(modified) + " changed lines, " +
              std::to_string(runs) + " runs");
@@ -296,7 +297,7 @@ ApplyResult measureApply(const TempFolder& work, const std::string& templ, int m
         }
         verify("the raw client");
 
-        if (!withQt)
+        if (run >= qtRuns)
             continue;
         fresh();
         {
@@ -309,7 +310,7 @@ ApplyResult measureApply(const TempFolder& work, const std::string& templ, int m
         verify("QSqlTableModel::submitAll");
     }
     std::filesystem::remove(file);
-    return {median(tOurs), median(tRaw), withQt ? median(tQt) : 0};
+    return {median(tOurs), median(tRaw), tQt.empty() ? 0 : median(tQt)};
 }
 
 struct GenerationResult {
@@ -486,12 +487,13 @@ int run(int argc, char** argv, const TempFolder& work)
     if (picked("apply")) {
         const int tenthModified = s.modified / 10, tenthInserted = s.inserted / 10;
         const std::string applied = grouped(s.inserted) + " new + " + grouped(s.modified) + " changed lines";
-        ApplyResult apply = measureApply(work, linesDb(s.modified), s.modified, s.inserted, s.applyRuns, true);
+        // Qt's model takes minutes over the changed lines (see README): it runs once there.
+        ApplyResult apply = measureApply(work, linesDb(s.modified), s.modified, s.inserted, s.applyRuns, 1);
         rows.push_back(ratioRow("apply " + applied + ": applyUpdates / raw OO API", "CDS", apply.ours, "raw",
                                 apply.raw, 1.5, "<= 1.50", s.applyRuns));
         rows.push_back(ratioRow("apply " + applied + ": applyUpdates / QSqlTableModel", "CDS", apply.ours, "Qt",
-                                apply.qt, 1.0, "< 1", s.applyRuns));
-        ApplyResult tenth = measureApply(work, linesDb(tenthModified), tenthModified, tenthInserted, s.runs, false);
+                                apply.qt, 1.0, "< 1", 1));
+        ApplyResult tenth = measureApply(work, linesDb(tenthModified), tenthModified, tenthInserted, s.runs, 0);
         rows.push_back(ratioRow("apply growth: " + applied + " / a tenth of them", "CDS", apply.ours, "tenth",
                                 tenth.ours, 11, "<= 11", s.applyRuns));
         rows.push_back(ratioRow("  the same growth through the raw OO API", "raw", apply.raw, "tenth", tenth.raw, 0, "",
@@ -500,12 +502,12 @@ int run(int argc, char** argv, const TempFolder& work)
         // The new lines alone: what the client side costs without the server's search for
         // each changed line.
         const std::string newOnly = grouped(s.inserted) + " new lines";
-        ApplyResult inserts = measureApply(work, linesDb(0), 0, s.inserted, s.slowRuns, true);
+        ApplyResult inserts = measureApply(work, linesDb(0), 0, s.inserted, s.slowRuns, s.slowRuns);
         rows.push_back(ratioRow("apply " + newOnly + ": applyUpdates / raw OO API", "CDS", inserts.ours, "raw",
                                 inserts.raw, 1.5, "<= 1.50", s.slowRuns));
         rows.push_back(ratioRow("apply " + newOnly + ": applyUpdates / QSqlTableModel", "CDS", inserts.ours, "Qt",
                                 inserts.qt, 1.0, "< 1", s.slowRuns));
-        ApplyResult insertsTenth = measureApply(work, linesDb(0), 0, tenthInserted, s.runs, false);
+        ApplyResult insertsTenth = measureApply(work, linesDb(0), 0, tenthInserted, s.runs, 0);
         rows.push_back(ratioRow("apply growth: " + newOnly + " / a tenth of them", "CDS", inserts.ours, "tenth",
                                 insertsTenth.ours, 11, "<= 11", s.slowRuns));
     }
@@ -515,10 +517,10 @@ int run(int argc, char** argv, const TempFolder& work)
         GenerationResult small = measureGeneration(productsDb(s.products / 10), s.runs, boxes);
         rows.push_back(ratioRow("generate " + grouped(big.lines) + " lines (" + grouped(s.products) +
                                     " products): window / raw fetch",
-                                "window", big.window, "raw", big.raw, 0, "", s.slowRuns));
+                                "window", big.window, "raw", big.raw, 2, "<= 2.00", s.slowRuns));
         rows.push_back(ratioRow("generate " + grouped(small.lines) + " lines (" + grouped(s.products / 10) +
                                     " products): window / raw fetch",
-                                "window", small.window, "raw", small.raw, 0, "", s.runs));
+                                "window", small.window, "raw", small.raw, 2, "<= 2.00", s.runs));
         rows.push_back(ratioRow("generation growth: " + grouped(s.products) + " / " + grouped(s.products / 10) +
                                     " products",
                                 "window", big.window, "tenth", small.window, 11, "<= 11", s.slowRuns));
