@@ -23,12 +23,19 @@
 #include <QApplication>
 #include <QPushButton>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
+#include <spawn.h>
+#include <stdexcept>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <optional>
 #include <sstream>
 
@@ -122,6 +129,41 @@ void printTable(const std::vector<Row>& rows)
             << pad(r.met ? (*r.met ? "yes" : "NO") : "-", 3) << "  " << r.runs << "\n";
     }
     std::cout << out.str() << std::flush;
+}
+
+// One row per line, its fields apart by tabs (no field holds a tab or a line break).
+void writeRows(const std::vector<Row>& rows, const std::string& path)
+{
+    std::ofstream out(path, std::ios::trunc);
+    out.precision(17);
+    for (const Row& r : rows)
+        out << r.what << '\t' << r.oursLabel << '\t' << r.ours << '\t' << r.referenceLabel << '\t' << r.reference
+            << '\t' << r.ratio << '\t' << r.aim << '\t' << (r.met ? (*r.met ? "1" : "0") : "-") << '\t' << r.runs
+            << '\t' << r.unit << '\n';
+    if (!out.flush())
+        throw std::runtime_error("cannot write " + path);
+}
+
+std::vector<Row> readRows(const std::string& path)
+{
+    std::ifstream in(path);
+    std::vector<Row> rows;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> f;
+        std::istringstream fields(line);
+        for (std::string v; std::getline(fields, v, '\t');)
+            f.push_back(v);
+        if (f.size() == 9)
+            f.emplace_back(); // an empty unit at the end
+        if (f.size() != 10)
+            throw std::runtime_error("a broken row in " + path + ": " + line);
+        Row r{f[0], f[1], std::stod(f[2]), f[3], std::stod(f[4]), std::stod(f[5]), f[6], {}, std::stoi(f[8]), f[9]};
+        if (f[7] != "-")
+            r.met = f[7] == "1";
+        rows.push_back(r);
+    }
+    return rows;
 }
 
 // --- helpers ------------------------------------------------------------------------------------
@@ -426,7 +468,8 @@ Row ratioRow(std::string what, std::string oursLabel, double ours, std::string r
 int run(int argc, char** argv, const TempFolder& work)
 {
     Sizes s;
-    std::string only; // measures picked by name, for working on one of them
+    std::string only;     // measures picked by name, for working on one of them
+    std::string rowsFile; // a child of runSeparately(): the rows go there, not to a table
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--quick")) {
             s.lines /= 10;
@@ -442,6 +485,8 @@ int run(int argc, char** argv, const TempFolder& work)
             s.applyRuns = std::min(s.runs, s.applyRuns);
         } else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) {
             only = std::string(",") + argv[++i] + ",";
+        } else if (!std::strcmp(argv[i], "--rows") && i + 1 < argc) {
+            rowsFile = argv[++i];
         } else {
             std::cerr << "usage: varnok-bench [--runs N] [--quick] [--only fetch,apply,generate,import,open]\n";
             return 2;
@@ -513,17 +558,19 @@ int run(int argc, char** argv, const TempFolder& work)
     }
 
     if (picked("generate")) {
-        GenerationResult big = measureGeneration(productsDb(s.products), s.slowRuns, boxes);
+        // Under a second each now: the median of as many runs as the quick measures.
+        GenerationResult big = measureGeneration(productsDb(s.products), s.runs, boxes);
         GenerationResult small = measureGeneration(productsDb(s.products / 10), s.runs, boxes);
         rows.push_back(ratioRow("generate " + grouped(big.lines) + " lines (" + grouped(s.products) +
                                     " products): window / raw fetch",
-                                "window", big.window, "raw", big.raw, 2, "<= 2.00", s.slowRuns));
+                                "window", big.window, "raw", big.raw, 2, "<= 2.00", s.runs));
         rows.push_back(ratioRow("generate " + grouped(small.lines) + " lines (" + grouped(s.products / 10) +
                                     " products): window / raw fetch",
                                 "window", small.window, "raw", small.raw, 2, "<= 2.00", s.runs));
         rows.push_back(ratioRow("generation growth: " + grouped(s.products) + " / " + grouped(s.products / 10) +
                                     " products",
-                                "window", big.window, "tenth", small.window, 11, "<= 11", s.slowRuns));
+                                "window", big.window, "tenth", small.window, 11, "<= 11", s.runs));
+        rows.push_back(ratioRow("  the same growth of the raw fetch", "raw", big.raw, "tenth", small.raw, 0, "", s.runs));
     }
 
     if (picked("import")) {
@@ -550,8 +597,56 @@ int run(int argc, char** argv, const TempFolder& work)
         rows.push_back(kept);
     }
 
+    if (!rowsFile.empty())
+        writeRows(rows, rowsFile);
+    else
+        printTable(rows);
+    return 0;
+}
+
+const char* const kMeasures[] = {"fetch", "apply", "generate", "import", "open"};
+
+// Each measure in a process of its own, one after another: what one leaves behind (a heap grown
+// by Qt's model, the engine's caches and threads) would otherwise weigh on the next, and the
+// peak memory of the fetch is its own.
+int runSeparately(int argc, char** argv)
+{
+    TempFolder work("varnok-bench-rows");
+    std::vector<Row> rows;
+    for (const char* measure : kMeasures) {
+        const std::string file = work.file(std::string(measure) + ".rows");
+        std::vector<std::string> args{"/proc/self/exe"};
+        for (int i = 1; i < argc; ++i)
+            args.emplace_back(argv[i]);
+        for (const char* a : {"--only", measure, "--rows", file.c_str()})
+            args.emplace_back(a);
+        std::vector<char*> cargs;
+        for (std::string& a : args)
+            cargs.push_back(a.data());
+        cargs.push_back(nullptr);
+        pid_t child = 0;
+        if (posix_spawn(&child, cargs[0], nullptr, nullptr, cargs.data(), environ) != 0)
+            throw std::runtime_error(std::string("cannot start the measure ") + measure + ": " + std::strerror(errno));
+        int status = 0;
+        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            throw std::runtime_error(std::string("the measure ") + measure + " failed");
+        std::vector<Row> part = readRows(file);
+        rows.insert(rows.end(), part.begin(), part.end());
+    }
+    // The memory rows last, as in a run of one process.
+    std::stable_partition(rows.begin(), rows.end(), [](const Row& r) { return r.unit != "B"; });
     printTable(rows);
     return 0;
+}
+
+bool picksMeasures(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i)
+        if (!std::strcmp(argv[i], "--only") || !std::strcmp(argv[i], "--rows"))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -561,6 +656,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     try {
+        if (!picksMeasures(argc, argv))
+            return runSeparately(argc, argv);
         TempFolder work("varnok-bench");
         // Embedded Classic engines of every process that shares a lock folder share one lock
         // table and look after each other's locks: a test run beside us would take its share of
