@@ -546,15 +546,18 @@ int run(int argc, char** argv, const TempFolder& work)
 
         // The new lines alone: what the client side costs without the server's search for
         // each changed line.
+        // A second each: the median of as many runs as the quick measures (Qt's takes five).
         const std::string newOnly = grouped(s.inserted) + " new lines";
-        ApplyResult inserts = measureApply(work, linesDb(0), 0, s.inserted, s.slowRuns, s.slowRuns);
+        ApplyResult inserts = measureApply(work, linesDb(0), 0, s.inserted, s.runs, s.slowRuns);
         rows.push_back(ratioRow("apply " + newOnly + ": applyUpdates / raw OO API", "CDS", inserts.ours, "raw",
-                                inserts.raw, 1.5, "<= 1.50", s.slowRuns));
+                                inserts.raw, 1.5, "<= 1.50", s.runs));
         rows.push_back(ratioRow("apply " + newOnly + ": applyUpdates / QSqlTableModel", "CDS", inserts.ours, "Qt",
                                 inserts.qt, 1.0, "< 1", s.slowRuns));
         ApplyResult insertsTenth = measureApply(work, linesDb(0), 0, tenthInserted, s.runs, 0);
         rows.push_back(ratioRow("apply growth: " + newOnly + " / a tenth of them", "CDS", inserts.ours, "tenth",
-                                insertsTenth.ours, 11, "<= 11", s.slowRuns));
+                                insertsTenth.ours, 11, "<= 11", s.runs));
+        rows.push_back(ratioRow("  the same growth through the raw OO API", "raw", inserts.raw, "tenth",
+                                insertsTenth.raw, 0, "", s.runs));
     }
 
     if (picked("generate")) {
