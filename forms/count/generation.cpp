@@ -126,16 +126,23 @@ void TFormVarnok::generateLines()
     // and painted then, which shows the same progress as after every line without the view's
     // work for each one.
     data::ControlsDisabled held(CDS_PTSUB);
+    // The gauge counts the rows taken, each before its line is made, and is set when the window
+    // is painted (the bar formats its text at every change) and when the run ends, however.
+    int taken = 0;
+    struct GaugeAtEnd {
+        platform::Gauge* gauge;
+        const int& taken;
+        ~GaugeAtEnd() { gauge->setProgress(taken); }
+    } gaugeAtEnd{bsSkinGauge1, taken};
     QElapsedTimer sincePaint;
     sincePaint.start();
     for (int row = 0; row < rows; ++row) {
+        ++taken;
         CDS_PTSUB.insert();
         for (const Copy& c : copies)
             c.line->setValue(CDS_Query.cell(row, c.column));
         if (sincePaint.elapsed() >= 16 || row + 1 == rows) {
-            // The gauge counts the lines made, set when it is painted: the bar formats its
-            // text at every change.
-            bsSkinGauge1->setProgress(row + 1);
+            bsSkinGauge1->setProgress(taken);
             held.show();
             repaint();
             sincePaint.restart();

@@ -199,3 +199,28 @@ TEST(Generation, AnErrorOnTheWayIsShownNotSwallowed)
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
 }
+
+TEST(Generation, AnErrorAmongTheLinesKeepsTheLinesMadeAndTheGaugeWhereItStood)
+{
+    Window w;
+    w.set("PT_KIND", "3");
+    forms::TFormVarnok& f = *w.f;
+    // The third line cannot be made.
+    auto stamp = f.CDS_PTSUB.onNewRecord;
+    int made = 0;
+    f.CDS_PTSUB.onNewRecord = [&](data::ClientDataSet& ds) {
+        if (++made == 3)
+            throw std::runtime_error("no third line");
+        stamp(ds);
+    };
+    w.generate();
+    std::vector<QString> shown = w.boxes.take();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].contains("no third line")) << shown[0].toStdString();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(f.CDS_PTSUB.recordCount(), 2);
+    EXPECT_EQ(f.bsSkinGauge1->maxValue(), 6);
+    EXPECT_EQ(f.bsSkinGauge1->progress(), 3);
+    // The grid hears of the lines made, though the run ended early.
+    EXPECT_EQ(f.bsSkinDBGrid1->dataSetModel()->rowCount(), 2);
+}
