@@ -3,6 +3,9 @@
 #include "data/firebird/fb.h"
 #include "schema/sqlscript.h"
 
+#include <stdexcept>
+#include <string>
+
 namespace varnok::schema {
 
 namespace detail {
@@ -29,5 +32,22 @@ void runScript(fb::Attachment& attachment, std::string_view script)
 }
 
 void createSchema(fb::Attachment& attachment) { runScript(attachment, suiteSql()); }
+
+void grantModuleRights(fb::Attachment& attachment, std::string_view user)
+{
+    auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    bool plain = !user.empty() && user.size() <= 63 && letter(user[0]);
+    for (char c : user)
+        plain = plain && (letter(c) || digit(c) || c == '_' || c == '$');
+    if (!plain)
+        throw std::invalid_argument("'" + std::string(user) +
+                                    "' is no user name: letters, digits, '_' and '$', starting with a letter");
+    const std::string to = " TO " + std::string(user);
+    for (const char* table : {"PT_MASTER", "PT_SUB", "SYS_FORMDATA"})
+        attachment.executeImmediate(std::string("GRANT SELECT, INSERT, UPDATE, DELETE ON ") + table + to);
+    for (const char* table : {"STOCK_ITEM", "PRODUCT", "STORE_QTY", "EMPLOYEE", "PROD_ITEM"})
+        attachment.executeImmediate(std::string("GRANT SELECT ON ") + table + to);
+}
 
 } // namespace varnok::schema

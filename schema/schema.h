@@ -18,6 +18,12 @@ void runScript(fb::Attachment& attachment, std::string_view script);
 /// Creates the suite's tables, indexes and triggers in an empty database.
 void createSchema(fb::Attachment& attachment);
 
+/// Gives `user` what the count window needs and no more: reading every table of the suite,
+/// writing count documents, their lines and the window's registration. The name is checked
+/// to be a plain SQL name (letters, digits, '_' and '$', starting with a letter): a GRANT takes
+/// no parameters. Throws std::invalid_argument for any other name.
+void grantModuleRights(fb::Attachment& attachment, std::string_view user);
+
 /// Fills the tables with the demo data: a Traditional Chinese product master of a few hundred
 /// products, warehouses with quantities on hand, employees, subclasses and a few count
 /// documents, all text in Big5. Expects empty tables.

@@ -2,6 +2,7 @@
 //
 //   varnok-db create DATABASE [--demo] [--products N]
 //   varnok-db schema DATABASE
+//   varnok-db grant DATABASE USER
 //
 // DATABASE is a file (opened through the embedded engine) or host:/path, host/port:/path on a
 // server. The account comes from ISC_USER and ISC_PASSWORD only, never from the command line.
@@ -22,12 +23,14 @@ namespace {
 constexpr const char* kUsage =
     "usage: varnok-db create DATABASE [--demo] [--products N]\n"
     "       varnok-db schema DATABASE\n"
+    "       varnok-db grant DATABASE USER   (what the count window needs, for a clerk's account)\n"
     "DATABASE is a file path (embedded) or host:/path or host/port:/path (a server).\n"
     "The account is read from ISC_USER and ISC_PASSWORD.\n";
 
 struct Options {
     std::string command;
     std::string database;
+    std::string user; // grant
     bool demo = false;
     int products = 0;
 };
@@ -41,11 +44,20 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::string& 
     }
     o.command = args[0];
     o.database = args[1];
-    if (o.command != "create" && o.command != "schema") {
+    if (o.command != "create" && o.command != "schema" && o.command != "grant") {
         error = "unknown command '" + o.command + "'";
         return std::nullopt;
     }
-    for (std::size_t i = 2; i < args.size(); ++i) {
+    std::size_t first = 2;
+    if (o.command == "grant") {
+        if (args.size() < 3) {
+            error = "grant needs the user to grant to";
+            return std::nullopt;
+        }
+        o.user = args[2];
+        first = 3;
+    }
+    for (std::size_t i = first; i < args.size(); ++i) {
         if (o.command == "create" && args[i] == "--demo") {
             o.demo = true;
         } else if (o.command == "create" && args[i] == "--products") {
@@ -114,6 +126,11 @@ int main(int argc, char** argv)
             std::cerr << "varnok-db: created " << o->database << (o->demo ? " with the demo data" : "")
                       << (o->products > 0 ? " and " + std::to_string(o->products) + " generated products" : "")
                       << "\n";
+        } else if (o->command == "grant") {
+            fb::Attachment att = fb::Attachment::connect(params(o->database));
+            schema::grantModuleRights(att, o->user);
+            att.detach();
+            std::cerr << "varnok-db: " << o->user << " may now use the count window on " << o->database << "\n";
         } else {
             fb::Attachment att = fb::Attachment::connect(params(o->database));
             schema::createSchema(att);
