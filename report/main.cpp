@@ -10,7 +10,6 @@
 #include <QApplication>
 #include <QString>
 
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -74,10 +73,6 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("RptDlg"));
 
     report::ReportContent loaded = report::loadReport(form, number);
-    // The database engine catches SIGINT and SIGTERM for a shutdown of its own. The sheet is
-    // read and the connection closed by now, so they end this program as they end any other.
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
     const report::SheetOptions options{blind};
 
     if (pdf) {

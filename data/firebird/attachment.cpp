@@ -3,7 +3,10 @@
 #include "data/firebird/error.h"
 #include "data/firebird/session_p.h"
 
+#include <csignal>
 #include <cstdlib>
+#include <iterator>
+#include <signal.h>
 
 namespace varnok::fb {
 
@@ -58,6 +61,29 @@ void Session::detach(bool quiet)
 } // namespace detail
 
 namespace {
+
+// The embedded engine, when it starts, takes SIGINT and SIGTERM for a shutdown of its own, so a
+// program using it would no longer end on Ctrl+C or when its session ends it. The signals that
+// end a program keep the handling the program gave them.
+class KeepEndingSignals {
+public:
+    KeepEndingSignals()
+    {
+        for (std::size_t i = 0; i < std::size(kSignals); ++i)
+            sigaction(kSignals[i], nullptr, &saved_[i]);
+    }
+    ~KeepEndingSignals()
+    {
+        for (std::size_t i = 0; i < std::size(kSignals); ++i)
+            sigaction(kSignals[i], &saved_[i], nullptr);
+    }
+    KeepEndingSignals(const KeepEndingSignals&) = delete;
+    KeepEndingSignals& operator=(const KeepEndingSignals&) = delete;
+
+private:
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+    struct sigaction saved_[std::size(kSignals)] = {};
+};
 
 struct Dpb {
     IXpbBuilder* b;
@@ -115,6 +141,7 @@ std::shared_ptr<detail::Session> open(const ConnectParams& params, bool createIt
     }
     const unsigned len = dpb.b->getBufferLength(&st);
     const unsigned char* buf = dpb.b->getBuffer(&st);
+    const KeepEndingSignals keep;
     session->att = createIt ? c.dispatcher->createDatabase(&st, params.database.c_str(), len, buf)
                             : c.dispatcher->attachDatabase(&st, params.database.c_str(), len, buf);
     return session;

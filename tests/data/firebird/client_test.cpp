@@ -7,6 +7,7 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <csignal>
 #include <ibase.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -79,6 +80,25 @@ struct ConnectCase {
     const char* messagePart;
     bool lost;
 };
+
+void onInterrupt(int) {}
+
+TEST(EmbeddedEngine, LeavesTheSignalsThatEndAProgramAsTheProgramSetThem)
+{
+    std::signal(SIGINT, onInterrupt);
+    std::signal(SIGTERM, SIG_DFL);
+    {
+        Attachment att = Attachment::connect(test::embeddedParams(test::freshDatabase("signals")));
+        EXPECT_EQ(countEmployees(att), 0);
+        att.detach();
+    }
+    struct sigaction now {};
+    sigaction(SIGINT, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, &onInterrupt);
+    sigaction(SIGTERM, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+}
 
 TEST(ConnectErrors, SayWhatWentWrongQuickly)
 {
