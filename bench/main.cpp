@@ -488,7 +488,7 @@ int run(int argc, char** argv, const TempFolder& work)
         } else if (!std::strcmp(argv[i], "--rows") && i + 1 < argc) {
             rowsFile = argv[++i];
         } else {
-            std::cerr << "usage: varnok-bench [--runs N] [--quick] [--only fetch,apply,generate,import,open]\n";
+            std::cerr << "usage: varnok-bench [--runs N] [--quick] [--only fetch,apply,insert,generate,import,open]\n";
             return 2;
         }
     }
@@ -543,9 +543,12 @@ int run(int argc, char** argv, const TempFolder& work)
                                 tenth.ours, 11, "<= 11", s.applyRuns));
         rows.push_back(ratioRow("  the same growth through the raw OO API", "raw", apply.raw, "tenth", tenth.raw, 0, "",
                                 s.applyRuns));
+    }
 
+    if (picked("insert")) {
         // The new lines alone: what the client side costs without the server's search for
         // each changed line.
+        const int tenthInserted = s.inserted / 10;
         // A second each: the median of as many runs as the quick measures (Qt's takes five).
         const std::string newOnly = grouped(s.inserted) + " new lines";
         ApplyResult inserts = measureApply(work, linesDb(0), 0, s.inserted, s.runs, s.slowRuns);
@@ -607,7 +610,7 @@ int run(int argc, char** argv, const TempFolder& work)
     return 0;
 }
 
-const char* const kMeasures[] = {"fetch", "apply", "generate", "import", "open"};
+const char* const kMeasures[] = {"fetch", "apply", "insert", "generate", "import", "open"};
 
 // Each measure in a process of its own, one after another: what one leaves behind (a heap grown
 // by Qt's model, the engine's caches and threads) would otherwise weigh on the next, and the
