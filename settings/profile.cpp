@@ -1,13 +1,9 @@
 #include "settings/profile.h"
 
-#include <cerrno>
+#include "data/files.h"
+
 #include <charconv>
-#include <climits>
-#include <cstring>
-#include <fcntl.h>
 #include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace varnok::settings {
 namespace {
@@ -125,8 +121,6 @@ std::string_view unquote(std::string_view v) noexcept
     return v;
 }
 
-std::string reason(int err) { return std::strerror(err); }
-
 bool hasLineBreak(std::string_view s) noexcept
 {
     return s.find('\n') != std::string_view::npos || s.find('\r') != std::string_view::npos;
@@ -141,46 +135,12 @@ namespace {
 // The file's bytes; a missing file is empty. The reason when it cannot be read.
 std::optional<std::string> readAll(const std::string& path, std::size_t maxBytes, std::string& text, bool& exists)
 {
-    exists = false;
-    text.clear();
-    // Not blocking: a named pipe in place of the file must not hang the reader.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return std::nullopt;
-        return reason(errno);
-    }
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        const int err = errno;
-        ::close(fd);
-        return reason(err);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return S_ISDIR(st.st_mode) ? reason(EISDIR) : std::string("it is not a regular file");
-    }
-    char buf[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int err = errno;
-            ::close(fd);
-            return reason(err);
-        }
-        if (n == 0)
-            break;
-        if (text.size() + static_cast<std::size_t>(n) > maxBytes) {
-            ::close(fd);
-            return "it is larger than " + std::to_string(maxBytes) + " bytes";
-        }
-        text.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    exists = true;
-    return std::nullopt;
+    data::FileRead r = data::readFile(path, maxBytes);
+    exists = r.failure == data::FileRead::Failure::None;
+    text = std::move(r.bytes);
+    if (r.failure == data::FileRead::Failure::None || r.failure == data::FileRead::Failure::Missing)
+        return std::nullopt;
+    return r.why;
 }
 
 std::optional<std::string> lookup(std::string_view text, std::string_view section, std::string_view key)
@@ -276,88 +236,10 @@ namespace {
     throw ProfileError("Cannot write settings file " + path + ": " + why);
 }
 
-// Follows symbolic links, so that a linked settings file stays linked.
-std::string resolveLinks(const std::string& path)
-{
-    std::string current = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st;
-        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-            return current;
-        std::string target(static_cast<std::size_t>(PATH_MAX), '\0');
-        const ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
-        if (n <= 0)
-            return current;
-        target.resize(static_cast<std::size_t>(n));
-        if (target[0] != '/') {
-            const std::size_t slash = current.rfind('/');
-            target = (slash == std::string::npos ? std::string() : current.substr(0, slash + 1)) + target;
-        }
-        current = target;
-    }
-    cannotWrite(path, reason(ELOOP));
-}
-
-// Through a temporary file and a rename: a crash leaves the old file or the new one, never
-// half of one. The old file's permissions (and owner, where we may) carry over.
 void replaceFile(const std::string& path, const std::string& bytes)
 {
-    const std::string target = resolveLinks(path);
-    const std::size_t slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash == 0 ? 1 : slash);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-
-    struct stat old;
-    const bool exists = ::stat(target.c_str(), &old) == 0;
-    std::string temp = folder + "/." + base + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
-    if (fd < 0)
-        cannotWrite(path, reason(errno));
-    const auto abandon = [&](int err) {
-        ::close(fd);
-        ::unlink(temp.c_str());
-        cannotWrite(path, reason(err));
-    };
-    mode_t mode;
-    if (exists) {
-        mode = old.st_mode & 07777;
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
-    }
-    if (::fchmod(fd, mode) != 0)
-        abandon(errno);
-    if (exists && ::fchown(fd, old.st_uid, old.st_gid) != 0) {
-        // Only root hands a file to another owner; the permissions above still hold.
-    }
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            abandon(errno);
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    if (::fsync(fd) != 0)
-        abandon(errno);
-    if (::close(fd) != 0) {
-        const int err = errno;
-        ::unlink(temp.c_str());
-        cannotWrite(path, reason(err));
-    }
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
-        const int err = errno;
-        ::unlink(temp.c_str());
-        cannotWrite(path, reason(err));
-    }
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    if (const std::optional<std::string> why = data::replaceFile(path, bytes))
+        cannotWrite(path, *why);
 }
 
 } // namespace
