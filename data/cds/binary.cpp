@@ -760,7 +760,11 @@ private:
                     w_.out[bitmapAt + f / 4] = static_cast<char>(w_.out[bitmapAt + f / 4] | 1 << (f % 4 * 2));
                     continue;
                 }
-                writeValue(fields[f], row[f], depth);
+                try {
+                    writeValue(fields[f], row[f], depth);
+                } catch (const ValueProblem& p) {
+                    cannot(fields[f], p.why);
+                }
             }
         }
     }
@@ -788,57 +792,21 @@ private:
         return *codec_;
     }
 
-    std::int64_t wholeNumber(const Field& f, const Cell& c)
-    {
-        switch (c.kind()) {
-        case Cell::Kind::Integer: return c.integer();
-        case Cell::Kind::Boolean: return c.boolean() ? 1 : 0;
-        case Cell::Kind::Unsigned:
-            if (c.unsignedInteger() > std::uint64_t(std::numeric_limits<std::int64_t>::max()))
-                cannot(f, std::to_string(c.unsignedInteger()) + " does not fit");
-            return static_cast<std::int64_t>(c.unsignedInteger());
-        default: mismatch(f, c);
-        }
-    }
-
     void writeValue(const Field& f, const Cell& c, int depth)
     {
         switch (f.type) {
         case FieldType::Integer:
-        case FieldType::Boolean: {
-            const std::int64_t v = f.type == FieldType::Boolean ? (wholeNumber(f, c) != 0) : wholeNumber(f, c);
-            if (f.size < 8) {
-                const std::int64_t limit = std::int64_t{1} << (8 * f.size - 1);
-                if (v < -limit || v >= limit)
-                    cannot(f, std::to_string(v) + " does not fit in " + std::to_string(f.size) + " bytes");
-            }
-            w_.uint(static_cast<std::uint64_t>(v), f.size);
+            w_.uint(static_cast<std::uint64_t>(signedNumber(f, c)), f.size);
             return;
-        }
-        case FieldType::Unsigned: {
-            std::uint64_t v = 0;
-            if (c.kind() == Cell::Kind::Unsigned) {
-                v = c.unsignedInteger();
-            } else {
-                const std::int64_t s = wholeNumber(f, c);
-                if (s < 0)
-                    cannot(f, std::to_string(s) + " is negative");
-                v = static_cast<std::uint64_t>(s);
-            }
-            if (f.size < 8 && v >> (8 * f.size) != 0)
-                cannot(f, std::to_string(v) + " does not fit in " + std::to_string(f.size) + " bytes");
-            w_.uint(v, f.size);
+        case FieldType::Boolean:
+            w_.uint(wholeNumber(f, c) != 0 ? 1 : 0, f.size);
             return;
-        }
+        case FieldType::Unsigned:
+            w_.uint(unsignedNumber(f, c), f.size);
+            return;
         case FieldType::Float:
         case FieldType::Single: {
-            double v = 0;
-            if (c.kind() == Cell::Kind::Float)
-                v = c.real();
-            else if (c.kind() == Cell::Kind::Unsigned)
-                v = static_cast<double>(c.unsignedInteger());
-            else
-                v = static_cast<double>(wholeNumber(f, c));
+            const double v = floatNumber(f, c);
             if (f.size == 10) {
                 w_.bytes(doubleToExtended(v));
             } else if (f.size == 4) {

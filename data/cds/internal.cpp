@@ -248,4 +248,68 @@ std::string utf16ToLittleEndian(const std::u16string& text)
     return out;
 }
 
+namespace {
+
+[[noreturn]] void mismatch(const Field& f, const Cell& c)
+{
+    throw ValueProblem{std::string("a ") + kindName(c.kind()) + " value does not go in a field of type " +
+                       typeName(f.type)};
+}
+
+std::string doesNotFit(const std::string& value, const Field& f)
+{
+    return value + " does not fit in " + std::to_string(f.size) + " bytes";
+}
+
+} // namespace
+
+std::int64_t wholeNumber(const Field& f, const Cell& c)
+{
+    switch (c.kind()) {
+    case Cell::Kind::Integer: return c.integer();
+    case Cell::Kind::Boolean: return c.boolean() ? 1 : 0;
+    case Cell::Kind::Unsigned:
+        if (c.unsignedInteger() > std::uint64_t(std::numeric_limits<std::int64_t>::max()))
+            throw ValueProblem{std::to_string(c.unsignedInteger()) + " does not fit"};
+        return static_cast<std::int64_t>(c.unsignedInteger());
+    default: mismatch(f, c);
+    }
+}
+
+std::int64_t signedNumber(const Field& f, const Cell& c)
+{
+    const std::int64_t v = wholeNumber(f, c);
+    if (f.size < 8) {
+        const std::int64_t limit = std::int64_t{1} << (8 * f.size - 1);
+        if (v < -limit || v >= limit)
+            throw ValueProblem{doesNotFit(std::to_string(v), f)};
+    }
+    return v;
+}
+
+std::uint64_t unsignedNumber(const Field& f, const Cell& c)
+{
+    std::uint64_t v = 0;
+    if (c.kind() == Cell::Kind::Unsigned) {
+        v = c.unsignedInteger();
+    } else {
+        const std::int64_t s = wholeNumber(f, c);
+        if (s < 0)
+            throw ValueProblem{std::to_string(s) + " is negative"};
+        v = static_cast<std::uint64_t>(s);
+    }
+    if (f.size < 8 && v >> (8 * f.size) != 0)
+        throw ValueProblem{doesNotFit(std::to_string(v), f)};
+    return v;
+}
+
+double floatNumber(const Field& f, const Cell& c)
+{
+    if (c.kind() == Cell::Kind::Float)
+        return c.real();
+    if (c.kind() == Cell::Kind::Unsigned)
+        return static_cast<double>(c.unsignedInteger());
+    return static_cast<double>(wholeNumber(f, c));
+}
+
 } // namespace varnok::cds::detail

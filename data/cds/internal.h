@@ -65,4 +65,20 @@ bool base64Decode(std::string_view text, std::string& out);
 std::u16string utf16FromLittleEndian(std::string_view bytes);
 std::string utf16ToLittleEndian(const std::u16string& text);
 
+/// Why a cell cannot be written into a field; the writer names the field and the row.
+struct ValueProblem {
+    std::string why;
+};
+
+/// The numbers a cell gives a field when a packet is written, for both forms. Each throws
+/// ValueProblem when the cell's kind does not go in the field or the number does not fit it.
+/// A whole number from an integer, boolean (0 or 1) or unsigned cell.
+std::int64_t wholeNumber(const Field& f, const Cell& c);
+/// A signed integer field: the whole number, checked against the field's size in bytes.
+std::int64_t signedNumber(const Field& f, const Cell& c);
+/// An unsigned integer field: not negative, checked against the field's size in bytes.
+std::uint64_t unsignedNumber(const Field& f, const Cell& c);
+/// A floating-point field: a float cell as it is, a whole number converted.
+double floatNumber(const Field& f, const Cell& c);
+
 } // namespace varnok::cds::detail

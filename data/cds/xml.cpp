@@ -1032,7 +1032,11 @@ private:
                 out_ += ' ';
                 out_ += names.attrNames[f];
                 out_ += "=\"";
-                writeValue(fields[f], row[f]);
+                try {
+                    writeValue(fields[f], row[f]);
+                } catch (const ValueProblem& p) {
+                    cannot(fields[f], p.why);
+                }
                 out_ += '"';
             }
             if (!hasTables) {
@@ -1074,19 +1078,6 @@ private:
         return *codec_;
     }
 
-    std::int64_t whole(const Field& f, const Cell& c) const
-    {
-        switch (c.kind()) {
-        case Cell::Kind::Integer: return c.integer();
-        case Cell::Kind::Boolean: return c.boolean() ? 1 : 0;
-        case Cell::Kind::Unsigned:
-            if (c.unsignedInteger() > std::uint64_t(std::numeric_limits<std::int64_t>::max()))
-                cannot(f, std::to_string(c.unsignedInteger()) + " does not fit");
-            return static_cast<std::int64_t>(c.unsignedInteger());
-        default: mismatch(f, c);
-        }
-    }
-
     static std::string dateText(std::int32_t day)
     {
         const CivilDate c = civilFromDayNumber(day);
@@ -1113,40 +1104,18 @@ private:
     void writeValue(const Field& f, const Cell& c)
     {
         switch (f.type) {
-        case FieldType::Integer: {
-            const std::int64_t v = whole(f, c);
-            if (f.size < 8 && (v < -(std::int64_t{1} << (8 * f.size - 1)) || v >= (std::int64_t{1} << (8 * f.size - 1))))
-                cannot(f, std::to_string(v) + " does not fit in " + std::to_string(f.size) + " bytes");
-            out_ += std::to_string(v);
+        case FieldType::Integer:
+            out_ += std::to_string(signedNumber(f, c));
             return;
-        }
-        case FieldType::Unsigned: {
-            std::uint64_t v;
-            if (c.kind() == Cell::Kind::Unsigned) {
-                v = c.unsignedInteger();
-            } else {
-                const std::int64_t s = whole(f, c);
-                if (s < 0)
-                    cannot(f, std::to_string(s) + " is negative");
-                v = static_cast<std::uint64_t>(s);
-            }
-            if (f.size < 8 && v >> (8 * f.size) != 0)
-                cannot(f, std::to_string(v) + " does not fit in " + std::to_string(f.size) + " bytes");
-            out_ += std::to_string(v);
+        case FieldType::Unsigned:
+            out_ += std::to_string(unsignedNumber(f, c));
             return;
-        }
         case FieldType::Boolean:
-            out_ += whole(f, c) != 0 ? "TRUE" : "FALSE";
+            out_ += wholeNumber(f, c) != 0 ? "TRUE" : "FALSE";
             return;
         case FieldType::Float:
         case FieldType::Single: {
-            double v;
-            if (c.kind() == Cell::Kind::Float)
-                v = c.real();
-            else if (c.kind() == Cell::Kind::Unsigned)
-                v = static_cast<double>(c.unsignedInteger());
-            else
-                v = static_cast<double>(whole(f, c));
+            double v = floatNumber(f, c);
             if (f.type == FieldType::Single || f.size == 4)
                 v = static_cast<float>(v);
             if (!std::isfinite(v))
