@@ -106,6 +106,39 @@ TEST_P(CdsRoundTrip, EveryTypeWithBig5TextAndNulls)
     expectSameShape(readPacket(bytes, "everytype"), p);
 }
 
+TEST_P(CdsRoundTrip, NumbersThatDoNotFitTheirFieldAreRefusedByName)
+{
+    Field u = Field::integer("U", 2);
+    u.type = FieldType::Unsigned;
+    struct Case {
+        Field field;
+        Cell cell;
+        const char* why;
+    };
+    const Case cases[] = {
+        {Field::integer("SMALL", 2), Cell::integer(40000), "40000 does not fit in 2 bytes"},
+        {Field::integer("SMALL", 2), Cell::integer(-32769), "-32769 does not fit in 2 bytes"},
+        {u, Cell::integer(-1), "-1 is negative"},
+        {u, Cell::unsignedInteger(70000), "70000 does not fit in 2 bytes"},
+        {Field::integer("BIG", 8), Cell::unsignedInteger(~std::uint64_t{0}), "18446744073709551615 does not fit"},
+        {Field::real("R"), Cell::text("1"), "value does not go in a field of type"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        Packet p;
+        p.fields.push_back(c.field);
+        p.rows.push_back({c.cell});
+        try {
+            write(p, GetParam());
+            ADD_FAILURE() << "written";
+        } catch (const FormatError& e) {
+            const std::string what = e.what();
+            EXPECT_NE(what.find(c.why), std::string::npos) << what;
+            EXPECT_NE(what.find(c.field.name), std::string::npos) << what;
+        }
+    }
+}
+
 TEST_P(CdsRoundTrip, NestedTables)
 {
     Packet p;
