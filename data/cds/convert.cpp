@@ -334,18 +334,7 @@ Cell fromValue(const data::Value& value, const Field& field, const data::TextCod
         case FieldType::Date: return Cell::date(t->day);
         case FieldType::Time: return Cell::time(t->ms);
         case FieldType::Timestamp: return Cell::timestamp(double(std::int64_t{t->day} * kMsPerDay + t->ms));
-        default: {
-            const CivilDate c = civilFromDayNumber(t->day);
-            SqlTimestamp s;
-            s.year = static_cast<std::int16_t>(c.year);
-            s.month = static_cast<std::uint16_t>(c.month);
-            s.day = static_cast<std::uint16_t>(c.day);
-            s.hour = static_cast<std::uint16_t>(t->ms / 3'600'000);
-            s.minute = static_cast<std::uint16_t>(t->ms / 60'000 % 60);
-            s.second = static_cast<std::uint16_t>(t->ms / 1000 % 60);
-            s.fraction = static_cast<std::uint32_t>(t->ms % 1000);
-            return Cell::sqlTimestamp(s);
-        }
+        default: return Cell::sqlTimestamp(sqlTimestampOf(t->day, t->ms));
         }
     }
     case FieldType::Bytes:

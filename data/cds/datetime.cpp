@@ -96,4 +96,18 @@ std::string formatTime(std::int64_t msOfDay, bool withMs)
     return buf;
 }
 
+SqlTimestamp sqlTimestampOf(std::int64_t dayNumber, std::int64_t msOfDay) noexcept
+{
+    const CivilDate c = civilFromDayNumber(dayNumber);
+    SqlTimestamp s;
+    s.year = static_cast<std::int16_t>(c.year);
+    s.month = static_cast<std::uint16_t>(c.month);
+    s.day = static_cast<std::uint16_t>(c.day);
+    s.hour = static_cast<std::uint16_t>(msOfDay / 3'600'000);
+    s.minute = static_cast<std::uint16_t>(msOfDay / 60'000 % 60);
+    s.second = static_cast<std::uint16_t>(msOfDay / 1000 % 60);
+    s.fraction = static_cast<std::uint32_t>(msOfDay % 1000);
+    return s;
+}
+
 } // namespace varnok::cds

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/cds/cell.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,6 +32,9 @@ struct SplitTimestamp {
 /// The day and the milliseconds of a timestamp, rounded to the millisecond; nothing when it is
 /// not finite or outside 0001-01-01 .. 9999-12-31.
 std::optional<SplitTimestamp> splitTimestamp(double ms) noexcept;
+
+/// The SQL timestamp of a day number and the milliseconds of that day, without an offset.
+SqlTimestamp sqlTimestampOf(std::int64_t dayNumber, std::int64_t msOfDay) noexcept;
 
 /// "YYYY<sep>MM<sep>DD".
 std::string formatDate(std::int64_t dayNumber, char separator);

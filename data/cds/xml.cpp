@@ -699,15 +699,7 @@ private:
             const std::optional<XmlDateTime> t = parseXmlDateTime(text(a));
             if (!t)
                 return Cell();
-            const CivilDate c = civilFromDayNumber(t->day);
-            SqlTimestamp s;
-            s.year = static_cast<std::int16_t>(c.year);
-            s.month = static_cast<std::uint16_t>(c.month);
-            s.day = static_cast<std::uint16_t>(c.day);
-            s.hour = static_cast<std::uint16_t>(t->ms / 3'600'000);
-            s.minute = static_cast<std::uint16_t>(t->ms / 60'000 % 60);
-            s.second = static_cast<std::uint16_t>(t->ms / 1000 % 60);
-            s.fraction = static_cast<std::uint32_t>(t->ms % 1000);
+            SqlTimestamp s = sqlTimestampOf(t->day, t->ms);
             if (f.type == FieldType::SqlTimestampOffset && !t->rest.empty()) {
                 int h = 0, m = 0;
                 const std::string_view z = t->rest;
