@@ -21,17 +21,7 @@ using fb::Transaction;
 
 Value big5(const char* utf8) { return Value::fromBytes(data::toBig5(QString::fromUtf8(utf8))); }
 
-std::vector<std::vector<Value>> rows(Attachment& att, const std::string& sql, std::vector<Value> params = {})
-{
-    Transaction tra(att);
-    Statement s(att, tra, sql);
-    ResultSet rs = s.open(tra, params);
-    std::vector<std::vector<Value>> out;
-    std::vector<Value> row;
-    while (rs.fetch(row))
-        out.push_back(row);
-    return out;
-}
+using test::rows;
 
 std::int64_t count(Attachment& att, const std::string& sql, std::vector<Value> params = {})
 {

@@ -29,15 +29,9 @@ protected:
     }
 
     static std::vector<std::vector<Value>> rows(Attachment& att, Transaction& tra, const std::string& sql,
-                                                std::initializer_list<Value> params = {})
+                                                const std::vector<Value>& params = {})
     {
-        Statement s(att, tra, sql);
-        ResultSet rs = s.open(tra, params);
-        std::vector<std::vector<Value>> out;
-        std::vector<Value> row;
-        while (rs.fetch(row))
-            out.push_back(row);
-        return out;
+        return test::rows(att, tra, sql, params);
     }
 
     std::string database;

@@ -24,16 +24,9 @@ protected:
                              " BO BOOLEAN, BL BLOB SUB_TYPE TEXT, F FLOAT)");
     }
 
-    std::vector<std::vector<Value>> rows(const std::string& sql, std::initializer_list<Value> params = {})
+    std::vector<std::vector<Value>> rows(const std::string& sql, const std::vector<Value>& params = {})
     {
-        Transaction tra(att);
-        Statement s(att, tra, sql);
-        ResultSet rs = s.open(tra, params);
-        std::vector<std::vector<Value>> out;
-        std::vector<Value> row;
-        while (rs.fetch(row))
-            out.push_back(row);
-        return out;
+        return test::rows(att, sql, params);
     }
 
     Attachment att;

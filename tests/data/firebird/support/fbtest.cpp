@@ -190,6 +190,25 @@ fb::ConnectParams embeddedParams(const std::string& path)
     return p;
 }
 
+std::vector<std::vector<data::Value>> rows(fb::Attachment& att, fb::Transaction& tra, const std::string& sql,
+                                           const std::vector<data::Value>& params)
+{
+    fb::Statement s(att, tra, sql);
+    fb::ResultSet rs = s.open(tra, params);
+    std::vector<std::vector<data::Value>> out;
+    std::vector<data::Value> row;
+    while (rs.fetch(row))
+        out.push_back(row);
+    return out;
+}
+
+std::vector<std::vector<data::Value>> rows(fb::Attachment& att, const std::string& sql,
+                                           const std::vector<data::Value>& params)
+{
+    fb::Transaction tra(att);
+    return rows(att, tra, sql, params);
+}
+
 std::string testServer()
 {
     const std::string server = env("VARNOK_FB_SERVER");

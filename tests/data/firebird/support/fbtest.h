@@ -1,6 +1,8 @@
 #pragma once
 
 #include "data/firebird/attachment.h"
+#include "data/firebird/transaction.h"
+#include "data/value.h"
 
 #include <string>
 #include <vector>
@@ -23,6 +25,12 @@ std::string freshServerDatabase(const std::string& nameHint);
 fb::ConnectParams serverParams(const std::string& database);
 /// An embedded database as the module opens it (no user: SYSDBA).
 fb::ConnectParams embeddedParams(const std::string& path);
+
+/// Every row of a query, read in `tra`, or in a transaction of its own.
+std::vector<std::vector<data::Value>> rows(fb::Attachment& att, fb::Transaction& tra, const std::string& sql,
+                                           const std::vector<data::Value>& params = {});
+std::vector<std::vector<data::Value>> rows(fb::Attachment& att, const std::string& sql,
+                                           const std::vector<data::Value>& params = {});
 
 /// "127.0.0.1/PORT" of the test server; throws when VARNOK_FB_SERVER is unset.
 std::string testServer();
