@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/firebird/fb.h"
+#include "tests/data/firebird/support/fbtest.h"
 #include "tests/drills/privateserver.h"
 #include "tests/drills/searchdialog.h"
 #include "tests/forms/count/countfixture.h"
@@ -36,13 +37,7 @@ struct DrillHost {
     {
         fb::Attachment att = fb::Attachment::connect(server.params(database));
         fb::Transaction tra(att);
-        fb::Statement st(att, tra, sql);
-        fb::ResultSet rs = st.open(tra, params);
-        std::vector<std::vector<data::Value>> out;
-        std::vector<data::Value> row;
-        while (rs.fetch(row))
-            out.push_back(row);
-        rs.close();
+        std::vector<std::vector<data::Value>> out = test::rows(att, tra, sql, params);
         tra.commit();
         return out;
     }

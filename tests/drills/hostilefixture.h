@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/firebird/fb.h"
+#include "tests/data/firebird/support/fbtest.h"
 #include "data/textcodec.h"
 #include "tests/forms/count/countfixture.h"
 
@@ -87,13 +88,7 @@ public:
     std::vector<std::vector<data::Value>> rows(const std::string& sql, std::initializer_list<data::Value> params = {})
     {
         fb::Transaction tra(att_);
-        fb::Statement st(att_, tra, sql);
-        fb::ResultSet rs = st.open(tra, params);
-        std::vector<std::vector<data::Value>> out;
-        std::vector<data::Value> row;
-        while (rs.fetch(row))
-            out.push_back(row);
-        rs.close();
+        std::vector<std::vector<data::Value>> out = test::rows(att_, tra, sql, params);
         tra.commit();
         return out;
     }
