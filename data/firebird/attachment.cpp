@@ -28,7 +28,7 @@ IAttachment* Session::attachment() const
 {
     if (!att)
         throwError("The connection to " + database + " is closed");
-    return att;
+    return att.get();
 }
 
 void Session::track(const std::shared_ptr<TransactionState>& t)
@@ -37,25 +37,25 @@ void Session::track(const std::shared_ptr<TransactionState>& t)
     transactions.push_back(t);
 }
 
+void Session::rollbackAll() noexcept
+{
+    for (auto& w : transactions) {
+        if (auto t = w.lock())
+            t->tra.reset();
+    }
+    transactions.clear();
+}
+
 void Session::detach(bool quiet)
 {
     if (!att)
         return;
-    for (auto& w : transactions) {
-        if (auto t = w.lock())
-            endQuietly(t->tra, [](ITransaction* tr, QuietStatus* st) { tr->rollback(st); });
-    }
-    transactions.clear();
-    IAttachment* a = att;
-    att = nullptr;
+    rollbackAll();
+    // The client side goes in any case; the server drops the attachment with the socket.
     QuietStatus st;
-    a->detach(&st);
-    if (st.failed()) {
-        // The client side goes in any case; the server drops the attachment with the socket.
-        a->release();
-        if (!quiet)
-            throwStatus(&st);
-    }
+    att.end(st);
+    if (st.failed() && !quiet)
+        throwStatus(&st);
 }
 
 } // namespace detail
@@ -85,18 +85,6 @@ private:
     struct sigaction saved_[std::size(kSignals)] = {};
 };
 
-struct Dpb {
-    IXpbBuilder* b;
-    Dpb()
-    {
-        Status st;
-        b = detail::client().util->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0);
-    }
-    ~Dpb() { b->dispose(); }
-    Dpb(const Dpb&) = delete;
-    Dpb& operator=(const Dpb&) = delete;
-};
-
 std::shared_ptr<detail::Session> open(const ConnectParams& params, bool createIt, int pageSize, bool forcedWrites)
 {
     if (params.database.empty())
@@ -108,7 +96,7 @@ std::shared_ptr<detail::Session> open(const ConnectParams& params, bool createIt
     session->embedded = !isServerDatabase(params.database);
 
     Status st;
-    Dpb dpb;
+    detail::Disposable<IXpbBuilder> dpb(c.util->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0));
     std::string user = params.user;
     if (user.empty()) {
         if (const char* env = std::getenv("ISC_USER"); env && *env)
@@ -117,33 +105,33 @@ std::shared_ptr<detail::Session> open(const ConnectParams& params, bool createIt
             user = "SYSDBA";
     }
     if (!user.empty())
-        dpb.b->insertString(&st, isc_dpb_user_name, user.c_str());
+        dpb->insertString(&st, isc_dpb_user_name, user.c_str());
     std::string password = params.password;
     if (password.empty()) {
         if (const char* env = std::getenv("ISC_PASSWORD"))
             password = env;
     }
     if (!password.empty())
-        dpb.b->insertString(&st, isc_dpb_password, password.c_str());
+        dpb->insertString(&st, isc_dpb_password, password.c_str());
     if (!params.role.empty())
-        dpb.b->insertString(&st, isc_dpb_sql_role_name, params.role.c_str());
-    dpb.b->insertInt(&st, isc_dpb_sql_dialect, params.dialect);
-    dpb.b->insertString(&st, isc_dpb_lc_ctype, "NONE");
+        dpb->insertString(&st, isc_dpb_sql_role_name, params.role.c_str());
+    dpb->insertInt(&st, isc_dpb_sql_dialect, params.dialect);
+    dpb->insertString(&st, isc_dpb_lc_ctype, "NONE");
     // One provider per kind of name: a missing file then reports the engine's error instead of
     // a second attempt through a local server.
-    dpb.b->insertString(&st, isc_dpb_config, session->embedded ? "Providers = Engine12" : "Providers = Remote");
+    dpb->insertString(&st, isc_dpb_config, session->embedded ? "Providers = Engine12" : "Providers = Remote");
     if (!session->embedded && params.connectTimeoutSeconds > 0)
-        dpb.b->insertInt(&st, isc_dpb_connect_timeout, params.connectTimeoutSeconds);
+        dpb->insertInt(&st, isc_dpb_connect_timeout, params.connectTimeoutSeconds);
     if (createIt) {
-        dpb.b->insertInt(&st, isc_dpb_page_size, pageSize);
-        dpb.b->insertString(&st, isc_dpb_set_db_charset, "NONE");
-        dpb.b->insertInt(&st, isc_dpb_force_write, forcedWrites ? 1 : 0);
+        dpb->insertInt(&st, isc_dpb_page_size, pageSize);
+        dpb->insertString(&st, isc_dpb_set_db_charset, "NONE");
+        dpb->insertInt(&st, isc_dpb_force_write, forcedWrites ? 1 : 0);
     }
-    const unsigned len = dpb.b->getBufferLength(&st);
-    const unsigned char* buf = dpb.b->getBuffer(&st);
+    const unsigned len = dpb->getBufferLength(&st);
+    const unsigned char* buf = dpb->getBuffer(&st);
     const KeepEndingSignals keep;
-    session->att = createIt ? c.dispatcher->createDatabase(&st, params.database.c_str(), len, buf)
-                            : c.dispatcher->attachDatabase(&st, params.database.c_str(), len, buf);
+    session->att = detail::AttachmentRef(createIt ? c.dispatcher->createDatabase(&st, params.database.c_str(), len, buf)
+                                                  : c.dispatcher->attachDatabase(&st, params.database.c_str(), len, buf));
     return session;
 }
 
@@ -201,15 +189,10 @@ void Attachment::dropDatabase()
 {
     if (!session_)
         detail::throwError("The connection is closed");
-    IAttachment* a = session_->attachment();
-    for (auto& w : session_->transactions) {
-        if (auto t = w.lock())
-            detail::endQuietly(t->tra, [](ITransaction* tr, detail::QuietStatus* st) { tr->rollback(st); });
-    }
-    session_->transactions.clear();
+    session_->attachment();
+    session_->rollbackAll();
     Status st;
-    a->dropDatabase(&st); // releases the interface when it succeeds
-    session_->att = nullptr;
+    session_->att.finish([&](IAttachment* a) { a->dropDatabase(&st); });
 }
 
 void Attachment::executeImmediate(std::string_view sql)
@@ -218,15 +201,10 @@ void Attachment::executeImmediate(std::string_view sql)
         detail::throwError("The connection is closed");
     IAttachment* a = session_->attachment();
     Status st;
-    ITransaction* tra = a->startTransaction(&st, 0, nullptr);
-    try {
-        a->execute(&st, tra, static_cast<unsigned>(sql.size()), sql.data(), session_->dialect, nullptr, nullptr,
-                   nullptr, nullptr);
-        tra->commit(&st);
-    } catch (...) {
-        detail::endQuietly(tra, [](ITransaction* t, detail::QuietStatus* q) { t->rollback(q); });
-        throw;
-    }
+    detail::TransactionRef tra(a->startTransaction(&st, 0, nullptr));
+    a->execute(&st, tra.get(), static_cast<unsigned>(sql.size()), sql.data(), session_->dialect, nullptr, nullptr,
+               nullptr, nullptr);
+    tra.finish([&](ITransaction* t) { t->commit(&st); });
 }
 
 } // namespace varnok::fb

@@ -40,68 +40,45 @@ OutputLayout::Conv conversionFor(unsigned type, const std::string& name)
 
 } // namespace
 
-OutputLayout::OutputLayout(IMessageMetadata* metadata)
-    : meta(metadata)
+OutputLayout::OutputLayout(MetadataRef metadata)
+    : meta(std::move(metadata))
 {
-    try {
-        Status st;
-        const unsigned n = meta->getCount(&st);
-        columns.reserve(n);
-        fields.reserve(n);
-        for (unsigned i = 0; i < n; ++i) {
-            Column c;
-            c.name = meta->getField(&st, i);
-            c.alias = meta->getAlias(&st, i);
-            c.relation = meta->getRelation(&st, i);
-            c.sqlType = meta->getType(&st, i) & ~1u;
-            c.length = meta->getLength(&st, i);
-            c.scale = meta->getScale(&st, i);
-            c.nullable = meta->isNullable(&st, i);
-            c.charSet = meta->getCharSet(&st, i);
-            c.subType = meta->getSubType(&st, i);
-            Field f{};
-            f.conv = conversionFor(c.sqlType, c.alias.empty() ? c.name : c.alias);
-            f.offset = meta->getOffset(&st, i);
-            f.nullOffset = meta->getNullOffset(&st, i);
-            f.length = c.length;
-            f.scale = c.scale;
-            f.divisor = c.scale < 0 ? std::pow(10.0, -c.scale) : 1.0;
-            columns.push_back(std::move(c));
-            fields.push_back(f);
-        }
-        messageLength = meta->getMessageLength(&st);
-    } catch (...) {
-        meta->release();
-        throw;
+    Status st;
+    const unsigned n = meta->getCount(&st);
+    columns.reserve(n);
+    fields.reserve(n);
+    for (unsigned i = 0; i < n; ++i) {
+        Column c;
+        c.name = meta->getField(&st, i);
+        c.alias = meta->getAlias(&st, i);
+        c.relation = meta->getRelation(&st, i);
+        c.sqlType = meta->getType(&st, i) & ~1u;
+        c.length = meta->getLength(&st, i);
+        c.scale = meta->getScale(&st, i);
+        c.nullable = meta->isNullable(&st, i);
+        c.charSet = meta->getCharSet(&st, i);
+        c.subType = meta->getSubType(&st, i);
+        Field f{};
+        f.conv = conversionFor(c.sqlType, c.alias.empty() ? c.name : c.alias);
+        f.offset = meta->getOffset(&st, i);
+        f.nullOffset = meta->getNullOffset(&st, i);
+        f.length = c.length;
+        f.scale = c.scale;
+        f.divisor = c.scale < 0 ? std::pow(10.0, -c.scale) : 1.0;
+        columns.push_back(std::move(c));
+        fields.push_back(f);
     }
+    messageLength = meta->getMessageLength(&st);
 }
 
-OutputLayout::~OutputLayout()
+InputMessage::InputMessage(MetadataRef statementInput)
+    : statementInput_(std::move(statementInput))
 {
-    if (meta)
-        meta->release();
-}
-
-InputMessage::InputMessage(IMessageMetadata* statementInput)
-    : statementInput_(statementInput)
-{
-    try {
-        Status st;
-        count_ = statementInput_->getCount(&st);
-        slots_.resize(count_);
-        for (unsigned i = 0; i < count_; ++i)
-            slots_[i].ownType = statementInput_->getType(&st, i) & ~1u;
-    } catch (...) {
-        statementInput_->release();
-        throw;
-    }
-}
-
-InputMessage::~InputMessage()
-{
-    if (meta_)
-        meta_->release();
-    statementInput_->release();
+    Status st;
+    count_ = statementInput_->getCount(&st);
+    slots_.resize(count_);
+    for (unsigned i = 0; i < count_; ++i)
+        slots_[i].ownType = statementInput_->getType(&st, i) & ~1u;
 }
 
 bool InputMessage::fits(std::span<const data::Value> params) const
@@ -163,57 +140,46 @@ void InputMessage::rebuild(std::span<const data::Value> params)
     }
 
     Status st;
-    IMetadataBuilder* b = statementInput_->getBuilder(&st);
-    IMessageMetadata* m = nullptr;
-    try {
-        for (unsigned i = 0; i < count_; ++i) {
-            const Slot& s = slots[i];
-            // setType keeps an old length, so every length is set explicitly.
-            switch (s.kind) {
-            case Kind::Own: continue;
-            case Kind::Varying:
-                b->setType(&st, i, SQL_VARYING);
-                b->setLength(&st, i, s.capacity);
-                b->setCharSet(&st, i, 0);
-                break;
-            case Kind::Int64:
-                b->setType(&st, i, SQL_INT64);
-                b->setLength(&st, i, sizeof(ISC_INT64));
-                break;
-            case Kind::Double:
-                b->setType(&st, i, SQL_DOUBLE);
-                b->setLength(&st, i, sizeof(double));
-                break;
-            case Kind::Boolean:
-                b->setType(&st, i, SQL_BOOLEAN);
-                b->setLength(&st, i, 1);
-                break;
-            case Kind::Blob:
-                b->setType(&st, i, SQL_BLOB);
-                b->setLength(&st, i, sizeof(ISC_QUAD));
-                b->setCharSet(&st, i, 0);
-                break;
-            }
-            b->setSubType(&st, i, s.kind == Kind::Blob ? 1 : 0);
-            b->setScale(&st, i, 0);
+    Ref<IMetadataBuilder> b(statementInput_->getBuilder(&st));
+    for (unsigned i = 0; i < count_; ++i) {
+        const Slot& s = slots[i];
+        // setType keeps an old length, so every length is set explicitly.
+        switch (s.kind) {
+        case Kind::Own: continue;
+        case Kind::Varying:
+            b->setType(&st, i, SQL_VARYING);
+            b->setLength(&st, i, s.capacity);
+            b->setCharSet(&st, i, 0);
+            break;
+        case Kind::Int64:
+            b->setType(&st, i, SQL_INT64);
+            b->setLength(&st, i, sizeof(ISC_INT64));
+            break;
+        case Kind::Double:
+            b->setType(&st, i, SQL_DOUBLE);
+            b->setLength(&st, i, sizeof(double));
+            break;
+        case Kind::Boolean:
+            b->setType(&st, i, SQL_BOOLEAN);
+            b->setLength(&st, i, 1);
+            break;
+        case Kind::Blob:
+            b->setType(&st, i, SQL_BLOB);
+            b->setLength(&st, i, sizeof(ISC_QUAD));
+            b->setCharSet(&st, i, 0);
+            break;
         }
-        m = b->getMetadata(&st);
-        for (unsigned i = 0; i < count_; ++i) {
-            slots[i].offset = m->getOffset(&st, i);
-            slots[i].nullOffset = m->getNullOffset(&st, i);
-        }
-        const unsigned length = m->getMessageLength(&st);
-        buffer_.assign((length + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t), 0);
-    } catch (...) {
-        b->release();
-        if (m)
-            m->release();
-        throw;
+        b->setSubType(&st, i, s.kind == Kind::Blob ? 1 : 0);
+        b->setScale(&st, i, 0);
     }
-    b->release();
-    if (meta_)
-        meta_->release();
-    meta_ = m;
+    MetadataRef m(b->getMetadata(&st));
+    for (unsigned i = 0; i < count_; ++i) {
+        slots[i].offset = m->getOffset(&st, i);
+        slots[i].nullOffset = m->getNullOffset(&st, i);
+    }
+    const unsigned length = m->getMessageLength(&st);
+    buffer_.assign((length + sizeof(std::uint64_t) - 1) / sizeof(std::uint64_t), 0);
+    meta_ = std::move(m);
     slots_ = std::move(slots);
 }
 
@@ -239,18 +205,13 @@ void InputMessage::bind(std::span<const data::Value> params, IAttachment* att, I
             if (s.kind == Kind::Blob) {
                 Status st;
                 ISC_QUAD id{};
-                IBlob* blob = att->createBlob(&st, tra, &id, 0, nullptr);
-                try {
-                    const std::string_view bytes = v.bytes();
-                    for (std::size_t at = 0; at < bytes.size(); at += 32768) {
-                        const std::size_t n = std::min<std::size_t>(32768, bytes.size() - at);
-                        blob->putSegment(&st, static_cast<unsigned>(n), bytes.data() + at);
-                    }
-                    blob->close(&st); // releases it
-                } catch (...) {
-                    endQuietly(blob, [](IBlob* b, QuietStatus* q) { b->cancel(q); });
-                    throw;
+                Ref<IBlob, Cancel> blob(att->createBlob(&st, tra, &id, 0, nullptr));
+                const std::string_view bytes = v.bytes();
+                for (std::size_t at = 0; at < bytes.size(); at += 32768) {
+                    const std::size_t n = std::min<std::size_t>(32768, bytes.size() - at);
+                    blob->putSegment(&st, static_cast<unsigned>(n), bytes.data() + at);
                 }
+                blob.finish([&](IBlob* b) { b->close(&st); });
                 put(p, id);
             } else {
                 const std::string_view bytes = v.bytes();

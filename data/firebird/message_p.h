@@ -29,26 +29,20 @@ struct OutputLayout {
     std::vector<Column> columns;
     std::vector<Field> fields;
     unsigned messageLength = 0;
-    Firebird::IMessageMetadata* meta = nullptr;
+    MetadataRef meta;
 
-    OutputLayout(Firebird::IMessageMetadata* metadata); // takes the reference
-    ~OutputLayout();
-    OutputLayout(const OutputLayout&) = delete;
-    OutputLayout& operator=(const OutputLayout&) = delete;
+    explicit OutputLayout(MetadataRef metadata);
 };
 
 /// The input message of a statement, rebuilt only when the values of a run do not fit it.
 class InputMessage {
 public:
-    explicit InputMessage(Firebird::IMessageMetadata* statementInput); // takes the reference
-    ~InputMessage();
-    InputMessage(const InputMessage&) = delete;
-    InputMessage& operator=(const InputMessage&) = delete;
+    explicit InputMessage(MetadataRef statementInput);
 
     unsigned count() const { return count_; }
     /// Lays `params` into the buffer. Long texts are written as blobs in `tra`.
     void bind(std::span<const data::Value> params, Firebird::IAttachment* att, Firebird::ITransaction* tra);
-    Firebird::IMessageMetadata* metadata() const { return count_ ? meta_ : nullptr; }
+    Firebird::IMessageMetadata* metadata() const { return count_ ? meta_.get() : nullptr; }
     void* buffer() { return count_ ? static_cast<void*>(buffer_.data()) : nullptr; }
 
 private:
@@ -63,8 +57,8 @@ private:
     bool fits(std::span<const data::Value> params) const;
     void rebuild(std::span<const data::Value> params);
 
-    Firebird::IMessageMetadata* statementInput_;
-    Firebird::IMessageMetadata* meta_ = nullptr;
+    MetadataRef statementInput_;
+    MetadataRef meta_;
     unsigned count_ = 0;
     std::vector<Slot> slots_;
     std::vector<std::uint64_t> buffer_;

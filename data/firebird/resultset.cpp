@@ -12,45 +12,34 @@ using detail::OutputLayout;
 struct ResultSet::Impl {
     std::shared_ptr<detail::Session> session;
     std::shared_ptr<const OutputLayout> layout;
-    IResultSet* cursor = nullptr;
-    ITransaction* tra = nullptr; // our own reference, for reading blobs
+    detail::CursorRef cursor;
+    detail::Ref<ITransaction> tra; // our own reference, for reading blobs
     std::vector<std::uint64_t> buffer;
     detail::Status status;
 
-    ~Impl()
-    {
-        closeCursor();
-        if (tra)
-            tra->release();
-    }
+    ~Impl() { closeCursor(); }
 
     void closeCursor()
     {
-        if (cursor && session && !session->att) {
-            cursor->release();
-            cursor = nullptr;
-        }
-        detail::endQuietly(cursor, [](IResultSet* c, detail::QuietStatus* st) { c->close(st); });
+        // After a detach the cursor is already gone on the server; only our side is freed.
+        if (session && !session->att)
+            cursor.drop();
+        cursor.reset();
     }
 
     std::string readBlob(ISC_QUAD id)
     {
-        IBlob* blob = session->attachment()->openBlob(&status, tra, &id, 0, nullptr);
+        detail::Ref<IBlob, detail::Close> blob(session->attachment()->openBlob(&status, tra.get(), &id, 0, nullptr));
         std::string text;
-        try {
-            char chunk[65535];
-            for (;;) {
-                unsigned got = 0;
-                const int r = blob->getSegment(&status, sizeof chunk, chunk, &got);
-                if (r == IStatus::RESULT_NO_DATA)
-                    break;
-                text.append(chunk, got);
-            }
-            blob->close(&status); // releases it
-        } catch (...) {
-            detail::endQuietly(blob, [](IBlob* b, detail::QuietStatus* st) { b->close(st); });
-            throw;
+        char chunk[65535];
+        for (;;) {
+            unsigned got = 0;
+            const int r = blob->getSegment(&status, sizeof chunk, chunk, &got);
+            if (r == IStatus::RESULT_NO_DATA)
+                break;
+            text.append(chunk, got);
         }
+        blob.finish([&](IBlob* b) { b->close(&status); });
         return text;
     }
 };
@@ -60,15 +49,14 @@ ResultSet Statement::open(Transaction& transaction, std::span<const data::Value>
     if (!d_->hasCursor)
         detail::throwError("The statement returns no rows; run it with execute()");
     ITransaction* tra = d_->transactionOf(transaction);
-    d_->input->bind(params, d_->session->att, tra);
+    d_->input->bind(params, d_->session->att.get(), tra);
     auto r = std::make_unique<ResultSet::Impl>();
     r->session = d_->session;
     r->layout = d_->output;
     r->buffer.resize(d_->output->messageLength / sizeof(std::uint64_t) + 1);
-    r->cursor = d_->stmt->openCursor(&r->status, tra, d_->input->metadata(), d_->input->buffer(),
-                                     d_->output->meta, 0);
-    tra->addRef();
-    r->tra = tra;
+    r->cursor = detail::CursorRef(d_->stmt->openCursor(&r->status, tra, d_->input->metadata(), d_->input->buffer(),
+                                                       d_->output->meta.get(), 0));
+    r->tra = detail::Ref<ITransaction>::share(tra);
     return ResultSet(std::move(r));
 }
 

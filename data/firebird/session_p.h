@@ -2,7 +2,7 @@
 
 // Private to varnok_fb: what an attachment shares with its transactions, statements and cursors.
 
-#include "data/firebird/client_p.h"
+#include "data/firebird/owners_p.h"
 
 #include <memory>
 #include <string>
@@ -12,13 +12,13 @@ namespace varnok::fb::detail {
 
 /// One started transaction. The pointer is cleared when the transaction ends, whoever ends it.
 struct TransactionState {
-    Firebird::ITransaction* tra = nullptr;
+    TransactionRef tra;
 };
 
 /// One attachment. Transactions, statements and cursors keep it alive; the Attachment object
 /// detaches it, after which `att` is null and their calls fail with a clear error.
 struct Session {
-    Firebird::IAttachment* att = nullptr;
+    AttachmentRef att;
     std::string database;
     unsigned dialect = 3;
     bool embedded = true;
@@ -32,24 +32,8 @@ struct Session {
     /// client side is freed in any case).
     void detach(bool quiet);
     void track(const std::shared_ptr<TransactionState>& t);
+    /// Rolls back, quietly, the transactions still running.
+    void rollbackAll() noexcept;
 };
-
-/// Ends an interface quietly: `end` (free, close, rollback...) releases it when it succeeds;
-/// when it fails, the client-side object is released by hand.
-template <typename I, typename End>
-void endQuietly(I*& iface, End end) noexcept
-{
-    if (!iface)
-        return;
-    try {
-        QuietStatus st;
-        end(iface, &st);
-        if (st.failed())
-            iface->release();
-    } catch (...) {
-        iface->release();
-    }
-    iface = nullptr;
-}
 
 } // namespace varnok::fb::detail

@@ -17,12 +17,12 @@ Statement::Statement(Attachment& attachment, Transaction& transaction, std::stri
     d_->sql = std::string(sql);
     ITransaction* tra = d_->transactionOf(transaction);
     Status st;
-    d_->stmt = d_->session->attachment()->prepare(&st, tra, static_cast<unsigned>(sql.size()), sql.data(),
-                                                   d_->session->dialect, IStatement::PREPARE_PREFETCH_METADATA);
+    d_->stmt = detail::StatementRef(d_->session->attachment()->prepare(
+        &st, tra, static_cast<unsigned>(sql.size()), sql.data(), d_->session->dialect, IStatement::PREPARE_PREFETCH_METADATA));
     d_->type = d_->stmt->getType(&st);
     d_->hasCursor = (d_->stmt->getFlags(&st) & IStatement::FLAG_HAS_CURSOR) != 0;
-    d_->input = std::make_unique<detail::InputMessage>(d_->stmt->getInputMetadata(&st));
-    d_->output = std::make_shared<detail::OutputLayout>(d_->stmt->getOutputMetadata(&st));
+    d_->input = std::make_unique<detail::InputMessage>(detail::MetadataRef(d_->stmt->getInputMetadata(&st)));
+    d_->output = std::make_shared<detail::OutputLayout>(detail::MetadataRef(d_->stmt->getOutputMetadata(&st)));
 }
 
 Statement::Statement(Statement&&) noexcept = default;
@@ -42,12 +42,12 @@ std::uint64_t Statement::execute(Transaction& transaction, std::span<const data:
         d_->type == isc_info_sql_stmt_rollback)
         detail::throwError("Transactions are started and ended through Transaction, not by statements");
     ITransaction* tra = d_->transactionOf(transaction);
-    d_->input->bind(params, d_->session->att, tra);
+    d_->input->bind(params, d_->session->att.get(), tra);
     IMessageMetadata* outMeta = nullptr;
     void* outBuf = nullptr;
     if (!d_->output->fields.empty()) {
         d_->returned.resize(d_->output->messageLength / sizeof(std::uint64_t) + 1);
-        outMeta = d_->output->meta;
+        outMeta = d_->output->meta.get();
         outBuf = d_->returned.data();
     }
     d_->stmt->execute(&d_->status, tra, d_->input->metadata(), d_->input->buffer(), outMeta, outBuf);

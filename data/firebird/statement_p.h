@@ -9,7 +9,7 @@ namespace varnok::fb {
 
 struct Statement::Impl {
     std::shared_ptr<detail::Session> session;
-    Firebird::IStatement* stmt = nullptr;
+    detail::StatementRef stmt;
     std::string sql;
     unsigned type = 0;
     bool hasCursor = false;
@@ -21,11 +21,9 @@ struct Statement::Impl {
     ~Impl()
     {
         // After a detach the statement is already gone on the server; only our side is freed.
-        if (session && !session->att && stmt) {
-            stmt->release();
-            stmt = nullptr;
-        }
-        detail::endQuietly(stmt, [](Firebird::IStatement* s, detail::QuietStatus* st) { s->free(st); });
+        if (session && !session->att)
+            stmt.drop();
+        stmt.reset();
     }
 
     Firebird::ITransaction* transactionOf(Transaction& t) const
@@ -35,7 +33,7 @@ struct Statement::Impl {
         if (t.session() != session)
             detail::throwError("The transaction belongs to another connection");
         session->attachment();
-        return t.state()->tra;
+        return t.state()->tra.get();
     }
 };
 

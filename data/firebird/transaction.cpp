@@ -15,24 +15,18 @@ Transaction::Transaction(Attachment& attachment, TransactionOptions options)
         detail::throwError("The connection is closed");
     IAttachment* att = session_->attachment();
     detail::Status st;
-    IXpbBuilder* tpb = detail::client().util->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0);
-    try {
-        tpb->insertTag(&st, options.readOnly ? isc_tpb_read : isc_tpb_write);
-        if (options.readCommitted) {
-            tpb->insertTag(&st, isc_tpb_read_committed);
-            tpb->insertTag(&st, isc_tpb_rec_version);
-        } else {
-            tpb->insertTag(&st, isc_tpb_concurrency);
-        }
-        tpb->insertTag(&st, options.wait ? isc_tpb_wait : isc_tpb_nowait);
-        if (options.wait && options.lockTimeoutSeconds >= 0)
-            tpb->insertInt(&st, isc_tpb_lock_timeout, options.lockTimeoutSeconds);
-        state_->tra = att->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
-    } catch (...) {
-        tpb->dispose();
-        throw;
+    detail::Disposable<IXpbBuilder> tpb(detail::client().util->getXpbBuilder(&st, IXpbBuilder::TPB, nullptr, 0));
+    tpb->insertTag(&st, options.readOnly ? isc_tpb_read : isc_tpb_write);
+    if (options.readCommitted) {
+        tpb->insertTag(&st, isc_tpb_read_committed);
+        tpb->insertTag(&st, isc_tpb_rec_version);
+    } else {
+        tpb->insertTag(&st, isc_tpb_concurrency);
     }
-    tpb->dispose();
+    tpb->insertTag(&st, options.wait ? isc_tpb_wait : isc_tpb_nowait);
+    if (options.wait && options.lockTimeoutSeconds >= 0)
+        tpb->insertInt(&st, isc_tpb_lock_timeout, options.lockTimeoutSeconds);
+    state_->tra = detail::TransactionRef(att->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st)));
     session_->track(state_);
 }
 
@@ -42,7 +36,7 @@ Transaction& Transaction::operator=(Transaction&& other) noexcept
 {
     if (this != &other) {
         if (state_)
-            detail::endQuietly(state_->tra, [](ITransaction* t, detail::QuietStatus* st) { t->rollback(st); });
+            state_->tra.reset();
         session_ = std::move(other.session_);
         state_ = std::move(other.state_);
     }
@@ -52,39 +46,33 @@ Transaction& Transaction::operator=(Transaction&& other) noexcept
 Transaction::~Transaction()
 {
     if (state_)
-        detail::endQuietly(state_->tra, [](ITransaction* t, detail::QuietStatus* st) { t->rollback(st); });
+        state_->tra.reset();
 }
 
 bool Transaction::active() const { return state_ && state_->tra; }
 
-void Transaction::end(bool commit)
+void Transaction::checkActive() const
 {
     if (!active())
         detail::throwError(session_ && !session_->att ? "The connection to " + session_->database + " is closed"
                                                       : std::string("The transaction is not active"));
-    detail::Status st;
-    // Both release the interface when they succeed.
-    if (commit)
-        state_->tra->commit(&st);
-    else
-        state_->tra->rollback(&st);
-    state_->tra = nullptr;
 }
 
-void Transaction::commit() { end(true); }
+void Transaction::commit()
+{
+    checkActive();
+    detail::Status st;
+    state_->tra.finish([&](ITransaction* t) { t->commit(&st); });
+}
 
 void Transaction::rollback()
 {
-    try {
-        end(false);
-    } catch (...) {
-        // A refused rollback (the connection is gone) still ends the transaction here.
-        if (state_ && state_->tra) {
-            state_->tra->release();
-            state_->tra = nullptr;
-        }
-        throw;
-    }
+    checkActive();
+    // A refused rollback (the connection is gone) still ends the transaction here.
+    detail::QuietStatus st;
+    state_->tra.end(st);
+    if (st.failed())
+        detail::throwStatus(&st);
 }
 
 } // namespace varnok::fb

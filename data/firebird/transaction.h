@@ -46,7 +46,7 @@ public:
     const std::shared_ptr<detail::Session>& session() const { return session_; }
 
 private:
-    void end(bool commit);
+    void checkActive() const;
     std::shared_ptr<detail::Session> session_;
     std::shared_ptr<detail::TransactionState> state_;
 };
