@@ -124,9 +124,12 @@ TEST(Generation, LinesCarryTheProductsDataInReverseOrder)
     ASSERT_LT(product, int(columns.size()));
     for (int r = 0; r < 6; ++r)
         EXPECT_EQ(shown->index(r, product).data().toString(), data::fromBig5(f.CDS_PTSUB.cell(r, 1).bytes())) << r;
-    QStringList ids = products(f);
-    QStringList reversed(ids.rbegin(), ids.rend());
-    EXPECT_EQ(sorted(ids), sorted(reversed));
+    // Each row of the query became a line at the top, so the grid shows the rows in reverse.
+    QStringList queried;
+    for (int r = 0; r < f.CDS_Query.recordCount(); ++r)
+        queried << data::fromBig5(f.CDS_Query.cell(r, f.CDS_Query.fieldByName("PROD_ID").index()).bytes());
+    ASSERT_NE(queried, QStringList(queried.rbegin(), queried.rend())) << "an order that reads the same both ways";
+    EXPECT_EQ(products(f), QStringList(queried.rbegin(), queried.rend()));
 
     auto line = [&](const char* product) {
         for (int r = 0; r < f.CDS_PTSUB.recordCount(); ++r)
