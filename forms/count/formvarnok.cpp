@@ -281,8 +281,12 @@ void TFormVarnok::bindData()
         columns.push_back({QString::fromLatin1(c.field), c.width});
     bsSkinDBGrid1->bind(&DS_PTSUB, columns);
     bsSkinDBGrid1->setEditable(true);
-    // Typing into a line starts editing it, which takes the same right as the Edit command.
-    bsSkinDBGrid1->beforeEdit = [this] { checkRight(QStringLiteral("S_EDIT")); };
+    // Typing into a line of a browsed document starts editing it, which takes the same right
+    // as the Edit command; the lines of a document being inserted or edited are part of that.
+    bsSkinDBGrid1->beforeEdit = [this] {
+        if (CDS_PTMaster.state() == data::DataSetState::Browse)
+            checkRight(QStringLiteral("S_EDIT"));
+    };
 }
 
 data::Connection* TFormVarnok::findConnection(const QString& name)

@@ -276,3 +276,41 @@ TEST(CountWindow, GridChangesWhileBrowsingGoOutWithTheNextPost)
     EXPECT_EQ(host.scalar("select count(*) as V from PT_SUB where REMARK = 'later' and MASTERBILLID = ?", {big5(number)}),
               "1");
 }
+
+TEST(CountWindow, LinesOfANewDocumentNeedNoEditRightButABrowsedOneDoes)
+{
+    test::ScriptedMessages boxes;
+    test::CountHost host(test::freshDemoDatabase("gridright"), {"FormVarnok", 1, 1, /*edit*/ 0, 1, 1, 1});
+    auto f = host.open();
+    platform::DBGrid* grid = f->bsSkinDBGrid1;
+    auto typeInCell = [&](const QString& s) {
+        QTest::keyClicks(grid, s.left(1));
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        ASSERT_TRUE(editor && grid->viewport()->isAncestorOf(editor)) << "no cell editor";
+        QTest::keyClicks(editor, s.mid(1));
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCoreApplication::processEvents();
+    };
+
+    // Browsing, typing into a line is an edit, which takes the right.
+    grid->setFocus();
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    QTest::keyClicks(grid, "X");
+    EXPECT_EQ(boxes.take(), std::vector<QString>{"權限不足...!"});
+    EXPECT_EQ(f->CDS_PTSUB.state(), DataSetState::Browse);
+
+    // A new document's lines are part of the insert.
+    test::key(f.get(), Qt::Key_F5);
+    grid->setFocus();
+    test::key(grid, Qt::Key_Down);
+    EXPECT_EQ(f->CDS_PTSUB.state(), DataSetState::Insert);
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    typeInCell("NEWP");
+    test::key(grid, Qt::Key_Down);
+    grid->setCurrentIndex(grid->model()->index(1, 0));
+    typeInCell("NEWQ");
+    EXPECT_TRUE(boxes.take().empty());
+    test::key(f.get(), Qt::Key_F8);
+    EXPECT_TRUE(boxes.take().empty());
+    EXPECT_EQ(linesOnServer(host, "202612220001"), 2);
+}
