@@ -11,6 +11,8 @@ namespace varnok::schema {
 namespace detail {
 extern const unsigned char kSuiteSql[];
 extern const std::size_t kSuiteSqlSize;
+extern const unsigned char kResultsSql[];
+extern const std::size_t kResultsSqlSize;
 } // namespace detail
 
 std::string_view suiteSql()
@@ -31,7 +33,16 @@ void runScript(fb::Attachment& attachment, std::string_view script)
     }
 }
 
-void createSchema(fb::Attachment& attachment) { runScript(attachment, suiteSql()); }
+std::string_view resultsSql()
+{
+    return {reinterpret_cast<const char*>(detail::kResultsSql), detail::kResultsSqlSize};
+}
+
+void createSchema(fb::Attachment& attachment)
+{
+    runScript(attachment, suiteSql());
+    runScript(attachment, resultsSql());
+}
 
 void grantModuleRights(fb::Attachment& attachment, std::string_view user)
 {

@@ -11,11 +11,16 @@ namespace varnok::schema {
 /// The DDL of the suite's tables (suite.sql), as built into the program.
 std::string_view suiteSql();
 
+/// The DDL of the count-results window's own tables (results.sql): counts, recount marks,
+/// tolerances and adjustments. No table of the suite changes.
+std::string_view resultsSql();
+
 /// Runs every statement of an isql-style script (SET TERM understood), each committed on its
 /// own. Throws fb::DatabaseError naming the statement that failed.
 void runScript(fb::Attachment& attachment, std::string_view script);
 
-/// Creates the suite's tables, indexes and triggers in an empty database.
+/// Creates the suite's tables, indexes and triggers in an empty database, and the
+/// count-results window's tables beside them.
 void createSchema(fb::Attachment& attachment);
 
 /// Gives `user` what the count window needs and no more: reading every table of the suite,

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace varnok::data {
+class Connection;
+}
+
+namespace varnok::documents::results {
+
+/// One movement of an adjustment: a product's stock in one warehouse moves by the summed
+/// differences of its lines.
+struct Movement {
+    std::string product;
+    std::string warehouse;
+    std::string name;
+    std::optional<double> onHand; ///< STORE_QTY now, summed over its rows; none without a row
+    double difference = 0;
+    double after() const { return onHand.value_or(0.0) + difference; }
+};
+
+struct AdjustmentPreview {
+    std::vector<Movement> movements; ///< by product and warehouse
+    /// Found lines whose code no product has: they move no stock until someone sorts them out.
+    std::vector<std::string> unknownProducts;
+};
+
+/// The stock adjustment of a document, as recorded in PT_APPLY.
+struct AdjustmentRecord {
+    std::string date;
+    std::string user;
+};
+
+/// What adjusting `document` would move now. Lines whose warehouse is empty move the
+/// document's warehouse.
+AdjustmentPreview previewAdjustment(data::Connection& connection, const std::string& document);
+
+std::optional<AdjustmentRecord> adjustmentOf(data::Connection& connection, const std::string& document);
+
+/// Moves the stock by the differences: STORE_QTY.NOW_QTY of each product and warehouse grows by
+/// the sum of its lines' ER_QTY (one quantity row takes it; a missing row is made), so what was
+/// sold since the lines were made stays sold. One transaction with the document's header
+/// locked, recorded in PT_APPLY: all the movements or none. Throws CountsRefused for a
+/// document adjusted before (by any workstation) or without a header. Returns the movements.
+int adjustStock(data::Connection& connection, const std::string& document, const std::string& user,
+                const std::string& date);
+
+/// The refusal of a second adjustment.
+QString adjustedBeforeMessage(const QString& document, const AdjustmentRecord& record);
+
+} // namespace varnok::documents::results

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "documents/results/lines.h"
+
+#include <QString>
+
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace varnok::documents::results {
+
+/// How a count was taken; the letters are PT_COUNT.KIND.
+enum class CountKind : char {
+    Typed = 'T',           ///< typed in the grid: moves the count from what the clerk saw to what was typed
+    Scanned = 'S',         ///< a scan: adds its quantity
+    Terminal = 'P',        ///< from the count terminal, added
+    TerminalReplace = 'R', ///< from the count terminal, replacing the count
+    Cleared = 'X',         ///< the count taken back: the line is not counted
+};
+
+/// One count not yet saved. Typed, scanned and terminal counts carry the quantity they add,
+/// a replacing one the new count, a cleared one nothing.
+struct CountEntry {
+    LineKey key;
+    CountKind kind = CountKind::Typed;
+    std::optional<double> qty;
+};
+
+/// The count of a line after `entries` (in order) starting from `count`: adding kinds add to
+/// it (a line not counted starts from 0), a replacing one sets it, a cleared one empties it.
+std::optional<double> applyEntry(std::optional<double> count, const CountEntry& entry);
+
+/// The counts a window has taken since it last saved, in the order taken, and the found lines
+/// they need. Typed counts of one line since the last save are kept as one entry.
+class PendingCounts {
+public:
+    /// A count typed over a line that showed `shown`: empty text means not counted.
+    void typed(const LineKey& key, std::optional<double> shown, std::optional<double> typed);
+    void add(const CountEntry& entry);
+    /// A line to insert before the counts (a found one).
+    void addLine(const ResultLine& line) { newLines_.push_back(line); }
+
+    bool empty() const { return entries_.empty() && newLines_.empty(); }
+    int size() const { return static_cast<int>(entries_.size()); }
+    const std::vector<CountEntry>& entries() const { return entries_; }
+    const std::vector<ResultLine>& newLines() const { return newLines_; }
+    void clear();
+
+private:
+    std::vector<CountEntry> entries_;
+    std::vector<ResultLine> newLines_;
+    LineKey lastTyped_;
+    bool lastIsTyped_ = false;
+};
+
+/// A change of counts the document refuses: it has been adjusted, or it is gone. The text is
+/// what the clerk reads.
+class CountsRefused : public std::runtime_error {
+public:
+    explicit CountsRefused(const QString& message)
+        : std::runtime_error(message.toStdString())
+    {
+    }
+};
+
+/// The refusal of counts for a document whose stock was adjusted.
+QString adjustedMessage(const QString& document);
+
+/// Saves the counts of `document`: the found lines, one PT_COUNT row per entry, and PT_QTY
+/// and ER_QTY of the lines they name, in one transaction with the document's header locked.
+/// Workstations saving counts of one document at the same time take turns on that lock; a
+/// turn lost to another workstation is tried again from the start, so no count is lost and
+/// none counts twice. Throws CountsRefused when the document has been adjusted or has no
+/// header, or when a line an entry names is gone; nothing is saved then and `pending` is
+/// left as it was. Clears `pending` once the counts are stored.
+/// A count goes to one line of its key; the key's other lines are counted as 0 with it, so
+/// that its count is summed once against all their quantities on hand. `lines`, when given,
+/// tells which keys name one line only and spares them that step.
+void saveCounts(data::Connection& connection, const std::string& document, const std::string& user,
+                PendingCounts& pending, const ResultLines* lines = nullptr);
+
+/// True when the document's stock has been adjusted.
+bool isAdjusted(data::Connection& connection, const std::string& document);
+
+/// Entries that set every line not counted to 0: one per key whose lines are all uncounted.
+std::vector<CountEntry> uncountedToZero(const ResultLines& lines);
+
+/// The PT_COUNT rows of one line, in the order they were saved.
+struct StoredEntry {
+    std::string user;
+    CountKind kind = CountKind::Typed;
+    std::optional<double> qty;
+    std::string at; ///< "YYYY/MM/DD hh:mm:ss"
+};
+std::vector<StoredEntry> entriesOf(data::Connection& connection, const std::string& document, const LineKey& key);
+
+} // namespace varnok::documents::results

@@ -1,0 +1,151 @@
+#include "documents/results/lines.h"
+
+#include "data/firebird/statement.h"
+#include "data/sql/connection.h"
+#include "documents/results/sqlvalues.h"
+
+#include <algorithm>
+
+namespace varnok::documents::results {
+
+std::size_t LineKeyHash::operator()(const LineKey& k) const noexcept
+{
+    std::hash<std::string> h;
+    return h(k.product) ^ (h(k.warehouse) * 31) ^ (h(k.location) * 1009);
+}
+
+std::optional<double> difference(std::optional<double> counted, std::optional<double> onHand)
+{
+    if (!counted)
+        return std::nullopt;
+    return *counted - onHand.value_or(0.0);
+}
+
+LineKey ResultLine::key() const
+{
+    return {product, warehouse, putId.empty() ? putIt : putId};
+}
+
+double ResultLine::unitCost() const
+{
+    if (avgCost)
+        return *avgCost;
+    return stdCost.value_or(0.0);
+}
+
+std::optional<double> ResultLine::differenceValue() const
+{
+    if (!erQty)
+        return std::nullopt;
+    return *erQty * unitCost();
+}
+
+void ResultLines::clear()
+{
+    document_.clear();
+    lines_.clear();
+    byProduct_.clear();
+    byBarcode_.clear();
+    byKey_.clear();
+}
+
+void ResultLines::load(data::Connection& connection, const std::string& document)
+{
+    clear();
+    document_ = document;
+    data::inTransaction(connection, [&](fb::Transaction& t) {
+        fb::Attachment& att = connection.attachment();
+        fb::Statement lines(att, t,
+                            "select PROD_ID, PROD_NAME, PROD_SCALE, PROD_BARCODE, UNITNAME, PUT_IT, PUT_ID, STOCK_ID, "
+                            "REMARK, NOW_QTY, PT_QTY, ER_QTY, STD_COST, AVG_COST, KEYINTIME from PT_SUB where MASTERBILLID = ?");
+        fb::ResultSet rs = lines.open(t, {text(document)});
+        std::vector<data::Value> row;
+        while (rs.fetch(row)) {
+            ResultLine l;
+            l.product = bytes(row[0]);
+            l.name = bytes(row[1]);
+            l.spec = bytes(row[2]);
+            l.barcode = bytes(row[3]);
+            l.unit = bytes(row[4]);
+            l.putIt = bytes(row[5]);
+            l.putId = bytes(row[6]);
+            l.warehouse = bytes(row[7]);
+            l.remark = bytes(row[8]);
+            l.nowQty = number(row[9]);
+            l.ptQty = number(row[10]);
+            l.erQty = number(row[11]);
+            l.stdCost = number(row[12]);
+            l.avgCost = number(row[13]);
+            l.keyinTime = bytes(row[14]);
+            lines_.push_back(std::move(l));
+            index(size() - 1);
+        }
+        fb::Statement marks(att, t, "select PROD_ID, STOCK_ID, PUT_ID from PT_RECOUNT where MASTERBILLID = ?");
+        fb::ResultSet ms = marks.open(t, {text(document)});
+        while (ms.fetch(row))
+            for (int r : rowsOfKey({bytes(row[0]), bytes(row[1]), bytes(row[2])}))
+                lines_[static_cast<std::size_t>(r)].recount = true;
+    });
+}
+
+void ResultLines::index(int row)
+{
+    const ResultLine& l = lines_[static_cast<std::size_t>(row)];
+    byProduct_.emplace(l.product, row);
+    if (!l.barcode.empty())
+        byBarcode_.emplace(l.barcode, row);
+    byKey_[l.key()].push_back(row);
+}
+
+std::vector<int> ResultLines::rowsOfCode(std::string_view code) const
+{
+    std::vector<int> rows;
+    const std::string c(code);
+    auto [first, last] = byProduct_.equal_range(c);
+    for (auto it = first; it != last; ++it)
+        rows.push_back(it->second);
+    if (rows.empty()) {
+        auto [bfirst, blast] = byBarcode_.equal_range(c);
+        for (auto it = bfirst; it != blast; ++it)
+            rows.push_back(it->second);
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+const std::vector<int>& ResultLines::rowsOfKey(const LineKey& key) const
+{
+    static const std::vector<int> none;
+    auto it = byKey_.find(key);
+    return it == byKey_.end() ? none : it->second;
+}
+
+bool ResultLines::hasProduct(const std::string& product, const std::string& warehouse) const
+{
+    auto [first, last] = byProduct_.equal_range(product);
+    for (auto it = first; it != last; ++it)
+        if (lines_[static_cast<std::size_t>(it->second)].warehouse == warehouse)
+            return true;
+    return false;
+}
+
+int ResultLines::append(ResultLine line)
+{
+    lines_.push_back(std::move(line));
+    index(size() - 1);
+    return size() - 1;
+}
+
+void ResultLines::setCount(int row, std::optional<double> counted)
+{
+    ResultLine& l = lines_.at(static_cast<std::size_t>(row));
+    l.ptQty = counted;
+    l.erQty = difference(counted, l.nowQty);
+}
+
+void ResultLines::setRecount(int row, bool marked)
+{
+    lines_.at(static_cast<std::size_t>(row)).recount = marked;
+}
+
+} // namespace varnok::documents::results

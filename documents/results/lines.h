@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace varnok::data {
+class Connection;
+}
+
+namespace varnok::documents::results {
+
+/// A line's name among its document's counts: product, warehouse, and the location it is
+/// counted in (where the terminal or a scan found it, PUT_ID, else where it belongs, PUT_IT).
+/// Big5 bytes, empty for a column the line leaves null.
+struct LineKey {
+    std::string product;
+    std::string warehouse;
+    std::string location;
+    friend bool operator==(const LineKey&, const LineKey&) = default;
+};
+
+struct LineKeyHash {
+    std::size_t operator()(const LineKey& k) const noexcept;
+};
+
+/// ER_QTY of a count: the counted quantity less the quantity on hand, a null quantity on hand
+/// counting as 0; none for a line not counted.
+std::optional<double> difference(std::optional<double> counted, std::optional<double> onHand);
+
+/// One count line as the results window reads it. Texts are Big5 bytes.
+struct ResultLine {
+    std::string product, name, spec, barcode, unit, putIt, putId, warehouse, remark, keyinTime;
+    std::optional<double> nowQty, ptQty, erQty, stdCost, avgCost;
+    bool recount = false;
+
+    LineKey key() const;
+    bool counted() const { return ptQty.has_value(); }
+    /// AVG_COST when the line has one, else STD_COST, else 0.
+    double unitCost() const;
+    /// The value of the difference at unitCost(); none for a line not counted.
+    std::optional<double> differenceValue() const;
+};
+
+/// The SQL for a line's counted location, the same rule as LineKey's.
+inline constexpr const char* kLocationSql = "COALESCE(NULLIF(PUT_ID, ''), PUT_IT, '')";
+
+/// The lines of one document, in the server's order, found by product id, bar code or key
+/// through hash indexes: a scan in a document of 100 000 lines never walks them.
+class ResultLines {
+public:
+    /// Reads the lines of `document` and their recount marks.
+    void load(data::Connection& connection, const std::string& document);
+    void clear();
+
+    const std::string& document() const { return document_; }
+    int size() const { return static_cast<int>(lines_.size()); }
+    const ResultLine& at(int row) const { return lines_.at(static_cast<std::size_t>(row)); }
+    const std::vector<ResultLine>& lines() const { return lines_; }
+
+    /// Rows whose product id, else whose bar code, is `code`, in line order.
+    std::vector<int> rowsOfCode(std::string_view code) const;
+    /// Rows named by `key`, in line order.
+    const std::vector<int>& rowsOfKey(const LineKey& key) const;
+    /// True when a product of this warehouse has a line already (in any location).
+    bool hasProduct(const std::string& product, const std::string& warehouse) const;
+
+    /// Appends a line (a found one) and indexes it; returns its row.
+    int append(ResultLine line);
+    /// Sets the counted quantity of a row and its difference by the same rule as the server.
+    void setCount(int row, std::optional<double> counted);
+    void setRecount(int row, bool marked);
+
+private:
+    void index(int row);
+    std::string document_;
+    std::vector<ResultLine> lines_;
+    std::unordered_multimap<std::string, int> byProduct_;
+    std::unordered_multimap<std::string, int> byBarcode_;
+    std::unordered_map<LineKey, std::vector<int>, LineKeyHash> byKey_;
+};
+
+} // namespace varnok::documents::results

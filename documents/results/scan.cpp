@@ -1,0 +1,148 @@
+#include "documents/results/scan.h"
+
+#include "data/firebird/fb.h"
+#include "data/sql/connection.h"
+#include "data/textcodec.h"
+#include "documents/results/sqlvalues.h"
+
+namespace varnok::documents::results {
+
+namespace {
+
+constexpr std::size_t kProductBytes = 20;
+
+QString number(double v) { return QString::number(v, 'g', 12); }
+
+// The product of a code: by its id, else by its bar code.
+std::optional<ResultLine> productOf(data::Connection& connection, const std::string& code)
+{
+    return data::inTransaction(connection, [&](fb::Transaction& t) -> std::optional<ResultLine> {
+        for (const char* column : {"PROD_ID", "PROD_BARCODE"}) {
+            fb::Statement st(connection.attachment(), t,
+                             std::string("select first 1 PROD_ID, PROD_NAME, PROD_SCALE, PROD_BARCODE, UNITNAME, PUT_IT, "
+                                         "STD_COST, AVG_COST from PRODUCT where ") +
+                                 column + " = ?");
+            fb::ResultSet rs = st.open(t, {text(code)});
+            std::vector<data::Value> row;
+            if (rs.fetch(row)) {
+                ResultLine l;
+                l.product = bytes(row[0]);
+                l.name = bytes(row[1]);
+                l.spec = bytes(row[2]);
+                l.barcode = bytes(row[3]);
+                l.unit = bytes(row[4]);
+                l.putIt = bytes(row[5]);
+                l.stdCost = results::number(row[6]);
+                l.avgCost = results::number(row[7]);
+                return l;
+            }
+        }
+        return std::nullopt;
+    });
+}
+
+std::optional<double> onHand(data::Connection& connection, const std::string& product, const std::string& warehouse)
+{
+    return data::inTransaction(connection, [&](fb::Transaction& t) {
+        fb::Statement st(connection.attachment(), t,
+                         "select sum(NOW_QTY) from STORE_QTY where PROD_ID = ? and STOCK_ID = ?");
+        fb::ResultSet rs = st.open(t, {text(product), text(warehouse)});
+        std::vector<data::Value> row;
+        return rs.fetch(row) ? results::number(row[0]) : std::nullopt;
+    });
+}
+
+} // namespace
+
+std::optional<ScanInput> parseScan(const QString& input)
+{
+    const QString trimmed = input.trimmed();
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    ScanInput s;
+    QString code = trimmed;
+    const int star = trimmed.lastIndexOf(QLatin1Char('*'));
+    if (star >= 0) {
+        bool ok = false;
+        s.qty = trimmed.mid(star + 1).trimmed().toDouble(&ok);
+        if (!ok)
+            return std::nullopt;
+        code = trimmed.left(star).trimmed();
+        if (code.isEmpty())
+            return std::nullopt;
+    }
+    s.code = data::toBig5(code);
+    return s;
+}
+
+QString foundRemark() { return QStringLiteral("盤點新增"); }
+QString unknownRemark() { return QStringLiteral("查無此商品，待查"); }
+
+ScanResult scanCode(data::Connection& connection, const ScanContext& context, ResultLines& lines,
+                    PendingCounts& pending, const ScanInput& input, CountKind kind)
+{
+    ScanResult result;
+    const std::vector<int> rows = lines.rowsOfCode(input.code);
+    int row = -1;
+    for (int r : rows)
+        if (!context.location.empty() && lines.at(r).key().location == context.location) {
+            row = r;
+            break;
+        }
+    if (row < 0 && !rows.empty())
+        row = rows.front();
+
+    if (row < 0) {
+        std::optional<ResultLine> product = productOf(connection, input.code);
+        ResultLine l;
+        if (product) {
+            l = *product;
+            // The quantity on hand belongs to the product's own line when it has one.
+            if (!lines.hasProduct(l.product, context.warehouse))
+                l.nowQty = onHand(connection, l.product, context.warehouse);
+            l.remark = data::toBig5(foundRemark());
+            result.outcome = ScanResult::Outcome::FoundInMaster;
+        } else {
+            l.product = std::string(data::TextCodec::big5().fit(input.code, kProductBytes));
+            l.remark = data::toBig5(unknownRemark());
+            result.outcome = ScanResult::Outcome::FoundUnknown;
+        }
+        l.warehouse = context.warehouse;
+        l.putId = context.location;
+        l.keyinTime = context.keyinTime;
+        row = lines.append(l);
+        pending.addLine(lines.at(row));
+    }
+
+    const ResultLine& line = lines.at(row);
+    CountEntry entry{line.key(), kind, input.qty};
+    // The key's count, across its lines.
+    std::optional<double> count;
+    for (int r : lines.rowsOfKey(entry.key))
+        if (lines.at(r).counted())
+            count = count.value_or(0.0) + *lines.at(r).ptQty;
+    const std::optional<double> after = applyEntry(count, entry);
+    lines.setCount(row, applyEntry(line.ptQty, entry));
+    pending.add(entry);
+    result.row = row;
+
+    const QString code = data::fromBig5(input.code);
+    const QString name = data::fromBig5(line.name);
+    const QString qty = kind == CountKind::TerminalReplace ? QStringLiteral("=") + number(input.qty)
+                        : input.qty >= 0                  ? QStringLiteral("+") + number(input.qty)
+                                                          : number(input.qty);
+    switch (result.outcome) {
+    case ScanResult::Outcome::Counted:
+        result.message = QStringLiteral("%1 %2 %3，盤點數 %4").arg(code, name, qty, number(after.value_or(0)));
+        break;
+    case ScanResult::Outcome::FoundInMaster:
+        result.message = QStringLiteral("%1 %2 不在盤點明細中，已新增一筆 %3").arg(code, name, qty);
+        break;
+    case ScanResult::Outcome::FoundUnknown:
+        result.message = QStringLiteral("查無條碼 %1，已新增待查明細 %2").arg(code, qty);
+        break;
+    }
+    return result;
+}
+
+} // namespace varnok::documents::results

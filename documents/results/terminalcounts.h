@@ -1,0 +1,47 @@
+#pragma once
+
+#include "documents/results/scan.h"
+
+#include <QString>
+
+#include <string>
+#include <vector>
+
+namespace varnok::documents::results {
+
+/// One record the count terminal left: its place in the upload and its cells (Big5).
+struct TerminalRecord {
+    int line = 0;
+    std::string product;
+    std::string location;
+    std::string qty; ///< empty: the terminal counted one
+};
+
+/// A product's quantity in one location, summed over the terminal's records.
+struct TerminalCount {
+    std::string product;
+    std::string location;
+    double qty = 0;
+};
+
+struct TerminalProblem {
+    int line = 0;
+    QString reason;
+};
+
+struct TerminalSummary {
+    std::vector<TerminalCount> counts; ///< in the order each product and location first appears
+    std::vector<TerminalProblem> problems;
+};
+
+/// Sums the records per product and location; a record without a product, or whose quantity
+/// is not a number, is listed as a problem and counts nothing.
+TerminalSummary sumTerminalRecords(const std::vector<TerminalRecord>& records);
+
+/// Takes the summed counts into the document as scans of their location would: added to the
+/// lines' counts, or replacing them. Returns what each did.
+std::vector<ScanResult> takeTerminalCounts(data::Connection& connection, const ScanContext& context,
+                                           ResultLines& lines, PendingCounts& pending,
+                                           const std::vector<TerminalCount>& counts, bool replace);
+
+} // namespace varnok::documents::results

@@ -1,0 +1,112 @@
+// The server killed in the middle of a stock adjustment, then started again: all the
+// movements or none, and the adjustment can be made once afterwards.
+#include "documents/results/adjustment.h"
+#include "tests/documents/results/resultsfixture.h"
+#include "tests/drills/privateserver.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <thread>
+
+using namespace varnok;
+using namespace std::chrono_literals;
+using namespace varnok::documents::results;
+
+namespace {
+
+const std::string kDoc = "202612220001";
+constexpr int kProducts = 20000;
+
+std::int64_t updatesOf(fb::Attachment& watch, std::int64_t attachment)
+{
+    fb::Transaction tra(watch);
+    fb::Statement st(watch, tra,
+                     "select r.MON$RECORD_UPDATES + r.MON$RECORD_INSERTS from MON$ATTACHMENTS a "
+                     "join MON$RECORD_STATS r on r.MON$STAT_ID = a.MON$STAT_ID where a.MON$ATTACHMENT_ID = ?");
+    fb::ResultSet rs = st.open(tra, {data::Value::fromInt(attachment)});
+    std::vector<data::Value> row;
+    const std::int64_t n = rs.fetch(row) ? row[0].toInt() : -1;
+    rs.close();
+    tra.commit();
+    return n;
+}
+
+double totalStock(test::ResultsDb& db) { return *db.number("select sum(NOW_QTY) from STORE_QTY"); }
+
+TEST(AdjustmentDrill, ServerKilledDuringTheAdjustmentLeavesAllOrNothing)
+{
+    test::PrivateServer server;
+    const std::string database = server.createDatabase("adjustkill");
+    test::ResultsDb db(database, server.params(database), server.user());
+    db.document(kDoc);
+    {
+        fb::Attachment att = fb::Attachment::connect(server.params(database));
+        fb::Transaction t(att);
+        fb::Statement product(att, t, "insert into PRODUCT (PROD_ID) values (?)");
+        fb::Statement qty(att, t, "insert into STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) values (?, 'W01', 10)");
+        fb::Statement line(att, t,
+                           "insert into PT_SUB (MASTERBILLID, PROD_ID, STOCK_ID, NOW_QTY, PT_QTY, ER_QTY) "
+                           "values (?, ?, 'W01', 10, ?, ?)");
+        for (int i = 0; i < kProducts; ++i) {
+            const data::Value id = data::Value::fromBytes("K" + std::to_string(100000 + i));
+            product.execute(t, {id});
+            qty.execute(t, {id});
+            const double counted = 10 + (i % 7) - 3; // -3 .. +3, some right
+            line.execute(t, {data::Value::fromBytes(kDoc), id, data::Value::fromDouble(counted),
+                             data::Value::fromDouble(counted - 10)});
+        }
+        t.commit();
+    }
+    const double before = totalStock(db);
+    const double differences = *db.number("select sum(ER_QTY) from PT_SUB");
+
+    const std::int64_t attachment = data::inTransaction(db.connection, [&](fb::Transaction& t) {
+        fb::Statement st(db.connection.attachment(), t, "select CURRENT_CONNECTION from RDB$DATABASE");
+        fb::ResultSet rs = st.open(t);
+        std::vector<data::Value> row;
+        rs.fetch(row);
+        return row[0].toInt();
+    });
+    const unsigned seed = std::random_device{}();
+    std::mt19937 rng(seed);
+    const int killAfter = std::uniform_int_distribution<int>(200, kProducts / 2)(rng);
+    std::cout << "killing after " << killAfter << " movements (seed " << seed << ")\n";
+    std::atomic<bool> killed{false};
+    std::string watchError;
+    std::thread killer([&] {
+        try {
+            fb::Attachment watch = fb::Attachment::connect(server.params(database));
+            const auto deadline = std::chrono::steady_clock::now() + 60s;
+            const std::int64_t start = updatesOf(watch, attachment);
+            while (std::chrono::steady_clock::now() < deadline) {
+                if (updatesOf(watch, attachment) - start >= killAfter) {
+                    server.kill();
+                    killed = true;
+                    return;
+                }
+                std::this_thread::sleep_for(1ms);
+            }
+            watchError = "the adjustment never reached the kill point";
+        } catch (const std::exception& e) {
+            watchError = e.what();
+        }
+    });
+    EXPECT_THROW(adjustStock(db.connection, kDoc, "MGR", "2026/12/22"), fb::DatabaseError);
+    killer.join();
+    ASSERT_TRUE(killed) << watchError;
+
+    server.restart();
+    EXPECT_EQ(totalStock(db), before);
+    EXPECT_TRUE(db.rows("select * from PT_APPLY").empty());
+
+    // The connection the server dropped is opened anew for the next command.
+    const int moving = static_cast<int>(*db.number("select count(*) from PT_SUB where ER_QTY <> 0"));
+    EXPECT_EQ(adjustStock(db.connection, kDoc, "MGR", "2026/12/22"), moving);
+    EXPECT_DOUBLE_EQ(totalStock(db), before + differences);
+    EXPECT_EQ(db.rows("select * from PT_APPLY").size(), 1u);
+}
+
+} // namespace

@@ -1,0 +1,146 @@
+// The stock adjustment of a count document, on a real embedded database.
+#include "documents/results/adjustment.h"
+#include "documents/results/counts.h"
+#include "documents/results/review.h"
+#include "tests/documents/results/resultsfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace varnok;
+using namespace varnok::documents::results;
+using test::key;
+using test::val;
+
+namespace {
+
+const std::string kDoc = "202612220001";
+
+class Adjustment : public ::testing::Test {
+protected:
+    test::ResultsDb db;
+    ResultLines lines;
+    PendingCounts pending;
+
+    void SetUp() override { db.document(kDoc); }
+    void count(const QString& product, double qty, const QString& location = QStringLiteral("A01"))
+    {
+        lines.load(db.connection, kDoc);
+        pending.typed(key(product, location), std::nullopt, qty);
+        saveCounts(db.connection, kDoc, "U01", pending, &lines);
+    }
+    // Every quantity row, summed per product, in W01.
+    std::map<std::string, double> stock()
+    {
+        std::map<std::string, double> out;
+        for (auto& r : db.rows("select PROD_ID, sum(NOW_QTY) from STORE_QTY where STOCK_ID = 'W01' group by 1"))
+            out[std::string(r[0].bytes())] = r[1].toDouble();
+        return out;
+    }
+};
+
+TEST_F(Adjustment, MovesTheStockByExactlyTheDifferences)
+{
+    db.product("P1", "1", 10.0);
+    db.product("P2", "2", 2.5);
+    db.product("P3", "3", std::nullopt); // no quantity row: one is made
+    db.product("P4", "4", 7.0);          // not counted: left alone
+    db.product("P5", "5", 3.0);          // two quantity rows: two lines
+    db.exec("insert into STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) values ('P5', 'W01', 5)");
+    db.line(kDoc, "P1", 10);
+    db.line(kDoc, "P2", 2.5);
+    db.line(kDoc, "P3", std::nullopt);
+    db.line(kDoc, "P4", 7);
+    db.line(kDoc, "P5", 3);
+    db.line(kDoc, "P5", 5);
+    count("P1", 12);
+    count("P2", 0.75);
+    count("P3", -1); // a negative count is a count too
+    count("P5", 7);
+    const std::map<std::string, double> before = stock();
+
+    AdjustmentPreview preview = previewAdjustment(db.connection, kDoc);
+    ASSERT_EQ(preview.movements.size(), 4u);
+    std::map<std::string, double> differences;
+    for (const Movement& m : preview.movements)
+        differences[m.product] = m.difference;
+    EXPECT_EQ(differences, (std::map<std::string, double>{{"P1", 2}, {"P2", -1.75}, {"P3", -1}, {"P5", -1}}));
+
+    EXPECT_EQ(adjustStock(db.connection, kDoc, "MGR", "2026/12/22"), 4);
+    std::map<std::string, double> after = stock();
+    for (auto& [product, qty] : before)
+        EXPECT_DOUBLE_EQ(after[product], qty + differences[product]) << product;
+    EXPECT_DOUBLE_EQ(after["P3"], -1);
+    EXPECT_EQ(after.size(), 5u);
+    auto applied = db.rows("select APPLY_DATE, APPLY_USER, MOVEMENTS from PT_APPLY where MASTERBILLID = ?",
+                           {data::Value::fromBytes(kDoc)});
+    ASSERT_EQ(applied.size(), 1u);
+    EXPECT_EQ(std::string(applied[0][0].bytes()), "2026/12/22");
+    EXPECT_EQ(std::string(applied[0][1].bytes()), "MGR");
+    EXPECT_EQ(applied[0][2].toInt(), 4);
+}
+
+TEST_F(Adjustment, StockThatMovedSinceTheLinesWereMadeKeepsItsMovement)
+{
+    db.product("P1", "1", 10.0);
+    db.line(kDoc, "P1", 10);
+    // Three sold after the sheet was printed, before the adjustment.
+    db.exec("update STORE_QTY set NOW_QTY = 7 where PROD_ID = 'P1'");
+    count("P1", 9);
+    adjustStock(db.connection, kDoc, "MGR", "2026/12/22");
+    EXPECT_EQ(db.storeQty("P1"), 6.0);
+}
+
+TEST_F(Adjustment, ASecondAdjustmentAndLaterCountsAreRefused)
+{
+    db.product("P1", "1", 10.0);
+    db.line(kDoc, "P1", 10);
+    count("P1", 8);
+    adjustStock(db.connection, kDoc, "MGR", "2026/12/22");
+    try {
+        adjustStock(db.connection, kDoc, "MGR2", "2026/12/23");
+        FAIL() << "a second adjustment went through";
+    } catch (const CountsRefused& e) {
+        EXPECT_EQ(QString::fromStdString(e.what()),
+                  QStringLiteral("盤點單 202612220001 已於 2026/12/22 由 MGR 調整過庫存，不能再次調整。"));
+    }
+    EXPECT_EQ(db.storeQty("P1"), 8.0);
+    EXPECT_TRUE(isAdjusted(db.connection, kDoc));
+
+    lines.load(db.connection, kDoc);
+    pending.typed(key("P1"), 8.0, 9.0);
+    try {
+        saveCounts(db.connection, kDoc, "U01", pending, &lines);
+        FAIL() << "a count after the adjustment went through";
+    } catch (const CountsRefused& e) {
+        EXPECT_EQ(QString::fromStdString(e.what()), adjustedMessage(QStringLiteral("202612220001")));
+    }
+    EXPECT_EQ(pending.size(), 1);
+    EXPECT_THROW(markRecount(db.connection, kDoc, {key("P1")}, true, "U01"), CountsRefused);
+    EXPECT_EQ(db.number("select PT_QTY from PT_SUB"), 8.0);
+}
+
+TEST_F(Adjustment, FoundLinesOfUnknownCodesMoveNoStock)
+{
+    db.exec("insert into PT_SUB (MASTERBILLID, PROD_ID, STOCK_ID, PT_QTY, ER_QTY) values (?, 'NOSUCH', 'W01', 2, 2)",
+            {data::Value::fromBytes(kDoc)});
+    AdjustmentPreview preview = previewAdjustment(db.connection, kDoc);
+    EXPECT_TRUE(preview.movements.empty());
+    ASSERT_EQ(preview.unknownProducts.size(), 1u);
+    EXPECT_EQ(adjustStock(db.connection, kDoc, "MGR", "2026/12/22"), 0);
+    EXPECT_TRUE(db.rows("select * from STORE_QTY").empty());
+}
+
+TEST_F(Adjustment, ALineWithoutWarehouseMovesTheDocumentsWarehouse)
+{
+    db.product("P1", "1", 4.0);
+    db.exec("insert into PT_SUB (MASTERBILLID, PROD_ID, PUT_IT) values (?, 'P1', 'A01')", {data::Value::fromBytes(kDoc)});
+    lines.load(db.connection, kDoc);
+    pending.typed({"P1", "", "A01"}, std::nullopt, 3.0);
+    saveCounts(db.connection, kDoc, "U01", pending, &lines);
+    adjustStock(db.connection, kDoc, "MGR", "2026/12/22");
+    EXPECT_EQ(db.storeQty("P1"), 7.0); // no quantity on hand in the line: the whole count is the difference
+}
+
+} // namespace
