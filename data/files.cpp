@@ -1,5 +1,9 @@
 #include "data/files.h"
 
+#include "base/secret.h"
+
+#include <algorithm>
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -44,7 +48,7 @@ FileRead readFile(const std::string& path, std::size_t maxBytes)
     auto fail = [&r](FileRead::Failure f, std::string why) {
         r.failure = f;
         r.why = std::move(why);
-        r.bytes.clear();
+        base::wipe(r.bytes);
         return r;
     };
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -64,7 +68,15 @@ FileRead readFile(const std::string& path, std::size_t maxBytes)
         return fail(FileRead::Failure::CannotOpen,
                     S_ISDIR(st.st_mode) ? reason(EISDIR) : std::string("it is not a regular file"));
     }
-    char buf[65536];
+    // Room for the whole file at once: growing would leave copies of it behind, and some of
+    // these files hold a password. The buffer on the stack is wiped for the same reason.
+    r.bytes.reserve(std::min<std::size_t>(static_cast<std::size_t>(st.st_size), maxBytes) + 1);
+    constexpr std::size_t kChunk = 65536;
+    char buf[kChunk];
+    const struct WipeBuffer {
+        char* b;
+        ~WipeBuffer() { base::wipe(b, kChunk); }
+    } wipeBuffer{buf};
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n < 0) {

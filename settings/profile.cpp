@@ -2,6 +2,8 @@
 
 #include "data/files.h"
 
+#include "base/secret.h"
+
 #include <charconv>
 #include <optional>
 
@@ -166,14 +168,22 @@ std::string ProfileFile::readString(std::string_view section, std::string_view k
                                     std::string_view defaultValue) const
 {
     bool exists = false;
-    const std::optional<std::string> v = lookup(load(exists), section, key);
-    return v ? *v : std::string(defaultValue);
+    std::string text = load(exists);
+    const base::WipeOnExit wipeText(text);
+    std::optional<std::string> v = lookup(text, section, key);
+    if (!v)
+        return std::string(defaultValue);
+    std::string value = *v;
+    base::wipe(*v);
+    return value;
 }
 
 int ProfileFile::readInteger(std::string_view section, std::string_view key, int defaultValue) const
 {
     bool exists = false;
-    const std::optional<std::string> text = lookup(load(exists), section, key);
+    std::string file = load(exists);
+    const base::WipeOnExit wipeFile(file);
+    const std::optional<std::string> text = lookup(file, section, key);
     if (!text)
         return defaultValue;
     std::string_view digits = *text;
@@ -191,7 +201,8 @@ int ProfileFile::readInteger(std::string_view section, std::string_view key, int
 std::vector<std::string> ProfileFile::sections() const
 {
     bool exists = false;
-    const std::string text = load(exists);
+    std::string text = load(exists);
+    const base::WipeOnExit wipeText(text);
     std::vector<std::string> out;
     for (const Line& line : parse(text)) {
         if (line.kind != Line::Kind::Section)
@@ -208,7 +219,8 @@ std::vector<std::string> ProfileFile::sections() const
 std::vector<std::string> ProfileFile::keys(std::string_view section) const
 {
     bool exists = false;
-    const std::string text = load(exists);
+    std::string text = load(exists);
+    const base::WipeOnExit wipeText(text);
     const std::vector<Line> lines = parse(text);
     std::vector<std::string> out;
     if (const std::optional<SectionSpan> s = findSection(lines, trim(section)))

@@ -3,10 +3,13 @@
 #include "data/firebird/error.h"
 #include "data/firebird/session_p.h"
 
+#include "base/secret.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <iterator>
 #include <signal.h>
+#include <vector>
 
 namespace varnok::fb {
 
@@ -85,6 +88,49 @@ private:
     struct sigaction saved_[std::size(kSignals)] = {};
 };
 
+// The connection's parameter block, laid out here rather than by the API's builder: it holds
+// the password, and this buffer is wiped before it is freed. It never grows past the room
+// reserved at the start, so no copy of it is left behind by a reallocation.
+class Dpb {
+public:
+    Dpb()
+    {
+        bytes_.reserve(kRoom);
+        bytes_.push_back(isc_dpb_version1);
+    }
+    ~Dpb() { base::wipe(bytes_.data(), bytes_.size()); }
+    Dpb(const Dpb&) = delete;
+    Dpb& operator=(const Dpb&) = delete;
+
+    void addString(unsigned char tag, std::string_view value)
+    {
+        if (value.size() > 255)
+            detail::throwError("A connection setting is longer than 255 bytes");
+        put(tag, static_cast<unsigned char>(value.size()), value.data());
+    }
+    void addInt(unsigned char tag, int value)
+    {
+        const auto v = static_cast<std::uint32_t>(value);
+        const char le[4] = {static_cast<char>(v & 0xff), static_cast<char>((v >> 8) & 0xff),
+                            static_cast<char>((v >> 16) & 0xff), static_cast<char>((v >> 24) & 0xff)};
+        put(tag, 4, le);
+    }
+    unsigned length() const { return static_cast<unsigned>(bytes_.size()); }
+    const unsigned char* data() const { return bytes_.data(); }
+
+private:
+    static constexpr std::size_t kRoom = 4096;
+    void put(unsigned char tag, unsigned char length, const char* value)
+    {
+        if (bytes_.size() + 2 + length > kRoom)
+            detail::throwError("The connection settings do not fit their parameter block");
+        bytes_.push_back(tag);
+        bytes_.push_back(length);
+        bytes_.insert(bytes_.end(), value, value + length);
+    }
+    std::vector<unsigned char> bytes_;
+};
+
 std::shared_ptr<detail::Session> open(const ConnectParams& params, bool createIt, int pageSize, bool forcedWrites)
 {
     if (params.database.empty())
@@ -95,8 +141,7 @@ std::shared_ptr<detail::Session> open(const ConnectParams& params, bool createIt
     session->dialect = static_cast<unsigned>(params.dialect);
     session->embedded = !isServerDatabase(params.database);
 
-    Status st;
-    detail::Disposable<IXpbBuilder> dpb(c.util->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0));
+    Dpb dpb;
     std::string user = params.user;
     if (user.empty()) {
         if (const char* env = std::getenv("ISC_USER"); env && *env)
@@ -105,33 +150,32 @@ std::shared_ptr<detail::Session> open(const ConnectParams& params, bool createIt
             user = "SYSDBA";
     }
     if (!user.empty())
-        dpb->insertString(&st, isc_dpb_user_name, user.c_str());
-    std::string password = params.password;
-    if (password.empty()) {
-        if (const char* env = std::getenv("ISC_PASSWORD"))
-            password = env;
-    }
+        dpb.addString(isc_dpb_user_name, user);
+    const char* env = std::getenv("ISC_PASSWORD");
+    const std::string_view password = !params.password.empty() ? std::string_view(params.password)
+                                      : env                     ? std::string_view(env)
+                                                                : std::string_view();
     if (!password.empty())
-        dpb->insertString(&st, isc_dpb_password, password.c_str());
+        dpb.addString(isc_dpb_password, password);
     if (!params.role.empty())
-        dpb->insertString(&st, isc_dpb_sql_role_name, params.role.c_str());
-    dpb->insertInt(&st, isc_dpb_sql_dialect, params.dialect);
-    dpb->insertString(&st, isc_dpb_lc_ctype, "NONE");
+        dpb.addString(isc_dpb_sql_role_name, params.role);
+    dpb.addInt(isc_dpb_sql_dialect, params.dialect);
+    dpb.addString(isc_dpb_lc_ctype, "NONE");
     // One provider per kind of name: a missing file then reports the engine's error instead of
     // a second attempt through a local server.
-    dpb->insertString(&st, isc_dpb_config, session->embedded ? "Providers = Engine12" : "Providers = Remote");
+    dpb.addString(isc_dpb_config, session->embedded ? "Providers = Engine12" : "Providers = Remote");
     if (!session->embedded && params.connectTimeoutSeconds > 0)
-        dpb->insertInt(&st, isc_dpb_connect_timeout, params.connectTimeoutSeconds);
+        dpb.addInt(isc_dpb_connect_timeout, params.connectTimeoutSeconds);
     if (createIt) {
-        dpb->insertInt(&st, isc_dpb_page_size, pageSize);
-        dpb->insertString(&st, isc_dpb_set_db_charset, "NONE");
-        dpb->insertInt(&st, isc_dpb_force_write, forcedWrites ? 1 : 0);
+        dpb.addInt(isc_dpb_page_size, pageSize);
+        dpb.addString(isc_dpb_set_db_charset, "NONE");
+        dpb.addInt(isc_dpb_force_write, forcedWrites ? 1 : 0);
     }
-    const unsigned len = dpb->getBufferLength(&st);
-    const unsigned char* buf = dpb->getBuffer(&st);
+    Status st;
     const KeepEndingSignals keep;
-    session->att = detail::AttachmentRef(createIt ? c.dispatcher->createDatabase(&st, params.database.c_str(), len, buf)
-                                                  : c.dispatcher->attachDatabase(&st, params.database.c_str(), len, buf));
+    session->att = detail::AttachmentRef(
+        createIt ? c.dispatcher->createDatabase(&st, params.database.c_str(), dpb.length(), dpb.data())
+                 : c.dispatcher->attachDatabase(&st, params.database.c_str(), dpb.length(), dpb.data()));
     return session;
 }
 

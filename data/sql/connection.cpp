@@ -4,6 +4,10 @@
 #include "data/firebird/error.h"
 #include "data/sql/namedconnection.h"
 
+#include "base/secret.h"
+
+#include <ibase.h>
+
 namespace varnok::data {
 
 Connection::Connection(QString componentName)
@@ -22,8 +26,16 @@ void Connection::open(const std::string& connectionName)
     if (connected())
         return;
     NamedConnection entry = readNamedConnection(connectionName);
+    // Read anew at every open, so nothing of it needs to stay in memory once attached.
+    const base::WipeOnExit wipePassword(entry.params.password);
     options_ = entry.transactions;
-    attachment_.emplace(fb::Attachment::connect(entry.params));
+    try {
+        attachment_.emplace(fb::Attachment::connect(entry.params));
+    } catch (const fb::DatabaseError& e) {
+        if (!entry.passwordNotUsed.empty() && e.hasCode(isc_login))
+            throw fb::DatabaseError(std::string(e.what()) + "\n" + entry.passwordNotUsed, e.codes(), e.sqlState());
+        throw;
+    }
     entry_ = connectionName;
     lost_ = false;
 }

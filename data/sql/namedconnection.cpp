@@ -3,9 +3,12 @@
 #include "settings/hostfolder.h"
 #include "settings/profile.h"
 
+#include "base/secret.h"
+
 #include <QString>
 
 #include <cstdlib>
+#include <optional>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,13 +21,25 @@ bool sameText(const std::string& a, const char* b)
     return QString::fromStdString(a).compare(QString::fromLatin1(b), Qt::CaseInsensitive) == 0;
 }
 
-bool readableByOwnerOnly(const std::string& path)
+// Why a password in `path` must not be used, or nothing when it may: the file is the user's own
+// and nobody else may read or change it.
+std::optional<std::string> passwordRefusal(const std::string& path)
 {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0)
-        return false;
-    return st.st_uid == geteuid() && (st.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+        return "the file cannot be examined";
+    struct stat link {};
+    const bool isLink = lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+    if (st.st_uid != geteuid())
+        return isLink ? "it is a link to a file of another user" : "the file belongs to another user";
+    if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        return "other users may read the file (chmod 600 makes it private)";
+    return std::nullopt;
 }
+
+// Longer than any path the system opens: the engine would fail on it with a text of its own
+// internals.
+constexpr std::size_t kMaxDatabaseName = 4095;
 
 } // namespace
 
@@ -60,9 +75,19 @@ NamedConnection readNamedConnection(const std::string& name)
     c.params.database = ini.readString(name, "Database");
     if (c.params.database.empty())
         throw std::runtime_error("The connection '" + name + "' in " + file + " names no database (key Database)");
+    if (c.params.database.size() > kMaxDatabaseName)
+        throw std::runtime_error("The connection '" + name + "' in " + file + " names a database of " +
+                                 std::to_string(c.params.database.size()) + " bytes (key Database); at most " +
+                                 std::to_string(kMaxDatabaseName) + " are allowed");
     c.params.user = ini.readString(name, "User_Name");
-    if (readableByOwnerOnly(file))
-        c.params.password = ini.readString(name, "Password");
+    c.params.password = ini.readString(name, "Password");
+    if (!c.params.password.empty()) {
+        if (const std::optional<std::string> why = passwordRefusal(file)) {
+            base::wipe(c.params.password);
+            c.passwordNotUsed = "The password of the connection '" + name + "' in " + file + " was not used: " +
+                                *why + "; set ISC_PASSWORD or make the file private";
+        }
+    }
     c.params.role = ini.readString(name, "RoleName");
     std::string dialect = ini.readString(name, "SQLDialect", "3");
     c.params.dialect = dialect == "1" ? 1 : 3;

@@ -174,6 +174,10 @@ TEST(NamedConnection, EachMissingPieceGivesItsOwnError)
     test::writeFile(dir / "nodb.ini", "[tolmar]\nUser_Name=SYSDBA\n");
     setenv("VARNOK_CONNECTIONS", (dir / "nodb.ini").c_str(), 1);
     expectError("names no database");
+    // Longer than any path: the file and the key are named, not the engine's internals.
+    test::writeFile(dir / "long.ini", "[Tolmar]\nDatabase=/" + std::string(70000, 'a') + "\n");
+    setenv("VARNOK_CONNECTIONS", (dir / "long.ini").c_str(), 1);
+    expectError((dir / "long.ini").string() + " names a database of 70001 bytes (key Database)");
     test::writeFile(dir / "missing.ini", "[Tolmar]\nDatabase=" + (dir / "absent.fdb").string() + "\n");
     setenv("VARNOK_CONNECTIONS", (dir / "missing.ini").c_str(), 1);
     expectError("absent.fdb");
