@@ -51,6 +51,9 @@ ClientDataSet::ClientDataSet(QString name)
 
 ClientDataSet::~ClientDataSet()
 {
+    setMaster(nullptr, {});
+    for (ClientDataSet* d : details_)
+        d->master_ = nullptr;
     for (DataSource* s : sources_) {
         s->dataSet_ = nullptr;
         s->state_ = DataSetState::Inactive;
@@ -467,10 +470,15 @@ void ClientDataSet::storeFieldValue(Field& f, const Value& v)
         }
         validating_.pop_back();
     }
-    buffer_[static_cast<std::size_t>(f.index())] = v;
+    Value& stored = buffer_[static_cast<std::size_t>(f.index())];
+    Value old = stored;
+    stored = v;
     modified_ = true;
     notifyFieldChanged(&f);
     notifyRowUpdated(current_);
+    for (ClientDataSet* d : details_)
+        if (d->masterKey_.compare(f.fieldName(), Qt::CaseInsensitive) == 0 && !(old == v))
+            d->restampKey(old, v);
 }
 
 void ClientDataSet::post()
@@ -479,7 +487,15 @@ void ClientDataSet::post()
     if (!isEditing(state_))
         throw DataSetError(name_, msg::notEditing());
     fire(beforePost);
+    if (!details_.empty()) {
+        for (ClientDataSet* d : details_)
+            if (d->active())
+                d->checkBrowseMode();
+    }
     checkRequiredFields();
+    const bool storing = !details_.empty();
+    if (storing)
+        storeWithDetails();
     Row* r = currentRow();
     if (state_ == DataSetState::Insert) {
         r->values = std::move(buffer_);
@@ -495,6 +511,14 @@ void ClientDataSet::post()
         r->values = std::move(buffer_);
         logRow(r);
         indexAdd(r);
+    }
+    if (storing && r->logged) {
+        // The server holds the row now: it is what a later cancel returns to.
+        log_.erase(std::remove(log_.begin(), log_.end(), r), log_.end());
+        r->logged = false;
+        r->status = Row::Status::Unchanged;
+        r->original.reset();
+        r->seq = nextSeq_++;
     }
     buffer_.clear();
     modified_ = false;
@@ -666,18 +690,6 @@ std::optional<ClientDataSet::PendingChange> ClientDataSet::pendingChange() const
     return PendingChange{Change::Op::Modify, asRead, buffer_};
 }
 
-void ClientDataSet::markCurrentRowStored()
-{
-    Row* r = currentRow();
-    if (!r || !r->logged)
-        return;
-    log_.erase(std::remove(log_.begin(), log_.end(), r), log_.end());
-    r->logged = false;
-    r->status = Row::Status::Unchanged;
-    r->original.reset();
-    r->seq = nextSeq_++;
-}
-
 void ClientDataSet::checkRequiredFields() const
 {
     if (!isEditing(state_))
@@ -734,6 +746,92 @@ void ClientDataSet::cancelUpdates()
     bof_ = current_ <= 0;
     eof_ = rows_.empty();
     notifyDataSetChanged();
+}
+
+// --- master and detail ----------------------------------------------------------------------
+
+void ClientDataSet::setMaster(ClientDataSet* master, const QString& keyField)
+{
+    if (master_) {
+        auto& d = master_->details_;
+        d.erase(std::remove(d.begin(), d.end(), this), d.end());
+    }
+    master_ = master;
+    masterKey_ = master ? keyField : QString();
+    if (master_ && std::find(master_->details_.begin(), master_->details_.end(), this) == master_->details_.end())
+        master_->details_.push_back(this);
+}
+
+void ClientDataSet::restampKey(const Value& from, const Value& to)
+{
+    if (!active())
+        return;
+    Field* kf = findField(masterKey_);
+    if (!kf)
+        return;
+    const std::size_t k = static_cast<std::size_t>(kf->index());
+    bool any = false;
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        Row* r = rows_[i].get();
+        if (static_cast<int>(i) == current_ && isEditing(state_) && sameKey(buffer_[k], from, kf->kind())) {
+            buffer_[k] = to; // a line still being edited or inserted keeps up with its document
+            any = true;
+        }
+        if (r == insertedRow_ || !sameKey(r->values[k], from, kf->kind()))
+            continue;
+        indexRemove(r);
+        if (r->status == Row::Status::Unchanged) {
+            r->original = std::make_unique<std::vector<Value>>(r->values);
+            r->status = Row::Status::Modified;
+        }
+        r->values[k] = to;
+        logRow(r);
+        indexAdd(r);
+        any = true;
+    }
+    if (any)
+        notifyDataSetChanged();
+}
+
+void ClientDataSet::storeWithDetails()
+{
+    if (!provider_)
+        throw DataSetError(name_, msg::noProvider());
+    for (int attempt = 1;; ++attempt) {
+        std::unique_ptr<TransactionGuard> transaction = provider_->startTransaction();
+        auto forgetSent = [this] {
+            for (ClientDataSet* d : details_) {
+                d->sentCount_ = 0;
+                d->sentRefused_.clear();
+            }
+        };
+        try {
+            fire(beforeStore);
+            for (ClientDataSet* d : details_)
+                if (d->active())
+                    d->sendUpdates(0);
+            if (std::optional<PendingChange> change = pendingChange()) {
+                std::vector<Change> changes{{change->op, &change->original, &change->current}};
+                ApplyResult r = provider_->applyUpdates(openedCommand_, fieldDefs(), changes, 0);
+                if (!r.committed || r.refusals > 0)
+                    throw ApplyError(r.reason, r.refusals, r.codes);
+            }
+            transaction->commit();
+        } catch (const ApplyError& e) {
+            transaction.reset();
+            forgetSent();
+            if (onStoreRefused && onStoreRefused(*this, e, attempt))
+                continue;
+            throw;
+        } catch (...) {
+            transaction.reset();
+            forgetSent();
+            throw;
+        }
+        for (ClientDataSet* d : details_)
+            d->mergeSentUpdates();
+        return;
+    }
 }
 
 // --- finding ----------------------------------------------------------------------------------

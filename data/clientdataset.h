@@ -15,6 +15,7 @@
 
 namespace varnok::data {
 
+class ApplyError;
 class DataSource;
 
 enum class DataSetState { Inactive, Browse, Edit, Insert };
@@ -120,27 +121,26 @@ public:
     /// Every row back to how it was last fetched or applied.
     void cancelUpdates();
 
-    /// Applying in two steps, for changes of several datasets that must reach the server in one
-    /// transaction: sendUpdates writes the log through the provider (into the connection's
-    /// running transaction) and keeps it; after the transaction commits, mergeSentUpdates drops
-    /// what was sent from the log. When the transaction is rolled back instead, the log is
-    /// simply kept: nothing was lost. sendUpdates throws ApplyError like applyUpdates.
-    int sendUpdates(int maxErrors);
-    void mergeSentUpdates();
+    // --- master and detail ------------------------------------------------------------------
+    /// Makes this dataset a detail of `master` (null: of none): its rows belong to the
+    /// master's row whose `keyField` they carry, a column of both. While the master is edited,
+    /// a change of its key is written into every detail row that carried the old one. Posting
+    /// a master that has details stores, in one transaction of the master's provider (the
+    /// details' providers work on its connection): its details' edits are ended, beforeStore
+    /// runs, the details' change logs and then the master's row are written, and the
+    /// transaction commits. Only then do the logs drop what was written and the master's row
+    /// count as stored; a refusal or an error rolls everything back, leaves every change in
+    /// both datasets and refuses the post (onStoreRefused may first ask to store again).
+    void setMaster(ClientDataSet* master, const QString& keyField);
+    ClientDataSet* master() const { return master_; }
+    const QString& masterKey() const { return masterKey_; }
 
-    /// The change that posting the row being edited or inserted would log, for writing it to
-    /// the server ahead of the post; null outside edit and insert, or when nothing changed.
-    struct PendingChange {
-        Change::Op op;
-        std::vector<Value> original;
-        std::vector<Value> current;
-    };
-    std::optional<PendingChange> pendingChange() const;
-    /// After a post whose change the server already holds: the current row leaves the log.
-    void markCurrentRowStored();
-    /// Throws "Field '%s' must have a value" for the first required field of the row being
-    /// edited that is empty.
-    void checkRequiredFields() const;
+    /// Of a master: inside the transaction of its post, before anything is written (a form
+    /// holds a row there, or takes a free key).
+    Event beforeStore;
+    /// Of a master: after a store was refused and rolled back; `attempt` counts from 1. True
+    /// stores again (a form that took another key for the row); false refuses the post.
+    std::function<bool(ClientDataSet&, const ApplyError&, int attempt)> onStoreRefused;
 
     // --- finding --------------------------------------------------------------------------
     /// Makes the first row whose field equals `value` exactly current; afterScroll runs when
@@ -191,6 +191,18 @@ private:
     void storeFieldValue(Field& f, const Value& v);
     const Value& fieldValue(const Field& f) const;
     void fire(const Event& e) { if (e) e(*this); }
+    // Writing the log into the running transaction and dropping it after the commit.
+    struct PendingChange {
+        Change::Op op;
+        std::vector<Value> original;
+        std::vector<Value> current;
+    };
+    std::optional<PendingChange> pendingChange() const;
+    int sendUpdates(int maxErrors);
+    void mergeSentUpdates();
+    void checkRequiredFields() const;
+    void storeWithDetails();
+    void restampKey(const Value& from, const Value& to);
     void buildRows(std::vector<std::vector<Value>> rows);
     void clearRows();
     void logRow(Row* row);
@@ -244,6 +256,9 @@ private:
     int disableCount_ = 0;
     bool pendingChange_ = false;
     std::vector<DataSource*> sources_;
+    ClientDataSet* master_ = nullptr;
+    QString masterKey_;
+    std::vector<ClientDataSet*> details_;
 
     struct LookupIndex {
         int field;

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,15 @@ struct ApplyResult {
     std::vector<std::intptr_t> codes; ///< the server's error codes for it, when it gave any
 };
 
+/// A transaction that several applies share (a master's change and its details'); rolled back
+/// when it goes without a commit. While it runs, every apply of the providers on its
+/// connection goes into it.
+class TransactionGuard {
+public:
+    virtual ~TransactionGuard() = default;
+    virtual void commit() = 0;
+};
+
 /// Packs the rows of a statement for a client dataset and writes a client dataset's changes
 /// back to the table the statement reads from.
 class Provider {
@@ -55,6 +65,9 @@ public:
     /// not, rolls back otherwise.
     virtual ApplyResult applyUpdates(const QString& commandText, const std::vector<FieldDef>& fields,
                                      const std::vector<Change>& changes, int maxErrors) = 0;
+    /// Starts a transaction on the provider's connection for applies that must stand or fall
+    /// together.
+    virtual std::unique_ptr<TransactionGuard> startTransaction() = 0;
 };
 
 } // namespace varnok::data

@@ -56,6 +56,35 @@ void whereAllColumns(std::string& sql, std::vector<Value>& params, const std::ve
     }
 }
 
+// The connection's explicit transaction, rolled back unless committed.
+class ConnectionTransaction : public TransactionGuard {
+public:
+    explicit ConnectionTransaction(Connection& c)
+        : connection_(c)
+    {
+        connection_.startTransaction();
+    }
+    ~ConnectionTransaction() override
+    {
+        if (committed_)
+            return;
+        try {
+            connection_.rollback();
+        } catch (...) {
+            // The server is gone or refused the rollback: it keeps nothing of the transaction.
+        }
+    }
+    void commit() override
+    {
+        connection_.commit();
+        committed_ = true;
+    }
+
+private:
+    Connection& connection_;
+    bool committed_ = false;
+};
+
 } // namespace
 
 SqlProvider::SqlProvider(Connection& connection, QString designSql, bool allowCommandText, QString componentName)
@@ -198,6 +227,11 @@ ApplyResult SqlProvider::applyUpdates(const QString& commandText, const std::vec
         throw;
     }
     return result;
+}
+
+std::unique_ptr<TransactionGuard> SqlProvider::startTransaction()
+{
+    return std::make_unique<ConnectionTransaction>(connection_);
 }
 
 } // namespace varnok::data

@@ -256,6 +256,12 @@ void TFormVarnok::bindData()
         CDS_PTMasterEMPLOYEE_IDValidate();
     };
     CDS_PTSUB.onNewRecord = [this](data::ClientDataSet&) { CDS_PTSUBNewRecord(); };
+    // A document and its lines are one unit: posting it stores both in one transaction.
+    CDS_PTSUB.setMaster(&CDS_PTMaster, kNumber);
+    CDS_PTMaster.beforeStore = [this](data::ClientDataSet&) { holdDocument(); };
+    CDS_PTMaster.onStoreRefused = [this](data::ClientDataSet&, const data::ApplyError& e, int attempt) {
+        return numberTakenMeanwhile(e, attempt);
+    };
 
     DataSource1.setDataSet(&CDS_PTMaster);
     DS_PTSUB.setDataSet(&CDS_PTSUB);
@@ -438,87 +444,41 @@ void TFormVarnok::CDS_PTMasterBeforePost()
         QString date = CDS_PTMaster.fieldByName(kDate).asString();
         CDS_PTMaster.fieldByName(kNumber).setAsString(GetNewBillID(kTable, kNumber, kDate, date));
     }
-    storeDocument();
+    // Going to the first line ends a line still being edited; the lines took the number above
+    // as it was given. The dataset layer then stores the document with its lines.
+    CDS_PTSUB.first();
 }
 
-void TFormVarnok::storeDocument()
+void TFormVarnok::holdDocument()
 {
     data::Field& number = CDS_PTMaster.fieldByName(kNumber);
-    const bool inserting = CDS_PTMaster.state() == data::DataSetState::Insert;
-    constexpr int kAttempts = 50;
-    for (int attempt = 1;; ++attempt) {
-        if (inserting) {
-            // Lines belong to a document by its number alone: never store a number another
-            // document holds (posted meanwhile elsewhere, or kept by a re-dated document).
-            QString free = firstFreeBillId(SQLQuery1, kTable, kNumber, number.asString());
-            if (free != number.asString())
-                number.setAsString(free);
-        }
-
-        // Every line carries the document's number; the grid is not repainted line by line.
-        CDS_PTSUB.first();
-        {
-            data::ControlsDisabled held(CDS_PTSUB);
-            data::Field& lineNumber = CDS_PTSUB.fieldByName(kNumber);
-            data::Value value = number.value();
-            while (!CDS_PTSUB.eof()) {
-                CDS_PTSUB.edit();
-                lineNumber.setValue(value);
-                CDS_PTSUB.post();
-                CDS_PTSUB.next();
-            }
-        }
-        CDS_PTMaster.checkRequiredFields();
-
-        // Lines and header in one transaction: the server holds all of the document or none.
-        SQLConnection1.startTransaction();
-        try {
-            if (!inserting) {
-                // The header is held first, so that no other workstation can delete the
-                // document (and its lines) while its lines are written; a document deleted
-                // meanwhile is not posted.
-                SQLQuery1.setSql(QStringLiteral("select MASTERBILLID from PT_MASTER where MASTERBILLID = ? with lock"),
-                                 {number.value()});
-                SQLQuery1.open();
-                if (SQLQuery1.isEmpty())
-                    throw data::ApplyError("PT_MASTER: Record not found or changed by another user", 1);
-            }
-            CDS_PTSUB.sendUpdates(0);
-            if (auto change = CDS_PTMaster.pendingChange()) {
-                std::vector<data::Change> changes{{change->op, &change->original, &change->current}};
-                data::ApplyResult r = DSP_PTMaster.applyUpdates({}, CDS_PTMaster.fieldDefs(), changes, 0);
-                if (!r.committed || r.refusals > 0)
-                    throw data::ApplyError(r.reason, r.refusals, r.codes);
-            }
-            SQLConnection1.commit();
-        } catch (const data::ApplyError& e) {
-            try {
-                SQLConnection1.rollback();
-            } catch (...) {
-            }
-            bool numberTaken = e.hasCode(kUniqueKeyViolation) || e.hasCode(kNoDuplicates);
-            if (inserting && numberTaken && attempt < kAttempts)
-                continue; // another workstation took it meanwhile: the next free one
-            throw;
-        } catch (...) {
-            try {
-                SQLConnection1.rollback();
-            } catch (...) {
-            }
-            throw;
-        }
-        CDS_PTSUB.mergeSentUpdates();
-        headerStored_ = true;
+    if (CDS_PTMaster.state() == data::DataSetState::Insert) {
+        // Lines belong to a document by its number alone: never store a number another
+        // document holds (posted meanwhile elsewhere, or kept by a re-dated document).
+        QString free = firstFreeBillId(SQLQuery1, kTable, kNumber, number.asString());
+        if (free != number.asString())
+            number.setAsString(free);
         return;
     }
+    // The header is held first, so that no other workstation can delete the document (and its
+    // lines) while its lines are written; a document deleted meanwhile is not posted.
+    SQLQuery1.setSql(QStringLiteral("select MASTERBILLID from PT_MASTER where MASTERBILLID = ? with lock"),
+                     {number.value()});
+    SQLQuery1.open();
+    if (SQLQuery1.isEmpty())
+        throw data::ApplyError("PT_MASTER: Record not found or changed by another user", 1);
+}
+
+bool TFormVarnok::numberTakenMeanwhile(const data::ApplyError& e, int attempt) const
+{
+    constexpr int kAttempts = 50;
+    bool taken = e.hasCode(kUniqueKeyViolation) || e.hasCode(kNoDuplicates);
+    // Another workstation took the number meanwhile: the store runs again with the next free one.
+    return CDS_PTMaster.state() == data::DataSetState::Insert && taken && attempt < kAttempts;
 }
 
 void TFormVarnok::CDS_PTMasterAfterPost()
 {
-    if (headerStored_) {
-        headerStored_ = false;
-        CDS_PTMaster.markCurrentRowStored();
-    }
     CDS_PTMaster.applyUpdates(0);
 }
 

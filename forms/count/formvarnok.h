@@ -2,6 +2,7 @@
 
 #include "data/clientdataset.h"
 #include "data/datasource.h"
+#include "data/errors.h"
 #include "data/sql/connection.h"
 #include "data/sql/sqlprovider.h"
 #include "data/sql/sqlquery.h"
@@ -135,13 +136,13 @@ private:
     void loadLines();
     /// Fills a combo box with the first column of every row of `sql`.
     void fillPickList(platform::DBComboBox* box, const QString& sql);
-    /// Writes the lines and the header being posted in one transaction, under a number no
-    /// other document holds.
-    void storeDocument();
+    /// Inside the post's transaction: a new document takes a number no other document holds,
+    /// an edited one holds its header on the server.
+    void holdDocument();
+    bool numberTakenMeanwhile(const data::ApplyError& e, int attempt) const;
     void generateLines();
     void importTerminalRecords();
 
-    bool headerStored_ = false;
     data::Value deletedNumber_;
     data::Value linesNumber_; // the document whose lines CDS_PTSUB holds
 };

@@ -1,0 +1,193 @@
+// A master dataset and its detail stored as one unit on a real database.
+#include "data/errors.h"
+#include "data/sql/sqlquery.h"
+#include "tests/data/firebird/support/fbtest.h"
+#include "tests/data/sql/sqlfixture.h"
+#include "tests/support/qtgtest.h"
+
+#include <gtest/gtest.h>
+
+using namespace varnok;
+using test::big5;
+
+namespace {
+
+struct Document {
+    std::string path = test::freshDatabase("masterdetail");
+    test::ConnectionsFile file{path};
+    data::Connection conn;
+    data::Connection other{QStringLiteral("Other")}; // another workstation
+    data::SqlProvider masterProvider{conn, QStringLiteral("select MASTERBILLID, BILL_DATE from PT_MASTER"), false};
+    data::SqlProvider lineProvider{conn, QStringLiteral("select MASTERBILLID, PROD_ID from PT_SUB"), true};
+    data::ClientDataSet master{QStringLiteral("M")};
+    data::ClientDataSet lines{QStringLiteral("L")};
+
+    Document()
+    {
+        conn.open();
+        other.open();
+        master.addField(data::FieldDef::text("MASTERBILLID", 20, {}, true));
+        master.addField(data::FieldDef::text("BILL_DATE", 10));
+        lines.addField(data::FieldDef::text("MASTERBILLID", 20));
+        lines.addField(data::FieldDef::text("PROD_ID", 20));
+        master.setProvider(&masterProvider);
+        lines.setProvider(&lineProvider);
+        lines.setMaster(&master, QStringLiteral("MASTERBILLID"));
+        master.open();
+    }
+    void loadLines(const char* number)
+    {
+        lines.close();
+        lines.setCommandText(QStringLiteral("select MASTERBILLID, PROD_ID from PT_SUB where MASTERBILLID = ?"),
+                             {big5(number)});
+        lines.open();
+    }
+    void line(const char* product)
+    {
+        lines.append();
+        lines.fieldByName("MASTERBILLID").setValue(master.fieldByName("MASTERBILLID").value());
+        lines.fieldByName("PROD_ID").setAsString(QString::fromUtf8(product));
+    }
+    // What the other workstation sees.
+    int count(const char* sql, const char* number)
+    {
+        data::SqlQuery q(other, "Q");
+        q.setSql(QString::fromUtf8(sql), {big5(number)});
+        q.open();
+        return static_cast<int>(q.fieldValue(QStringLiteral("N")).toInt());
+    }
+    int headers(const char* n) { return count("select count(*) as N from PT_MASTER where MASTERBILLID = ?", n); }
+    int linesOf(const char* n) { return count("select count(*) as N from PT_SUB where MASTERBILLID = ?", n); }
+    void exec(const char* sql, const char* number)
+    {
+        data::SqlQuery q(other, "Q");
+        q.setSql(QString::fromUtf8(sql), {big5(number)});
+        q.execSql();
+    }
+};
+
+} // namespace
+
+TEST(MasterDetail, PostingTheMasterStoresItWithItsLinesInOneTransaction)
+{
+    Document d;
+    bool heldInTransaction = false;
+    d.master.beforeStore = [&](data::ClientDataSet&) { heldInTransaction = d.conn.inTransaction(); };
+    d.master.append();
+    d.master.fieldByName("MASTERBILLID").setAsString("D1");
+    d.loadLines("D1");
+    d.line("P1");
+    d.line("P2"); // still being inserted: the post ends it
+    d.master.post();
+
+    EXPECT_TRUE(heldInTransaction);
+    EXPECT_FALSE(d.conn.inTransaction());
+    EXPECT_EQ(d.headers("D1"), 1);
+    EXPECT_EQ(d.linesOf("D1"), 2);
+    // Both logs are empty once the server holds everything: an apply sends nothing more.
+    EXPECT_EQ(d.master.changeCount(), 0);
+    EXPECT_EQ(d.lines.changeCount(), 0);
+    EXPECT_EQ(d.master.applyUpdates(0), 0);
+    EXPECT_EQ(d.headers("D1"), 1);
+}
+
+TEST(MasterDetail, ARefusalKeepsEveryChangeOfBothAndTheServerNone)
+{
+    Document d;
+    d.exec("insert into PT_MASTER (MASTERBILLID) values (?)", "D1"); // taken elsewhere
+    d.master.close();
+    d.master.open();
+    d.master.append();
+    d.master.fieldByName("MASTERBILLID").setAsString("D1");
+    d.master.fieldByName("BILL_DATE").setAsString("2026/12/22");
+    d.loadLines("D1");
+    d.line("P1");
+    d.line("P2");
+    d.lines.post();
+    // The lines go first; the header is refused: the lines written before it go too.
+    EXPECT_THROW(d.master.post(), data::ApplyError);
+    EXPECT_FALSE(d.conn.inTransaction());
+    EXPECT_EQ(d.linesOf("D1"), 0);
+    EXPECT_EQ(d.master.state(), data::DataSetState::Insert);
+    EXPECT_EQ(d.master.fieldByName("BILL_DATE").asString(), "2026/12/22");
+    EXPECT_EQ(d.lines.changeCount(), 2);
+
+    // Another number, written into the lines as it is given, and the same post goes through.
+    d.master.fieldByName("MASTERBILLID").setAsString("D2");
+    EXPECT_EQ(d.lines.fieldByName("MASTERBILLID").asString(), "D2");
+    d.master.post();
+    EXPECT_EQ(d.headers("D2"), 1);
+    EXPECT_EQ(d.linesOf("D2"), 2);
+    EXPECT_EQ(d.linesOf("D1"), 0);
+}
+
+TEST(MasterDetail, ARefusedStoreRunsAgainWhenTheFormTakesAnotherKey)
+{
+    Document d;
+    d.exec("insert into PT_MASTER (MASTERBILLID) values (?)", "D1");
+    d.exec("insert into PT_MASTER (MASTERBILLID) values (?)", "D2");
+    std::vector<int> attempts;
+    d.master.onStoreRefused = [&](data::ClientDataSet& m, const data::ApplyError&, int attempt) {
+        attempts.push_back(attempt);
+        EXPECT_FALSE(d.conn.inTransaction()); // rolled back before the form is asked
+        m.fieldByName("MASTERBILLID").setAsString(QStringLiteral("D%1").arg(attempt + 1));
+        return attempt < 5;
+    };
+    d.master.append();
+    d.master.fieldByName("MASTERBILLID").setAsString("D1");
+    d.loadLines("D1");
+    d.line("P1");
+    d.master.post();
+    EXPECT_EQ(attempts, (std::vector<int>{1, 2}));
+    EXPECT_EQ(d.master.fieldByName("MASTERBILLID").asString(), "D3");
+    EXPECT_EQ(d.linesOf("D3"), 1);
+    EXPECT_EQ(d.linesOf("D1") + d.linesOf("D2"), 0);
+}
+
+TEST(MasterDetail, AChangedKeyIsWrittenIntoTheLinesThatCarriedTheOldOne)
+{
+    Document d;
+    d.exec("insert into PT_MASTER (MASTERBILLID) values (?)", "D1");
+    d.exec("insert into PT_SUB (MASTERBILLID, PROD_ID) values (?, 'S1')", "D1");
+    d.master.close();
+    d.master.open();
+    d.loadLines("D1");
+    d.master.edit();
+    d.line("P1");
+    d.lines.post();
+    d.lines.append();
+    d.lines.fieldByName("MASTERBILLID").setAsString("ELSEWHERE"); // a line of no document here
+    d.lines.fieldByName("PROD_ID").setAsString("X");
+    d.line("P2"); // being inserted while the key changes
+    d.master.fieldByName("MASTERBILLID").setAsString("D9");
+    std::map<QString, QString> numberOf;
+    for (int r = 0; r < d.lines.recordCount(); ++r)
+        numberOf[data::fromBig5(d.lines.cell(r, 1).bytes())] = data::fromBig5(d.lines.cell(r, 0).bytes());
+    EXPECT_EQ(numberOf, (std::map<QString, QString>{{"S1", "D9"}, {"P1", "D9"}, {"P2", "D9"}, {"X", "ELSEWHERE"}}));
+    // The stored line is found by its old number and moves with the document.
+    d.master.post();
+    EXPECT_EQ(d.headers("D1"), 0);
+    EXPECT_EQ(d.linesOf("D1"), 0);
+    EXPECT_EQ(d.linesOf("D9"), 3);
+}
+
+TEST(MasterDetail, EitherEndOfTheLinkMayGoFirst)
+{
+    data::ClientDataSet outer;
+    {
+        data::ClientDataSet detail;
+        detail.setMaster(&outer, QStringLiteral("K"));
+    }
+    outer.addField(data::FieldDef::text("K", 4));
+    outer.loadData(outer.fieldDefs(), {});
+    outer.append();
+    outer.fieldByName("K").setAsString("A"); // no detail left to tell
+    outer.cancel();
+
+    auto detail = std::make_unique<data::ClientDataSet>();
+    {
+        data::ClientDataSet master;
+        detail->setMaster(&master, QStringLiteral("K"));
+    }
+    EXPECT_EQ(detail->master(), nullptr);
+}
