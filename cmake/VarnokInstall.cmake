@@ -6,7 +6,7 @@ set(VARNOK_HOST_DESTINATION "." CACHE STRING "The host folder, relative to the i
 
 install(TARGETS varnok-host varnok-rptdlg varnok-db varnok-demo cdstool
         RUNTIME DESTINATION ${VARNOK_HOST_DESTINATION})
-install(TARGETS VARNOK PT600Dll LIBRARY DESTINATION ${VARNOK_HOST_DESTINATION})
+install(TARGETS VARNOK PTRESULT PT600Dll LIBRARY DESTINATION ${VARNOK_HOST_DESTINATION})
 install(FILES ${PROJECT_SOURCE_DIR}/demo/terminal-upload.csv
               ${PROJECT_SOURCE_DIR}/docs/terminal.md
               ${PROJECT_SOURCE_DIR}/install/Halvane.ini.example

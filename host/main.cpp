@@ -1,5 +1,6 @@
-// The host program: loads the module from its own folder, calls ShowForm and unloads it.
-//   varnok-host                    open the count window
+// The host program: loads a module from its own folder, calls ShowForm and unloads it.
+//   varnok-host                    open the count window (module VARNOK)
+//   varnok-host --module PTRESULT  open the count-results window instead
 //   varnok-host --screenshot FILE  render the window offscreen into FILE (PNG) and close it
 #include <dlfcn.h>
 #include <unistd.h>
@@ -25,8 +26,19 @@ std::string programFolder()
 
 int usage()
 {
-    std::fprintf(stderr, "usage: varnok-host [--screenshot FILE]\n");
+    std::fprintf(stderr, "usage: varnok-host [--module NAME] [--screenshot FILE]\n");
     return 2;
+}
+
+// A module is named by its stem alone, so nothing but a library of the host folder loads.
+bool plainModuleName(const char* name)
+{
+    if (!*name)
+        return false;
+    for (const char* c = name; *c; ++c)
+        if (!((*c >= 'A' && *c <= 'Z') || (*c >= 'a' && *c <= 'z') || (*c >= '0' && *c <= '9') || *c == '_'))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -34,9 +46,12 @@ int usage()
 int main(int argc, char** argv)
 {
     const char* screenshot = nullptr;
+    const char* moduleName = "VARNOK";
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--screenshot") == 0 && i + 1 < argc)
             screenshot = argv[++i];
+        else if (std::strcmp(argv[i], "--module") == 0 && i + 1 < argc && plainModuleName(argv[i + 1]))
+            moduleName = argv[++i];
         else
             return usage();
     }
@@ -50,7 +65,7 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    std::string module = programFolder() + "VARNOK.so";
+    std::string module = programFolder() + moduleName + ".so";
     void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         std::fprintf(stderr, "varnok-host: cannot load %s: %s\n", module.c_str(), dlerror());

@@ -34,11 +34,12 @@ namespace {
 
 constexpr int kMaxPatternBytes = 1024;
 
-// The connection of the count window, found by the window's component name.
+// The connection of the count window, found by the window's component name; the count-results
+// window searches the same documents over a connection of its own.
 data::Connection& countWindowConnection()
 {
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->objectName() != QStringLiteral("FormVarnok"))
+        if (w->objectName() != QStringLiteral("FormVarnok") && w->objectName() != QStringLiteral("FormPtResult"))
             continue;
         if (auto* form = qobject_cast<TFormBaseData*>(w))
             if (data::Connection* c = form->findConnection(QStringLiteral("SQLConnection1")))

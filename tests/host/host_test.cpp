@@ -33,7 +33,7 @@ struct HostFolder {
     varnok::test::TempDir dir{"varnok host"};
     HostFolder()
     {
-        for (const char* f : {"varnok-host", "VARNOK.so", "varnok-demo"})
+        for (const char* f : {"varnok-host", "VARNOK.so", "PTRESULT.so", "varnok-demo"})
             fs::copy_file(fs::path(VARNOK_BIN_DIR) / f, dir / f);
     }
     int layOut() const { return std::system(("'" + (dir / "varnok-demo").string() + "' '" + dir.path().string() + "' >/dev/null").c_str()); }
@@ -51,6 +51,19 @@ TEST(Host, ScreenshotRendersTheWindowOffscreen)
     EXPECT_EQ(r.exitCode, 0) << r.output;
     QImage image(QString::fromStdString(png));
     EXPECT_EQ(image.size(), QSize(792, 487));
+}
+
+TEST(Host, TheModuleOptionOpensTheCountResultsWindow)
+{
+    HostFolder h;
+    ASSERT_EQ(h.layOut(), 0);
+    std::string png = (h.dir / "results.png").string();
+    RunResult r = run("env -u DISPLAY -u WAYLAND_DISPLAY " + h.host() + " --module PTRESULT --screenshot '" + png + "'");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(QImage(QString::fromStdString(png)).size(), QSize(980, 600));
+    // Only a plain stem names a module: nothing outside the host folder loads.
+    for (const char* bad : {"../VARNOK", "", "a/b"})
+        EXPECT_EQ(run(h.host() + " --module '" + bad + "'").exitCode, 2) << bad;
 }
 
 TEST(Host, WithoutADisplayItSaysSoInsteadOfCrashing)

@@ -83,9 +83,12 @@ struct User {
 
 } // namespace
 
-TEST(Module, ExportsOnlyShowForm)
+class ModuleExports : public ::testing::TestWithParam<const char*> {};
+
+// The count window's module and the count-results window's each export one symbol.
+TEST_P(ModuleExports, OnlyShowForm)
 {
-    std::string cmd = "nm -D --defined-only '" + modulePath + "'";
+    std::string cmd = "nm -D --defined-only '" + hostFolder + "/" + GetParam() + "'";
     FILE* p = popen(cmd.c_str(), "r");
     ASSERT_TRUE(p);
     char line[512];
@@ -99,6 +102,9 @@ TEST(Module, ExportsOnlyShowForm)
     pclose(p);
     EXPECT_EQ(symbols, std::vector<std::string>{"ShowForm"});
 }
+
+INSTANTIATE_TEST_SUITE_P(Modules, ModuleExports, ::testing::Values("VARNOK.so", "PTRESULT.so"),
+                         [](const auto& info) { return std::string(info.param).substr(0, std::string(info.param).find('.')); });
 
 TEST(Module, LoadingAndUnloadingTouchesNothing)
 {

@@ -24,7 +24,9 @@ int main(int argc, char** argv)
         if (!fs::exists(host / "dbxconnections.ini"))
             varnok::hostkit::writeConnections((host / "dbxconnections.ini").string(), database);
         if (!fs::exists(host / "Power.dat"))
-            varnok::hostkit::writePermissionTable((host / "Power.dat").string(), {{"FormVarnok"}});
+            // The demo's user may do everything, the count-results window's manager rights too.
+            varnok::hostkit::writePermissionTable((host / "Power.dat").string(),
+                                                  {{"FormVarnok"}, {"FormPtResult"}, {"FormPtResultMgr"}});
         if (!fs::exists(host / "Halvane.ini"))
             varnok::hostkit::writeWorkstationSettings((host / "Halvane.ini").string(), "E001", "S01", "W01");
         return 0;

@@ -1,0 +1,544 @@
+#include "forms/results/formptresult.h"
+
+#include "data/textcodec.h"
+#include "documents/results/adjustment.h"
+#include "documents/results/scan.h"
+#include "forms/count/clock.h"
+#include "forms/results/linesmodel.h"
+#include "forms/results/countgrid.h"
+#include "forms/search/getdata.h"
+#include "platform/command.h"
+#include "platform/dbcontrols.h"
+#include "platform/eabort.h"
+#include "platform/messages.h"
+#include "platform/os.h"
+#include "settings/hostfolder.h"
+#include "settings/sidefiles.h"
+#include "settings/workstation.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace varnok::forms {
+
+namespace results = documents::results;
+
+const char* const TFormPtResult::kManagerRow = "FormPtResultMgr";
+
+namespace {
+
+std::string currentUser;
+
+QLabel* label(QWidget* parent, const QString& text)
+{
+    auto* l = new QLabel(text, parent);
+    l->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return l;
+}
+
+QPushButton* button(QWidget* parent, const char* name, const QString& caption)
+{
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+std::optional<double> numberOf(const QLineEdit* edit)
+{
+    const QString t = edit->text().trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || v < 0)
+        throw std::runtime_error(QStringLiteral("容許差異「%1」不是數字..!").arg(t).toStdString());
+    return v;
+}
+
+} // namespace
+
+TFormPtResult::TFormPtResult(QWidget* parent)
+    : TFormBaseData(parent)
+{
+    setObjectName(QStringLiteral("FormPtResult"));
+    setWindowTitle(QStringLiteral("盤點結果"));
+    resize(980, 600);
+    build();
+    bindData();
+    try {
+        SQLConnection1.open("Tolmar");
+        CDS_PTMaster.open();
+    } catch (...) {
+        releaseControls();
+        throw;
+    }
+}
+
+TFormPtResult::~TFormPtResult()
+{
+    releaseControls();
+}
+
+void TFormPtResult::releaseControls()
+{
+    delete Frmgetdata;
+    CDS_PTMaster.afterScroll = nullptr;
+    CDS_PTMaster.beforeScroll = nullptr;
+    DataSource1.setDataSet(nullptr);
+    if (QWidget* focused = focusWidget())
+        focused->clearFocus();
+    for (QWidget* w : bsSkinPanel4->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        delete w;
+    GridLines = nullptr;
+}
+
+data::Connection* TFormPtResult::findConnection(const QString& name)
+{
+    return name == SQLConnection1.name() ? &SQLConnection1 : nullptr;
+}
+
+void TFormPtResult::build()
+{
+    auto* client = new QVBoxLayout(bsSkinPanel4);
+    client->setContentsMargins(6, 4, 6, 4);
+    client->setSpacing(4);
+    QWidget* p = bsSkinPanel4;
+
+    auto* header = new QHBoxLayout;
+    header->addWidget(label(p, QStringLiteral("盤點單號")));
+    EditNumber = new platform::DBEdit(QStringLiteral("EditNumber"), p);
+    header->addWidget(EditNumber);
+    header->addWidget(label(p, QStringLiteral("單據日期")));
+    EditDate = new platform::DBEdit(QStringLiteral("EditDate"), p);
+    header->addWidget(EditDate);
+    header->addWidget(label(p, QStringLiteral("分倉代號")));
+    EditStock = new platform::DBEdit(QStringLiteral("EditStock"), p);
+    header->addWidget(EditStock);
+    header->addWidget(label(p, QStringLiteral("盤點人員")));
+    EditEmployee = new platform::DBEdit(QStringLiteral("EditEmployee"), p);
+    header->addWidget(EditEmployee);
+    LabelAdjusted = new QLabel(p);
+    LabelAdjusted->setObjectName(QStringLiteral("LabelAdjusted"));
+    LabelAdjusted->setStyleSheet(QStringLiteral("color: rgb(192, 0, 0);"));
+    header->addWidget(LabelAdjusted, 1);
+    for (platform::DBEdit* e : {EditNumber, EditDate, EditStock, EditEmployee}) {
+        e->setAlwaysReadOnly(true);
+        e->setFocusPolicy(Qt::ClickFocus);
+        e->setFixedWidth(110);
+    }
+    client->addLayout(header);
+
+    auto* counting = new QHBoxLayout;
+    counting->addWidget(label(p, QStringLiteral("盤點儲位")));
+    EditLocation = new QLineEdit(p);
+    EditLocation->setObjectName(QStringLiteral("EditLocation"));
+    EditLocation->setFixedWidth(80);
+    EditLocation->setMaxLength(10);
+    counting->addWidget(EditLocation);
+    counting->addWidget(label(p, QStringLiteral("條碼/商品編號")));
+    EditScan = new QLineEdit(p);
+    EditScan->setObjectName(QStringLiteral("EditScan"));
+    EditScan->setFixedWidth(170);
+    EditScan->setPlaceholderText(QStringLiteral("條碼或 條碼*數量"));
+    counting->addWidget(EditScan);
+    LabelScan = new QLabel(p);
+    LabelScan->setObjectName(QStringLiteral("LabelScan"));
+    counting->addWidget(LabelScan, 1);
+    ButtonSave = button(p, "ButtonSave", QStringLiteral("儲存盤點F8"));
+    counting->addWidget(ButtonSave);
+    client->addLayout(counting);
+
+    auto* tools = new QHBoxLayout;
+    ComboTerminal = new QComboBox(p);
+    ComboTerminal->setObjectName(QStringLiteral("ComboTerminal"));
+    ComboTerminal->addItems({QStringLiteral("累加盤點數"), QStringLiteral("取代盤點數")});
+    tools->addWidget(ComboTerminal);
+    ButtonTerminal = button(p, "ButtonTerminal", QStringLiteral("盤點機轉入"));
+    tools->addWidget(ButtonTerminal);
+    ButtonZero = button(p, "ButtonZero", QStringLiteral("未盤設為0"));
+    tools->addWidget(ButtonZero);
+    tools->addSpacing(12);
+    ComboFilter = new QComboBox(p);
+    ComboFilter->setObjectName(QStringLiteral("ComboFilter"));
+    tools->addWidget(ComboFilter);
+    tools->addWidget(label(p, QStringLiteral("容許差異%")));
+    EditTolPercent = new QLineEdit(p);
+    EditTolPercent->setObjectName(QStringLiteral("EditTolPercent"));
+    EditTolPercent->setFixedWidth(50);
+    tools->addWidget(EditTolPercent);
+    tools->addWidget(label(p, QStringLiteral("金額")));
+    EditTolValue = new QLineEdit(p);
+    EditTolValue->setObjectName(QStringLiteral("EditTolValue"));
+    EditTolValue->setFixedWidth(60);
+    tools->addWidget(EditTolValue);
+    ButtonTolerance = button(p, "ButtonTolerance", QStringLiteral("設定"));
+    tools->addWidget(ButtonTolerance);
+    ButtonRecount = button(p, "ButtonRecount", QStringLiteral("超出者標記複盤"));
+    tools->addWidget(ButtonRecount);
+    tools->addStretch(1);
+    ComboReport = new QComboBox(p);
+    ComboReport->setObjectName(QStringLiteral("ComboReport"));
+    tools->addWidget(ComboReport);
+    ButtonAdjust = button(p, "ButtonAdjust", QStringLiteral("調整庫存"));
+    tools->addWidget(ButtonAdjust);
+    client->addLayout(tools);
+
+    GridLines = new CountGrid(p);
+    GridLines->setObjectName(QStringLiteral("GridLines"));
+    client->addWidget(GridLines, 1);
+
+    LabelTotals = new QLabel(p);
+    LabelTotals->setObjectName(QStringLiteral("LabelTotals"));
+    client->addWidget(LabelTotals);
+
+    model_ = new ResultLinesModel(lines_, this);
+    model_->onCountTyped = [this](int line, std::optional<double> shown, std::optional<double> typed) {
+        countTyped(line, shown, typed);
+    };
+    GridLines->setModel(model_);
+
+    auto command = [this](auto member) { return [this, member] { platform::runCommand(this, [this, member] { (this->*member)(); }); }; };
+    connect(ButtonSave, &QPushButton::clicked, this, [this] { platform::runCommand(this, [this] { dbSBtnSave->performClick(); }); });
+    connect(ButtonTerminal, &QPushButton::clicked, this, command(&TFormPtResult::ButtonTerminalClick));
+    connect(ButtonZero, &QPushButton::clicked, this, command(&TFormPtResult::ButtonZeroClick));
+    connect(ButtonTolerance, &QPushButton::clicked, this, command(&TFormPtResult::ButtonToleranceClick));
+    connect(ButtonRecount, &QPushButton::clicked, this, command(&TFormPtResult::ButtonRecountClick));
+    connect(ButtonAdjust, &QPushButton::clicked, this, command(&TFormPtResult::ButtonAdjustClick));
+    connect(ComboFilter, &QComboBox::currentIndexChanged, this, command(&TFormPtResult::ComboFilterChange));
+    connect(EditScan, &QLineEdit::returnPressed, this, [this] {
+        const QString text = EditScan->text();
+        EditScan->clear();
+        platform::runCommand(this, [this, text] { scan(text); });
+    });
+}
+
+void TFormPtResult::bindData()
+{
+    CDS_PTMaster.setProvider(&DSP_PTMaster);
+    CDS_PTMaster.setReadOnly(true);
+    CDS_PTMaster.afterScroll = [this](data::ClientDataSet&) { loadDocument(); };
+    CDS_PTMaster.beforeScroll = [this](data::ClientDataSet&) { keepPendingCounts(); };
+    DataSource1.setDataSet(&CDS_PTMaster);
+    EditNumber->bind(&DataSource1, QStringLiteral("MASTERBILLID"));
+    EditDate->bind(&DataSource1, QStringLiteral("BILL_DATE"));
+    EditStock->bind(&DataSource1, QStringLiteral("STOCK_ID"));
+    EditEmployee->bind(&DataSource1, QStringLiteral("EMPLOYEE_NAME"));
+}
+
+void TFormPtResult::FormCreate()
+{
+    TFormBaseData::FormCreate();
+    settings::WorkstationSettings ws =
+        settings::readWorkstationSettings(settings::sideFile(settings::kWorkstationSettingsFile));
+    currentUser = ws.userId;
+    // A blind count unless the manager's row says otherwise.
+    blind_ = GetPowerValue(QString::fromLatin1(kManagerRow), QStringLiteral("S_BROWSE")) != 1;
+    model_->setBlind(blind_);
+    ComboFilter->blockSignals(true);
+    ComboFilter->clear();
+    ComboFilter->addItem(QStringLiteral("全部明細"), static_cast<int>(results::LineFilter::All));
+    ComboFilter->addItem(QStringLiteral("只顯示未盤"), static_cast<int>(results::LineFilter::Uncounted));
+    if (!blind_) {
+        ComboFilter->addItem(QStringLiteral("只顯示差異"), static_cast<int>(results::LineFilter::Differences));
+        ComboFilter->addItem(QStringLiteral("超出容許差異"), static_cast<int>(results::LineFilter::BeyondTolerance));
+    }
+    ComboFilter->addItem(QStringLiteral("複盤明細"), static_cast<int>(results::LineFilter::Recount));
+    ComboFilter->blockSignals(false);
+    ComboReport->clear();
+    ComboReport->addItem(QStringLiteral("複盤單"), QStringLiteral("recount"));
+    if (!blind_)
+        ComboReport->addItem(QStringLiteral("差異報表"), QStringLiteral("differences"));
+    for (QWidget* w : std::initializer_list<QWidget*>{EditTolPercent, EditTolValue, ButtonTolerance, ButtonRecount,
+                                                      ButtonAdjust})
+        w->setVisible(!blind_);
+    refreshView();
+}
+
+std::string TFormPtResult::document() const
+{
+    data::Value v = CDS_PTMaster.active() && !CDS_PTMaster.isEmpty()
+                        ? CDS_PTMaster.fieldByName(QStringLiteral("MASTERBILLID")).value()
+                        : data::Value();
+    return std::string(v.bytes());
+}
+
+std::string TFormPtResult::warehouse() const
+{
+    if (!CDS_PTMaster.active() || CDS_PTMaster.isEmpty())
+        return {};
+    return std::string(CDS_PTMaster.fieldByName(QStringLiteral("STOCK_ID")).value().bytes());
+}
+
+void TFormPtResult::keepPendingCounts()
+{
+    if (!pending_.empty())
+        saveCounts();
+}
+
+void TFormPtResult::loadDocument()
+{
+    pending_.clear();
+    shownDocument_ = document();
+    if (shownDocument_.empty()) {
+        lines_.clear();
+        tolerance_ = {};
+        adjusted_ = false;
+    } else {
+        lines_.load(SQLConnection1, shownDocument_);
+        tolerance_ = results::loadTolerance(SQLConnection1, shownDocument_);
+        std::optional<results::AdjustmentRecord> applied = results::adjustmentOf(SQLConnection1, shownDocument_);
+        adjusted_ = applied.has_value();
+        LabelAdjusted->setText(applied ? QStringLiteral("已於 %1 由 %2 調整庫存")
+                                             .arg(data::fromBig5(applied->date), data::fromBig5(applied->user))
+                                       : QString());
+    }
+    if (!adjusted_)
+        LabelAdjusted->clear();
+    EditTolPercent->setText(ResultLinesModel::numberText(tolerance_.percent));
+    EditTolValue->setText(ResultLinesModel::numberText(tolerance_.value));
+    refreshView();
+}
+
+void TFormPtResult::refreshView()
+{
+    const auto filter = static_cast<results::LineFilter>(ComboFilter->currentData().toInt());
+    model_->setFilter(filter, tolerance_);
+    GridLines->setColumnWidth(model_->columnOf(ResultLinesModel::Column::Name), 200);
+    showTotals();
+}
+
+void TFormPtResult::showTotals()
+{
+    const results::Totals t = results::totals(lines_);
+    QString text = QStringLiteral("明細 %1 筆　已盤 %2 筆　未盤 %3 筆").arg(t.lines).arg(t.counted).arg(t.uncounted);
+    if (!blind_)
+        text += QStringLiteral("　差異 %1 筆　差異數量 %2　差異金額 %3（盤盈 %4，盤虧 %5）")
+                    .arg(t.differing)
+                    .arg(ResultLinesModel::numberText(t.differenceQty))
+                    .arg(t.differenceValue, 0, 'f', 2)
+                    .arg(t.gainValue, 0, 'f', 2)
+                    .arg(t.lossValue, 0, 'f', 2);
+    if (!pending_.empty())
+        text += QStringLiteral("　（%1 筆盤點未儲存）").arg(pending_.size() + static_cast<int>(pending_.newLines().size()));
+    LabelTotals->setText(text);
+}
+
+void TFormPtResult::countTyped(int line, std::optional<double> shown, std::optional<double> typed)
+{
+    checkRight(QStringLiteral("S_EDIT"));
+    if (adjusted_)
+        throw std::runtime_error(results::adjustedMessage(data::fromBig5(shownDocument_)).toStdString());
+    pending_.typed(lines_.at(line).key(), shown, typed);
+    // The line shows the count once the model takes it; the totals follow.
+    QMetaObject::invokeMethod(this, [this] { showTotals(); }, Qt::QueuedConnection);
+}
+
+void TFormPtResult::scan(const QString& text)
+{
+    checkRight(QStringLiteral("S_EDIT"));
+    if (shownDocument_.empty())
+        throw std::runtime_error(QStringLiteral("沒有盤點單據..!").toStdString());
+    if (adjusted_)
+        throw std::runtime_error(results::adjustedMessage(data::fromBig5(shownDocument_)).toStdString());
+    std::optional<results::ScanInput> input = results::parseScan(text);
+    if (!input) {
+        LabelScan->setText(text.trimmed().isEmpty() ? QString()
+                                                    : QStringLiteral("「%1」數量不是數字，未盤點").arg(text.trimmed()));
+        return;
+    }
+    results::ScanContext at{shownDocument_, warehouse(), data::toBig5(EditLocation->text().trimmed()),
+                            data::toBig5(keyInTime(now()))};
+    results::ScanResult r = results::scanCode(SQLConnection1, at, lines_, pending_, *input);
+    LabelScan->setText(r.message);
+    model_->lineChanged(r.row);
+    const int row = model_->gridRow(r.row);
+    if (row >= 0)
+        GridLines->setCurrentIndex(model_->index(row, model_->columnOf(ResultLinesModel::Column::PtQty)));
+    showTotals();
+}
+
+void TFormPtResult::saveCounts()
+{
+    if (pending_.empty())
+        return;
+    const int saved = pending_.size();
+    results::saveCounts(SQLConnection1, shownDocument_, currentUser, pending_, &lines_);
+    // Counts of other workstations show with the saved ones.
+    lines_.load(SQLConnection1, shownDocument_);
+    refreshView();
+    bsSkinStatusPanel1->setText(QStringLiteral("已儲存 %1 筆盤點...").arg(saved));
+}
+
+void TFormPtResult::requireManager(const QString& right)
+{
+    if (GetPowerValue(QString::fromLatin1(kManagerRow), right) == 1)
+        return;
+    platform::showMessage(this, QStringLiteral("權限不足...!"));
+    throw platform::EAbort();
+}
+
+// --- toolbar --------------------------------------------------------------------------------
+
+namespace {
+void refuseDocumentChange(QWidget* w)
+{
+    platform::showMessage(w, QStringLiteral("盤點單據請在「盤點單據」視窗新增、修改或刪除..!"));
+    throw platform::EAbort();
+}
+} // namespace
+
+void TFormPtResult::dbSBtnNew1Click()
+{
+    TFormBaseData::dbSBtnNew1Click();
+    refuseDocumentChange(this);
+}
+
+void TFormPtResult::dbSBtnDelete1Click()
+{
+    TFormBaseData::dbSBtnDelete1Click();
+    refuseDocumentChange(this);
+}
+
+void TFormPtResult::dbSBtnEditClick()
+{
+    TFormBaseData::dbSBtnEditClick();
+    refuseDocumentChange(this);
+}
+
+void TFormPtResult::dbSBtnSaveClick()
+{
+    TFormBaseData::dbSBtnSaveClick();
+    saveCounts();
+    // The header is never edited here: the button's post of it has nothing to do.
+    throw platform::EAbort();
+}
+
+void TFormPtResult::SpeedButton1Click()
+{
+    TFormBaseData::SpeedButton1Click();
+    keepPendingCounts();
+    TFrmgetdata* dialog = TFrmgetdata::CreateDialog();
+    dialog->SearchSource = &DS_Search;
+    dialog->SearchTable = QStringLiteral("PT_MASTER");
+    dialog->SearchDataSet = &CDS_PTMaster;
+    if (!dialog->Execute())
+        return;
+    data::ClientDataSet* chosen = dialog->SearchSource->dataSet();
+    data::Value number = data::Value::fromBytes("");
+    if (chosen && chosen->active()) {
+        data::Value v = chosen->fieldByName(QStringLiteral("MASTERBILLID")).value();
+        if (v.isText())
+            number = v;
+    }
+    CDS_PTMaster.locate(QStringLiteral("MASTERBILLID"), number);
+}
+
+void TFormPtResult::SpeedButton2Click()
+{
+    TFormBaseData::SpeedButton2Click();
+    keepPendingCounts();
+    if (platform::isWindowTitleOpen(QStringLiteral("TFormRptDlg")))
+        return;
+    platform::startDetached(settings::sideFile(settings::kReportProgram),
+                            {objectName().toStdString(), data::fromBig5(shownDocument_).toStdString(),
+                             "--" + ComboReport->currentData().toString().toStdString()});
+}
+
+// --- commands -------------------------------------------------------------------------------
+
+void TFormPtResult::ButtonZeroClick()
+{
+    checkRight(QStringLiteral("S_EDIT"));
+    if (adjusted_)
+        throw std::runtime_error(results::adjustedMessage(data::fromBig5(shownDocument_)).toStdString());
+    const std::vector<results::CountEntry> zero = results::uncountedToZero(lines_);
+    if (zero.empty()) {
+        platform::showMessage(this, QStringLiteral("沒有未盤的明細..!"));
+        return;
+    }
+    if (platform::askYesNo(this, QStringLiteral("確定將 %1 筆未盤明細的盤點數設為 0 嗎？").arg(zero.size()))
+        != platform::MessageButton::Yes)
+        return;
+    for (const results::CountEntry& e : zero) {
+        pending_.add(e);
+        for (int r : lines_.rowsOfKey(e.key))
+            lines_.setCount(r, 0.0);
+    }
+    saveCounts();
+}
+
+results::Tolerance TFormPtResult::toleranceShown() const
+{
+    return {numberOf(EditTolPercent), numberOf(EditTolValue)};
+}
+
+void TFormPtResult::ButtonToleranceClick()
+{
+    requireManager(QStringLiteral("S_BROWSE"));
+    tolerance_ = toleranceShown();
+    results::saveTolerance(SQLConnection1, shownDocument_, tolerance_);
+    refreshView();
+}
+
+void TFormPtResult::ButtonRecountClick()
+{
+    requireManager(QStringLiteral("S_BROWSE"));
+    keepPendingCounts();
+    tolerance_ = toleranceShown();
+    const std::vector<results::LineKey> keys = results::keysBeyond(lines_, tolerance_);
+    if (keys.empty()) {
+        platform::showMessage(this, QStringLiteral("沒有超出容許差異的明細..!"));
+        return;
+    }
+    results::markRecount(SQLConnection1, shownDocument_, keys, true, currentUser);
+    lines_.load(SQLConnection1, shownDocument_);
+    refreshView();
+    bsSkinStatusPanel1->setText(QStringLiteral("已標記 %1 筆複盤...").arg(keys.size()));
+}
+
+void TFormPtResult::ButtonAdjustClick()
+{
+    requireManager(QStringLiteral("S_POST"));
+    keepPendingCounts();
+    if (std::optional<results::AdjustmentRecord> before = results::adjustmentOf(SQLConnection1, shownDocument_))
+        throw std::runtime_error(
+            results::adjustedBeforeMessage(data::fromBig5(shownDocument_), *before).toStdString());
+    const results::AdjustmentPreview preview = results::previewAdjustment(SQLConnection1, shownDocument_);
+    QString text = QStringLiteral("盤點單 %1 將調整 %2 項商品的庫存：\n")
+                       .arg(data::fromBig5(shownDocument_))
+                       .arg(preview.movements.size());
+    constexpr std::size_t kListed = 20;
+    for (std::size_t i = 0; i < preview.movements.size() && i < kListed; ++i) {
+        const results::Movement& m = preview.movements[i];
+        text += QStringLiteral("%1 %2 分倉 %3：%4 → %5（%6）\n")
+                    .arg(data::fromBig5(m.product), data::fromBig5(m.name), data::fromBig5(m.warehouse),
+                         ResultLinesModel::numberText(m.onHand.value_or(0)), ResultLinesModel::numberText(m.after()),
+                         (m.difference > 0 ? QStringLiteral("+") : QString()) +
+                             ResultLinesModel::numberText(m.difference));
+    }
+    if (preview.movements.size() > kListed)
+        text += QStringLiteral("……其餘 %1 項\n").arg(preview.movements.size() - kListed);
+    if (!preview.unknownProducts.empty())
+        text += QStringLiteral("查無商品資料的 %1 筆待查明細不調整。\n").arg(preview.unknownProducts.size());
+    text += QStringLiteral("調整後盤點數量不能再修改，確定調整庫存嗎？");
+    if (platform::askYesNo(this, text) != platform::MessageButton::Yes)
+        return;
+    const int moved = results::adjustStock(SQLConnection1, shownDocument_, currentUser,
+                                           data::toBig5(dateText(now().date())));
+    loadDocument();
+    platform::showMessage(this, QStringLiteral("庫存調整完成，共 %1 項商品..!").arg(moved));
+}
+
+void TFormPtResult::ComboFilterChange()
+{
+    refreshView();
+}
+
+} // namespace varnok::forms

@@ -1,0 +1,131 @@
+#pragma once
+
+#include "data/clientdataset.h"
+#include "data/datasource.h"
+#include "data/sql/connection.h"
+#include "data/sql/sqlprovider.h"
+#include "documents/results/counts.h"
+#include "documents/results/lines.h"
+#include "documents/results/review.h"
+#include "forms/base/formbasedata.h"
+
+#include <QString>
+
+#include <memory>
+#include <string>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableView;
+
+namespace varnok::platform {
+class DBEdit;
+}
+
+namespace varnok::forms {
+
+class ResultLinesModel;
+
+/// The count-results window ("盤點結果"): the counts of one count document at a time, typed
+/// in its grid, scanned, or taken from the count terminal; their differences, recount marks
+/// and the stock adjustment.
+///
+/// Rights: the window's own row of the permission table gates the toolbar as everywhere
+/// (S_EDIT: taking counts, S_POST: saving them, S_PRINT: the reports). The row named
+/// kManagerRow grants what a blind count keeps from a clerk: with S_BROWSE 1 the quantity on
+/// hand, the differences, the tolerance and the recount marks show; with S_POST 1 the stock
+/// may be adjusted. Without that row the count is blind.
+class TFormPtResult : public TFormBaseData {
+    Q_OBJECT
+public:
+    explicit TFormPtResult(QWidget* parent = nullptr);
+    ~TFormPtResult() override;
+
+    /// The permission table's row of the manager's rights of this window.
+    static const char* const kManagerRow;
+
+    data::Connection* findConnection(const QString& name) override;
+
+    /// Counts the text of the scan box, as Enter in it does.
+    void scan(const QString& text);
+    /// Saves the counts taken since the last save (F8).
+    void saveCounts();
+    bool blind() const { return blind_; }
+    bool hasPendingCounts() const { return !pending_.empty(); }
+    const documents::results::ResultLines& lines() const { return lines_; }
+    ResultLinesModel* linesModel() const { return model_; }
+
+    data::Connection SQLConnection1{QStringLiteral("SQLConnection1")};
+    data::SqlProvider DSP_PTMaster{SQLConnection1, QStringLiteral("select * from PT_MASTER"), false,
+                                   QStringLiteral("DSP_PTMaster")};
+    data::ClientDataSet CDS_PTMaster{QStringLiteral("CDS_PTMaster")};
+    data::DataSource DS_Search{QStringLiteral("DS_Search")};
+    data::ClientDataSet ClientDataSet1{QStringLiteral("ClientDataSet1")};
+
+    // Controls.
+    platform::DBEdit* EditNumber = nullptr;
+    platform::DBEdit* EditDate = nullptr;
+    platform::DBEdit* EditStock = nullptr;
+    platform::DBEdit* EditEmployee = nullptr;
+    QLabel* LabelAdjusted = nullptr;
+    QLineEdit* EditLocation = nullptr;
+    QLineEdit* EditScan = nullptr;
+    QLabel* LabelScan = nullptr;
+    QPushButton* ButtonSave = nullptr;
+    QComboBox* ComboTerminal = nullptr;
+    QPushButton* ButtonTerminal = nullptr;
+    QPushButton* ButtonZero = nullptr;
+    QComboBox* ComboFilter = nullptr;
+    QLineEdit* EditTolPercent = nullptr;
+    QLineEdit* EditTolValue = nullptr;
+    QPushButton* ButtonTolerance = nullptr;
+    QPushButton* ButtonRecount = nullptr;
+    QComboBox* ComboReport = nullptr;
+    QPushButton* ButtonAdjust = nullptr;
+    QTableView* GridLines = nullptr;
+    QLabel* LabelTotals = nullptr;
+
+protected:
+    void FormCreate() override;
+    void dbSBtnNew1Click() override;
+    void dbSBtnDelete1Click() override;
+    void dbSBtnEditClick() override;
+    void dbSBtnSaveClick() override;
+    void SpeedButton1Click() override;
+    void SpeedButton2Click() override;
+
+    virtual void ButtonTerminalClick();
+    void ButtonZeroClick();
+    void ButtonToleranceClick();
+    void ButtonRecountClick();
+    void ButtonAdjustClick();
+    void ComboFilterChange();
+
+private:
+    void build();
+    void bindData();
+    void releaseControls();
+    void loadDocument();
+    void refreshView();
+    void showTotals();
+    /// Unsaved counts are saved before the window leaves their document.
+    void keepPendingCounts();
+    void requireManager(const QString& right);
+    std::string document() const;
+    std::string warehouse() const;
+    void countTyped(int line, std::optional<double> shown, std::optional<double> typed);
+    documents::results::Tolerance toleranceShown() const;
+
+    documents::results::ResultLines lines_;
+    documents::results::PendingCounts pending_;
+    documents::results::Tolerance tolerance_;
+    ResultLinesModel* model_ = nullptr;
+    bool blind_ = true;
+    bool adjusted_ = false;
+    std::string shownDocument_;
+};
+
+} // namespace varnok::forms

@@ -1,0 +1,217 @@
+#include "forms/results/linesmodel.h"
+
+#include "data/textcodec.h"
+#include "platform/command.h"
+
+#include <QBrush>
+#include <QColor>
+
+namespace varnok::forms {
+
+using documents::results::ResultLine;
+
+namespace {
+
+QString caption(ResultLinesModel::Column c)
+{
+    using C = ResultLinesModel::Column;
+    switch (c) {
+    case C::Product: return QStringLiteral("商品編號");
+    case C::Name: return QStringLiteral("商品名稱");
+    case C::Spec: return QStringLiteral("商品規格");
+    case C::Unit: return QStringLiteral("單位");
+    case C::PutIt: return QStringLiteral("儲位");
+    case C::PutId: return QStringLiteral("盤點儲位");
+    case C::NowQty: return QStringLiteral("現有數量");
+    case C::PtQty: return QStringLiteral("盤點數");
+    case C::ErQty: return QStringLiteral("差異數");
+    case C::Value: return QStringLiteral("差異金額");
+    case C::Recount: return QStringLiteral("複盤");
+    case C::Remark: return QStringLiteral("備註");
+    }
+    return {};
+}
+
+} // namespace
+
+ResultLinesModel::ResultLinesModel(documents::results::ResultLines& lines, QObject* parent)
+    : QAbstractTableModel(parent)
+    , lines_(lines)
+{
+    setBlind(false);
+}
+
+QString ResultLinesModel::numberText(std::optional<double> v)
+{
+    if (!v)
+        return {};
+    QString s = QString::number(*v, 'f', 4);
+    while (s.contains(QLatin1Char('.')) && (s.endsWith(QLatin1Char('0')) || s.endsWith(QLatin1Char('.'))))
+        s.chop(1);
+    return s == QStringLiteral("-0") ? QStringLiteral("0") : s;
+}
+
+void ResultLinesModel::setBlind(bool blind)
+{
+    beginResetModel();
+    blind_ = blind;
+    using C = Column;
+    columns_ = blind ? std::vector<C>{C::Product, C::Name, C::Spec, C::Unit, C::PutIt, C::PutId, C::PtQty, C::Remark}
+                     : std::vector<C>{C::Product, C::Name,  C::Spec,  C::Unit,    C::PutIt,   C::PutId,
+                                      C::NowQty,  C::PtQty, C::ErQty, C::Value, C::Recount, C::Remark};
+    rebuildRows();
+    endResetModel();
+}
+
+void ResultLinesModel::setFilter(documents::results::LineFilter filter, const documents::results::Tolerance& tolerance)
+{
+    beginResetModel();
+    filter_ = filter;
+    tolerance_ = tolerance;
+    rebuildRows();
+    endResetModel();
+}
+
+void ResultLinesModel::reload()
+{
+    beginResetModel();
+    rebuildRows();
+    endResetModel();
+}
+
+void ResultLinesModel::rebuildRows()
+{
+    rows_.clear();
+    gridRowOfLine_.assign(static_cast<std::size_t>(lines_.size()), -1);
+    for (int i = 0; i < lines_.size(); ++i)
+        if (documents::results::matches(lines_.at(i), filter_, tolerance_)) {
+            gridRowOfLine_[static_cast<std::size_t>(i)] = static_cast<int>(rows_.size());
+            rows_.push_back(i);
+        }
+}
+
+void ResultLinesModel::lineChanged(int line)
+{
+    if (line >= static_cast<int>(gridRowOfLine_.size())) {
+        // A found line: shown at the end when it passes the filter.
+        gridRowOfLine_.resize(static_cast<std::size_t>(line) + 1, -1);
+        if (documents::results::matches(lines_.at(line), filter_, tolerance_)) {
+            const int row = static_cast<int>(rows_.size());
+            beginInsertRows({}, row, row);
+            rows_.push_back(line);
+            gridRowOfLine_[static_cast<std::size_t>(line)] = row;
+            endInsertRows();
+        }
+        return;
+    }
+    // A line that stops passing the filter stays until the filter is applied again: the
+    // clerk's place in the grid does not jump under the cursor.
+    const int row = gridRow(line);
+    if (row >= 0)
+        emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
+int ResultLinesModel::columnOf(Column kind) const
+{
+    for (std::size_t i = 0; i < columns_.size(); ++i)
+        if (columns_[i] == kind)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int ResultLinesModel::gridRow(int line) const
+{
+    return line >= 0 && line < static_cast<int>(gridRowOfLine_.size()) ? gridRowOfLine_[static_cast<std::size_t>(line)]
+                                                                        : -1;
+}
+
+int ResultLinesModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int ResultLinesModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+}
+
+QVariant ResultLinesModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid())
+        return {};
+    const ResultLine& l = lines_.at(lineOf(index.row()));
+    const Column c = columnKind(index.column());
+    const bool numeric = c == Column::NowQty || c == Column::PtQty || c == Column::ErQty || c == Column::Value;
+    if (role == Qt::TextAlignmentRole)
+        return numeric ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    if (role == Qt::BackgroundRole) {
+        if (c == Column::PtQty)
+            return QBrush(l.counted() ? QColor(232, 244, 232) : QColor(255, 250, 220));
+        return {};
+    }
+    if (role == Qt::ForegroundRole && (c == Column::ErQty || c == Column::Value) && l.erQty && *l.erQty < 0)
+        return QBrush(QColor(192, 0, 0));
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return {};
+    switch (c) {
+    case Column::Product: return data::fromBig5(l.product);
+    case Column::Name: return data::fromBig5(l.name);
+    case Column::Spec: return data::fromBig5(l.spec);
+    case Column::Unit: return data::fromBig5(l.unit);
+    case Column::PutIt: return data::fromBig5(l.putIt);
+    case Column::PutId: return data::fromBig5(l.putId);
+    case Column::NowQty: return numberText(l.nowQty);
+    case Column::PtQty: return numberText(l.ptQty);
+    case Column::ErQty: return numberText(l.erQty);
+    case Column::Value: {
+        std::optional<double> v = l.differenceValue();
+        return v ? QString::number(*v, 'f', 2) : QString();
+    }
+    case Column::Recount: return l.recount ? QStringLiteral("✓") : QString();
+    case Column::Remark: return data::fromBig5(l.remark);
+    }
+    return {};
+}
+
+QVariant ResultLinesModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= columnCount())
+        return QAbstractTableModel::headerData(section, orientation, role);
+    return caption(columnKind(section));
+}
+
+Qt::ItemFlags ResultLinesModel::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    if (index.isValid() && columnKind(index.column()) == Column::PtQty)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool ResultLinesModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid() || columnKind(index.column()) != Column::PtQty)
+        return false;
+    const QString text = value.toString().trimmed();
+    std::optional<double> typed;
+    if (!text.isEmpty()) {
+        bool ok = false;
+        typed = text.toDouble(&ok);
+        if (!ok)
+            return false;
+    }
+    const int line = lineOf(index.row());
+    const std::optional<double> shown = lines_.at(line).ptQty;
+    if (shown == typed)
+        return true;
+    bool taken = true;
+    if (onCountTyped)
+        taken = platform::runCommand(nullptr, [&] { onCountTyped(line, shown, typed); });
+    if (!taken)
+        return false;
+    lines_.setCount(line, typed);
+    emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
+    return true;
+}
+
+} // namespace varnok::forms

@@ -1,0 +1,86 @@
+// Counted quantities from the count terminal, into the results window's document.
+#include "forms/results/formptresult.h"
+
+#include "data/textcodec.h"
+#include "documents/results/terminalcounts.h"
+#include "forms/base/datafile.h"
+#include "forms/count/clock.h"
+#include "forms/count/terminalimport.h"
+#include "forms/results/linesmodel.h"
+#include "platform/messages.h"
+#include "settings/hostfolder.h"
+#include "settings/profile.h"
+#include "settings/sidefiles.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <sys/stat.h>
+
+namespace varnok::forms {
+
+namespace results = documents::results;
+
+namespace {
+
+std::string cellOf(data::ClientDataSet& ds, const QString& field)
+{
+    data::Field* f = ds.findField(field);
+    if (!f)
+        return {};
+    data::Value v = f->value();
+    return v.isText() ? std::string(v.bytes()) : data::toBig5(f->asString());
+}
+
+} // namespace
+
+void TFormPtResult::ButtonTerminalClick()
+{
+    checkRight(QStringLiteral("S_EDIT"));
+    if (shownDocument_.empty())
+        throw std::runtime_error(QStringLiteral("沒有盤點單據..!").toStdString());
+    if (adjusted_)
+        throw std::runtime_error(results::adjustedMessage(data::fromBig5(shownDocument_)).toStdString());
+    {
+        settings::ProfileFile ini(settings::sideFile(settings::kTerminalSettingsFile));
+        ini.writeInteger("PT600", "MODE", 0);
+        ini.writeInteger("PT600", "CLASS", 2);
+    }
+    RunDriverDialog(kDriverLibrary);
+    const std::string file = settings::sideFile(settings::kTerminalRecordsFile);
+    struct stat st {};
+    if (stat(file.c_str(), &st) != 0)
+        return;
+    loadClientDataSetFile(ClientDataSet1, file);
+    // Without a product id nothing can be counted; the field must be there.
+    ClientDataSet1.fieldByName(QStringLiteral("PROD_ID"));
+    std::vector<results::TerminalRecord> records;
+    int n = 0;
+    for (ClientDataSet1.first(); !ClientDataSet1.eof(); ClientDataSet1.next())
+        records.push_back({++n, cellOf(ClientDataSet1, QStringLiteral("PROD_ID")),
+                           cellOf(ClientDataSet1, QStringLiteral("PUT_ID")), cellOf(ClientDataSet1, QStringLiteral("QTY"))});
+    const results::TerminalSummary sum = results::sumTerminalRecords(records);
+    const bool replace = ComboTerminal->currentIndex() == 1;
+    results::ScanContext at{shownDocument_, warehouse(), {}, data::toBig5(keyInTime(now()))};
+    const std::vector<results::ScanResult> done =
+        results::takeTerminalCounts(SQLConnection1, at, lines_, pending_, sum.counts, replace);
+    int found = 0;
+    for (const results::ScanResult& r : done)
+        found += r.outcome != results::ScanResult::Outcome::Counted;
+    LabelScan->setText(QStringLiteral("盤點機轉入 %1 筆紀錄，%2 項商品（新增 %3 筆明細），%4 筆無法使用")
+                           .arg(records.size())
+                           .arg(sum.counts.size())
+                           .arg(found)
+                           .arg(sum.problems.size()));
+    model_->reload();
+    if (!sum.problems.empty()) {
+        QString text = QStringLiteral("下列盤點機資料無法使用：\n");
+        for (const results::TerminalProblem& p : sum.problems)
+            text += QStringLiteral("第 %1 筆：%2\n").arg(p.line).arg(p.reason);
+        platform::showMessage(this, text);
+    }
+    saveCounts();
+}
+
+} // namespace varnok::forms

@@ -1,0 +1,115 @@
+#pragma once
+
+// What the modules' entry points share: each builds its own window, shows it modally and
+// reports a failure through VARNOK_ERROR, never through an exception.
+//
+// Errors that leave the call: ShowForm returns 1 (neither -1 nor 0) and leaves the error's
+// text, UTF-8, in the environment variable VARNOK_ERROR of the calling process. A call that
+// returns -1 or 0 clears that variable first, so a host reads it only after a result of 1.
+
+#include "forms/base/formbasedata.h"
+#include "platform/messages.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QTimer>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace varnok::module {
+
+inline constexpr std::int32_t kTrue = -1;
+inline constexpr std::int32_t kFalse = 0;
+inline constexpr std::int32_t kFailed = 1;
+
+// A module works in hosts that are not Qt programs: it makes the application object when
+// there is none and removes it again before returning.
+class ApplicationGuard {
+public:
+    ApplicationGuard()
+    {
+        if (!QApplication::instance())
+            app_ = std::make_unique<QApplication>(argc_, argv_);
+    }
+
+private:
+    static inline int argc_ = 1;
+    static inline char name_[] = "VARNOK";
+    static inline char* argv_[] = {name_, nullptr};
+    std::unique_ptr<QApplication> app_;
+};
+
+inline const char* screenshotFile()
+{
+    const char* file = std::getenv("VARNOK_SCREENSHOT");
+    return file && *file ? file : nullptr;
+}
+
+// Nobody can answer a box while the window renders itself offscreen: boxes go to stderr and
+// take their default answer.
+class ConsoleMessages : public platform::MessagePort {
+public:
+    platform::MessageButton show(QWidget*, const platform::MessageRequest& r) override
+    {
+        std::fprintf(stderr, "%s\n", r.text.toUtf8().constData());
+        return r.buttons == platform::MessageButtons::YesNo ? platform::MessageButton::No
+                                                            : platform::MessageButton::Ok;
+    }
+};
+
+// The host's --screenshot: render the window into a PNG once it is shown, then close it.
+inline void arrangeScreenshot(QDialog& form)
+{
+    const char* file = screenshotFile();
+    if (!file)
+        return;
+    QString path = QString::fromLocal8Bit(file);
+    QTimer::singleShot(300, &form, [&form, path] {
+        form.grab().toImage().save(path, "PNG");
+        form.reject();
+    });
+}
+
+/// Builds a window of class `Form`, shows it modally and destroys it; -1 when it closed with
+/// OK, 0 otherwise. Throws what building the window throws.
+template <typename Form>
+std::int32_t showForm()
+{
+    ApplicationGuard app;
+    ConsoleMessages console;
+    if (screenshotFile())
+        platform::setMessagePort(&console);
+    struct Restore {
+        bool active;
+        ~Restore()
+        {
+            if (active)
+                platform::setMessagePort(nullptr);
+        }
+    } restore{screenshotFile() != nullptr};
+    auto form = forms::TFormBaseData::create<Form>();
+    arrangeScreenshot(*form);
+    int result = form->exec();
+    form.reset();
+    return result == QDialog::Accepted ? kTrue : kFalse;
+}
+
+/// The body of an exported ShowForm: nothing thrown leaves it.
+template <typename Form>
+std::int32_t exportedShowForm() noexcept
+{
+    unsetenv("VARNOK_ERROR");
+    try {
+        return showForm<Form>();
+    } catch (const std::exception& e) {
+        setenv("VARNOK_ERROR", e.what(), 1);
+    } catch (...) {
+        setenv("VARNOK_ERROR", "unknown error", 1);
+    }
+    return kFailed;
+}
+
+} // namespace varnok::module

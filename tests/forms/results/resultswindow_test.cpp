@@ -1,0 +1,252 @@
+// The count-results window on a real embedded database, on the offscreen platform.
+#include "forms/count/clock.h"
+#include "forms/results/countgrid.h"
+#include "forms/results/formptresult.h"
+#include "forms/results/linesmodel.h"
+#include "tests/documents/results/resultsfixture.h"
+#include "tests/support/scriptedmessages.h"
+#include "tests/support/windows.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace varnok;
+using forms::ResultLinesModel;
+using test::val;
+
+namespace {
+
+const std::string kDoc = "202612220001";
+
+// A workstation's host folder for the results window: a clerk's rights, and a manager's when
+// asked for.
+class ResultsHost {
+public:
+    explicit ResultsHost(bool manager)
+    {
+        std::vector<hostkit::PermissionRow> rows{{"FormPtResult"}};
+        if (manager)
+            rows.push_back({forms::TFormPtResult::kManagerRow});
+        writeSideFiles(rows);
+        forms::setClockForTesting([] { return QDateTime(QDate(2026, 12, 22), QTime(10, 0, 0, 5)); });
+        db.document(kDoc);
+        db.product("P1", "4710001", 10.0, 2.5);
+        db.product("P2", "4710002", 3.0, 4);
+        db.product("P3", "4710003", std::nullopt, 1);
+        db.product("M9", "4719999", 6.0, 1);
+        db.line(kDoc, "P1", 10, "A01", 2.5);
+        db.line(kDoc, "P2", 3, "A01", 4);
+        db.line(kDoc, "P3", std::nullopt, "A01", 1);
+    }
+    ~ResultsHost() { forms::setClockForTesting(nullptr); }
+
+    std::unique_ptr<forms::TFormPtResult> open()
+    {
+        auto f = forms::TFormBaseData::create<forms::TFormPtResult>();
+        test::showActive(f.get());
+        return f;
+    }
+
+    test::ResultsDb db;
+
+private:
+    void writeSideFiles(const std::vector<hostkit::PermissionRow>& rows)
+    {
+        const std::string folder = settings::hostFolder();
+        hostkit::writePermissionTable(folder + "Power.dat", rows);
+        hostkit::writeWorkstationSettings(folder + "Halvane.ini", "U01", "S01", "W01");
+    }
+};
+
+QStringList titles(forms::TFormPtResult& f)
+{
+    QStringList out;
+    for (int c = 0; c < f.linesModel()->columnCount(); ++c)
+        out << f.linesModel()->headerData(c, Qt::Horizontal).toString();
+    return out;
+}
+
+QString cell(forms::TFormPtResult& f, int row, ResultLinesModel::Column c)
+{
+    return f.linesModel()->index(row, f.linesModel()->columnOf(c)).data().toString();
+}
+
+// Types into the grid's current cell as a clerk does: the first key opens the cell's editor,
+// the rest go to it, then Enter. An empty text empties the cell.
+void typeCount(forms::TFormPtResult& f, const QString& text)
+{
+    QTableView* grid = f.GridLines;
+    if (text.isEmpty())
+        grid->edit(grid->currentIndex());
+    else
+        QTest::keyClicks(grid, text.left(1));
+    // The open editor has the focus; editors closed before wait for the event loop to go.
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(editor->objectName(), "CountEditor");
+    if (text.isEmpty())
+        editor->clear();
+    if (text.size() > 1)
+        QTest::keyClicks(editor, text.mid(1));
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The delegate takes the count after the key, through the event loop.
+    QCoreApplication::processEvents();
+}
+
+std::optional<double> stored(test::ResultsDb& db, const char* column, const char* product)
+{
+    return db.number(std::string("select ") + column + " from PT_SUB where PROD_ID = ?", {val(QString::fromLatin1(product))});
+}
+
+TEST(ResultsWindow, AManagerSeesQuantitiesOnHandAndDifferences)
+{
+    test::ScriptedMessages boxes;
+    ResultsHost host(true);
+    auto f = host.open();
+    EXPECT_EQ(f->windowTitle(), "盤點結果");
+    EXPECT_FALSE(f->blind());
+    EXPECT_EQ(titles(*f).join(","), "商品編號,商品名稱,商品規格,單位,儲位,盤點儲位,現有數量,盤點數,差異數,差異金額,複盤,備註");
+    EXPECT_EQ(f->bsSkinStatusPanel1->text(), "資料檢視狀態...");
+    EXPECT_EQ(cell(*f, 0, ResultLinesModel::Column::NowQty), "10");
+    EXPECT_TRUE(f->ButtonAdjust->isVisible());
+    EXPECT_TRUE(f->LabelTotals->text().contains("差異金額")) << f->LabelTotals->text().toStdString();
+    EXPECT_TRUE(boxes.take().empty());
+}
+
+TEST(ResultsWindow, ABlindClerkSeesNeitherQuantityOnHandNorDifference)
+{
+    test::ScriptedMessages boxes;
+    ResultsHost host(false);
+    host.db.exec("update PT_SUB set PT_QTY = 9, ER_QTY = -1 where PROD_ID = 'P1'");
+    auto f = host.open();
+    EXPECT_TRUE(f->blind());
+    EXPECT_EQ(titles(*f).join(","), "商品編號,商品名稱,商品規格,單位,儲位,盤點儲位,盤點數,備註");
+    EXPECT_EQ(cell(*f, 0, ResultLinesModel::Column::PtQty), "9");
+    // Nothing on screen carries the quantity on hand (10) or the difference (-1).
+    for (int r = 0; r < f->linesModel()->rowCount(); ++r)
+        for (int c = 0; c < f->linesModel()->columnCount(); ++c) {
+            const QString text = f->linesModel()->index(r, c).data().toString();
+            EXPECT_NE(text, "10");
+            EXPECT_NE(text, "-1");
+        }
+    EXPECT_FALSE(f->LabelTotals->text().contains("差異")) << f->LabelTotals->text().toStdString();
+    EXPECT_FALSE(f->ButtonAdjust->isVisible());
+    QStringList filters, reports;
+    for (int i = 0; i < f->ComboFilter->count(); ++i)
+        filters << f->ComboFilter->itemText(i);
+    for (int i = 0; i < f->ComboReport->count(); ++i)
+        reports << f->ComboReport->itemText(i);
+    EXPECT_EQ(filters.join(","), "全部明細,只顯示未盤,複盤明細");
+    EXPECT_EQ(reports.join(","), "複盤單");
+    // The adjustment refuses a clerk even when its button is reached.
+    f->ButtonAdjust->click();
+    EXPECT_EQ(boxes.take(), std::vector<QString>{"權限不足...!"});
+}
+
+TEST(ResultsWindow, CountsTypedInTheGridNumbersOnlyEnterToTheNextLine)
+{
+    test::ScriptedMessages boxes;
+    ResultsHost host(true);
+    auto f = host.open();
+    const int count = f->linesModel()->columnOf(ResultLinesModel::Column::PtQty);
+    f->GridLines->setFocus();
+    f->GridLines->setCurrentIndex(f->linesModel()->index(0, count));
+    typeCount(*f, "12.5");
+    EXPECT_EQ(f->GridLines->currentIndex().row(), 1);
+    typeCount(*f, "0");
+    EXPECT_EQ(f->GridLines->currentIndex().row(), 2);
+    typeCount(*f, "x-7");
+    EXPECT_EQ(cell(*f, 0, ResultLinesModel::Column::PtQty), "12.5");
+    EXPECT_EQ(cell(*f, 0, ResultLinesModel::Column::ErQty), "2.5");
+    EXPECT_EQ(cell(*f, 1, ResultLinesModel::Column::ErQty), "-3");
+    EXPECT_EQ(cell(*f, 2, ResultLinesModel::Column::PtQty), "-7"); // letters are not taken, the sign is
+    EXPECT_TRUE(f->hasPendingCounts());
+    QTest::keyClick(f.get(), Qt::Key_F8);
+    EXPECT_TRUE(boxes.take().empty());
+    EXPECT_FALSE(f->hasPendingCounts());
+    EXPECT_EQ(stored(host.db, "PT_QTY", "P1"), 12.5);
+    EXPECT_EQ(stored(host.db, "ER_QTY", "P2"), -3.0);
+    EXPECT_EQ(stored(host.db, "ER_QTY", "P3"), -7.0);
+
+    // An empty count takes the line back: not counted again.
+    f->GridLines->setCurrentIndex(f->linesModel()->index(1, count));
+    typeCount(*f, "");
+    QTest::keyClick(f.get(), Qt::Key_F8);
+    EXPECT_EQ(stored(host.db, "PT_QTY", "P2"), std::nullopt);
+    EXPECT_EQ(stored(host.db, "ER_QTY", "P2"), std::nullopt);
+}
+
+TEST(ResultsWindow, EachScanSaysWhatItDidAndUnknownCodesBecomeFoundLines)
+{
+    test::ScriptedMessages boxes;
+    ResultsHost host(true);
+    auto f = host.open();
+    f->EditLocation->setText("A01");
+    QTest::keyClicks(f->EditScan, "471P1"); // the line's bar code
+    QTest::keyClick(f->EditScan, Qt::Key_Return);
+    EXPECT_EQ(f->EditScan->text(), "");
+    EXPECT_EQ(f->LabelScan->text(), "471P1 商品P1 +1，盤點數 1");
+    QTest::keyClicks(f->EditScan, "P1*4");
+    QTest::keyClick(f->EditScan, Qt::Key_Return);
+    EXPECT_EQ(f->LabelScan->text(), "P1 商品P1 +4，盤點數 5");
+    QTest::keyClicks(f->EditScan, "4719999");
+    QTest::keyClick(f->EditScan, Qt::Key_Return);
+    EXPECT_EQ(f->LabelScan->text(), "4719999 商品M9 不在盤點明細中，已新增一筆 +1");
+    QTest::keyClicks(f->EditScan, "NOPE");
+    QTest::keyClick(f->EditScan, Qt::Key_Return);
+    EXPECT_EQ(f->LabelScan->text(), "查無條碼 NOPE，已新增待查明細 +1");
+    EXPECT_EQ(f->linesModel()->rowCount(), 5);
+    EXPECT_EQ(cell(*f, 4, ResultLinesModel::Column::Remark), "查無此商品，待查");
+    QTest::keyClick(f.get(), Qt::Key_F8);
+    EXPECT_TRUE(boxes.take().empty());
+    EXPECT_EQ(stored(host.db, "PT_QTY", "P1"), 5.0);
+    EXPECT_EQ(stored(host.db, "NOW_QTY", "M9"), 6.0);
+    EXPECT_EQ(host.db.number("select count(*) from PT_COUNT where KIND = 'S' and USER_ID = 'U01'"), 4.0);
+}
+
+TEST(ResultsWindow, AdjustsOnceAfterItsPreviewAndRefusesTheSecondTime)
+{
+    test::ScriptedMessages boxes;
+    ResultsHost host(true);
+    auto f = host.open();
+    const int count = f->linesModel()->columnOf(ResultLinesModel::Column::PtQty);
+    f->GridLines->setFocus();
+    f->GridLines->setCurrentIndex(f->linesModel()->index(0, count));
+    typeCount(*f, "8");
+    typeCount(*f, "3");
+    typeCount(*f, "2");
+    boxes.answer(platform::MessageButton::No);
+    f->ButtonAdjust->click();
+    std::vector<QString> shown = boxes.take();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].contains("P1 商品P1 分倉 W01：10 → 8（-2）")) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains("P3 商品P3 分倉 W01：0 → 2（+2）")) << shown[0].toStdString();
+    EXPECT_EQ(host.db.storeQty("P1"), 10.0); // not confirmed: nothing moved; the counts were saved
+    EXPECT_EQ(stored(host.db, "PT_QTY", "P1"), 8.0);
+
+    boxes.answer(platform::MessageButton::Yes);
+    f->ButtonAdjust->click();
+    shown = boxes.take();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1], "庫存調整完成，共 2 項商品..!");
+    EXPECT_EQ(host.db.storeQty("P1"), 8.0);
+    EXPECT_EQ(host.db.storeQty("P2"), 3.0);
+    EXPECT_EQ(host.db.storeQty("P3"), 2.0);
+    EXPECT_EQ(f->LabelAdjusted->text(), "已於 2026/12/22 由 U01 調整庫存");
+
+    f->ButtonAdjust->click();
+    EXPECT_EQ(boxes.take(), std::vector<QString>{"盤點單 202612220001 已於 2026/12/22 由 U01 調整過庫存，不能再次調整。"});
+    // A count typed afterwards is refused, and nothing changes.
+    f->GridLines->setCurrentIndex(f->linesModel()->index(0, count));
+    typeCount(*f, "9");
+    EXPECT_EQ(boxes.take(), std::vector<QString>{"盤點單 202612220001 已調整庫存，盤點數量不能再修改。"});
+    EXPECT_EQ(cell(*f, 0, ResultLinesModel::Column::PtQty), "8");
+    EXPECT_EQ(host.db.storeQty("P1"), 8.0);
+}
+
+} // namespace
