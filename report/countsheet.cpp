@@ -234,8 +234,10 @@ private:
 
     void paintTitle(PagePainter& pp)
     {
-        pp.text(0, 1, W(), 11, QStringLiteral("商品盤點單"), pp.font(20, true), Qt::AlignHCenter | Qt::AlignVCenter);
-        const QString sub = options_.blind ? QStringLiteral("盲盤（請依實際點數填寫）") : QStringLiteral("依儲位順序盤點");
+        pp.text(0, 1, W(), 11, sheet_.title, pp.font(20, true), Qt::AlignHCenter | Qt::AlignVCenter);
+        const QString sub = !sheet_.subtitle.isEmpty() ? sheet_.subtitle
+                            : options_.blind         ? QStringLiteral("盲盤（請依實際點數填寫）")
+                                                     : QStringLiteral("依儲位順序盤點");
         pp.text(0, 12.5, W(), 6, sub, pp.font(9.5), Qt::AlignHCenter | Qt::AlignVCenter, kMuted);
         if (!sheet_.storeId.isEmpty())
             pp.text(0, 12.5, 60, 6, QStringLiteral("分店 ") + sheet_.storeId, pp.font(9), Qt::AlignLeft | Qt::AlignVCenter,

@@ -36,6 +36,8 @@ struct CountSheet {
     QString stockName;
     QString storeId;
     std::vector<CountLine> lines; ///< by storage location, then product id
+    QString title = QStringLiteral("商品盤點單");
+    QString subtitle; ///< empty: the count's own (blind or by location)
 
     double totalOnHand() const;
 };

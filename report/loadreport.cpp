@@ -6,10 +6,19 @@
 
 namespace varnok::report {
 
-ReportContent loadReport(const QString& form, const QString& number)
+ReportContent loadReport(const QString& form, const QString& number, ReportKind kind)
 {
     ReportContent out;
-    if (form != QLatin1String(kCountForm)) {
+    const bool results = form == QLatin1String(kResultsForm);
+    if (results && kind == ReportKind::CountSheet)
+        kind = ReportKind::Recount;
+    if (!results && kind != ReportKind::CountSheet) {
+        out.shown = QStringLiteral("「%1」沒有複盤單或差異報表。").arg(form);
+        out.logged = QStringLiteral("'%1' has no recount sheet or difference report (only %2)")
+                         .arg(form, QLatin1String(kResultsForm));
+        return out;
+    }
+    if (form != QLatin1String(kCountForm) && !results) {
         out.shown = QStringLiteral("沒有「%1」的報表。").arg(form);
         out.logged = QStringLiteral("there is no report for '%1' (only %2)").arg(form, QLatin1String(kCountForm));
         return out;
@@ -22,8 +31,13 @@ ReportContent loadReport(const QString& form, const QString& number)
     try {
         data::Connection connection;
         connection.open("Tolmar");
-        out.sheet = loadCountSheet(connection, number);
-        if (!out.sheet) {
+        if (kind == ReportKind::Differences)
+            out.differences = loadDifferenceReport(connection, number);
+        else if (kind == ReportKind::Recount)
+            out.sheet = loadRecountSheet(connection, number);
+        else
+            out.sheet = loadCountSheet(connection, number);
+        if (!out.found()) {
             out.shown = QStringLiteral("找不到盤點單號「%1」的單據。").arg(number);
             out.logged = QStringLiteral("count document '%1' not found").arg(number);
         }

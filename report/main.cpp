@@ -2,7 +2,9 @@
 //   RptDlg FormVarnok NUMBER                 print preview in a window titled "TFormRptDlg"
 //   RptDlg FormVarnok NUMBER --pdf FILE      write the sheet as a PDF and exit, no window
 //   --blind                                  leave out the quantity on hand (a blind count)
-// The count window starts it with the first two arguments only.
+// The count window starts it with the first two arguments only. The count-results window's:
+//   RptDlg FormPtResult NUMBER --recount     the recount sheet: the lines marked, always blind
+//   RptDlg FormPtResult NUMBER --differences the difference report, largest value first
 #include "report/countsheet.h"
 #include "report/loadreport.h"
 #include "report/reportwindow.h"
@@ -24,7 +26,8 @@ using namespace varnok;
 
 int usage()
 {
-    std::fprintf(stderr, "usage: RptDlg FormVarnok NUMBER [--pdf FILE] [--blind]\n");
+    std::fprintf(stderr, "usage: RptDlg FormVarnok NUMBER [--pdf FILE] [--blind]\n"
+                         "       RptDlg FormPtResult NUMBER [--recount | --differences] [--pdf FILE]\n");
     return 2;
 }
 
@@ -42,11 +45,16 @@ int main(int argc, char** argv)
     std::vector<std::string> positional;
     const char* pdf = nullptr;
     bool blind = false;
+    report::ReportKind kind = report::ReportKind::CountSheet;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--pdf") == 0 && i + 1 < argc)
             pdf = argv[++i];
         else if (std::strcmp(argv[i], "--blind") == 0)
             blind = true;
+        else if (std::strcmp(argv[i], "--recount") == 0)
+            kind = report::ReportKind::Recount;
+        else if (std::strcmp(argv[i], "--differences") == 0)
+            kind = report::ReportKind::Differences;
         else if (std::strcmp(argv[i], "--help") == 0)
             return usage();
         else
@@ -72,26 +80,30 @@ int main(int argc, char** argv)
     QApplication app(qtArgc, qtArgv);
     QApplication::setApplicationName(QStringLiteral("RptDlg"));
 
-    report::ReportContent loaded = report::loadReport(form, number);
-    const report::SheetOptions options{blind};
+    report::ReportContent loaded = report::loadReport(form, number, kind);
+    // A recount sheet is blind whoever prints it.
+    const report::SheetOptions options{blind || (loaded.sheet && form == QLatin1String(report::kResultsForm))};
 
     if (pdf) {
-        if (!loaded.sheet) {
+        if (!loaded.found()) {
             say(loaded.logged);
             return 1;
         }
         QString error;
-        if (!report::writeCountSheetPdf(*loaded.sheet, options, QString::fromLocal8Bit(pdf), &error)) {
+        const QString path = QString::fromLocal8Bit(pdf);
+        if (loaded.differences ? !report::writeDifferencePdf(*loaded.differences, path, &error)
+                               : !report::writeCountSheetPdf(*loaded.sheet, options, path, &error)) {
             say(error);
             return 1;
         }
         return 0;
     }
 
-    const bool failed = !loaded.sheet;
+    const bool failed = !loaded.found();
     std::unique_ptr<report::ReportWindow> window =
-        loaded.sheet ? std::make_unique<report::ReportWindow>(std::move(*loaded.sheet), options)
-                     : std::make_unique<report::ReportWindow>(loaded.shown);
+        loaded.sheet         ? std::make_unique<report::ReportWindow>(std::move(*loaded.sheet), options)
+        : loaded.differences ? std::make_unique<report::ReportWindow>(std::move(*loaded.differences))
+                             : std::make_unique<report::ReportWindow>(loaded.shown);
     if (failed)
         say(loaded.logged);
     window->show();

@@ -29,6 +29,14 @@ ReportWindow::ReportWindow(CountSheet sheet, SheetOptions options, QWidget* pare
     buildPreview();
 }
 
+ReportWindow::ReportWindow(DifferenceReport report, QWidget* parent)
+    : QMainWindow(parent)
+    , differences_(std::move(report))
+{
+    buildCommon();
+    buildPreview();
+}
+
 ReportWindow::ReportWindow(const QString& message, QWidget* parent)
     : QMainWindow(parent)
 {
@@ -69,11 +77,18 @@ void ReportWindow::buildCommon()
 
 void ReportWindow::buildPreview()
 {
-    setUpPrinter(printer_, *sheet_);
+    if (differences_)
+        setUpDifferencePrinter(printer_, *differences_);
+    else
+        setUpPrinter(printer_, *sheet_);
     preview_ = new QPrintPreviewWidget(&printer_, this);
     preview_->setObjectName(QStringLiteral("preview"));
-    connect(preview_, &QPrintPreviewWidget::paintRequested, this,
-            [this](QPrinter* printer) { paintCountSheet(*printer, *sheet_, options_); });
+    connect(preview_, &QPrintPreviewWidget::paintRequested, this, [this](QPrinter* printer) {
+        if (differences_)
+            paintDifferenceReport(*printer, *differences_);
+        else
+            paintCountSheet(*printer, *sheet_, options_);
+    });
     connect(preview_, &QPrintPreviewWidget::previewChanged, this, &ReportWindow::updatePageLabel);
     setCentralWidget(preview_);
 
@@ -87,6 +102,8 @@ void ReportWindow::buildPreview()
     pdf->setShortcut(QKeySequence::Save);
     QAction* blind = bar->addAction(QStringLiteral("盲盤"));
     blind->setObjectName(QStringLiteral("blind"));
+    // A difference report has nothing to hide, and a recount sheet nothing to show.
+    blind->setVisible(sheet_ && sheet_->subtitle.isEmpty());
     blind->setCheckable(true);
     blind->setChecked(options_.blind);
     blind->setToolTip(QStringLiteral("不列現有數量"));
@@ -157,13 +174,16 @@ void ReportWindow::printSheet()
 
 void ReportWindow::exportPdf()
 {
-    const QString suggested = QDir::home().filePath(QStringLiteral("count-sheet-%1.pdf").arg(sheet_->number));
+    const QString suggested = QDir::home().filePath(
+        differences_ ? QStringLiteral("differences-%1.pdf").arg(differences_->number)
+                     : QStringLiteral("count-sheet-%1.pdf").arg(sheet_->number));
     const QString path =
         QFileDialog::getSaveFileName(this, QStringLiteral("匯出 PDF"), suggested, QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty())
         return;
     QString error;
-    if (!writeCountSheetPdf(*sheet_, options_, path, &error))
+    if (differences_ ? !writeDifferencePdf(*differences_, path, &error)
+                     : !writeCountSheetPdf(*sheet_, options_, path, &error))
         QMessageBox::warning(this, QString::fromLatin1(kTitle), QStringLiteral("無法寫入 PDF：%1").arg(error));
 }
 

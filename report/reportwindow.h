@@ -1,6 +1,7 @@
 #pragma once
 
 #include "report/countsheet.h"
+#include "report/resultsheets.h"
 
 #include <QMainWindow>
 #include <QPrinter>
@@ -26,6 +27,8 @@ public:
     static const char* const kTitle;
 
     ReportWindow(CountSheet sheet, SheetOptions options, QWidget* parent = nullptr);
+    /// A preview of a difference report.
+    explicit ReportWindow(DifferenceReport report, QWidget* parent = nullptr);
     /// A window that says why there is no sheet to show.
     explicit ReportWindow(const QString& message, QWidget* parent = nullptr);
     ~ReportWindow() override;
@@ -50,6 +53,7 @@ private:
     void updatePageLabel();
 
     std::optional<CountSheet> sheet_;
+    std::optional<DifferenceReport> differences_;
     SheetOptions options_;
     QPrinter printer_{QPrinter::HighResolution};
     QPrintPreviewWidget* preview_ = nullptr;

@@ -1,0 +1,292 @@
+#include "report/resultsheets.h"
+
+#include "data/sql/connection.h"
+#include "data/sql/sqlprovider.h"
+#include "data/sql/sqlquery.h"
+#include "data/textcodec.h"
+
+#include <QFileInfo>
+#include <QFont>
+#include <QLocale>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPrinter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace varnok::report {
+
+namespace {
+
+using data::Value;
+
+constexpr std::size_t kNumberBytes = 20;
+// The location a line is counted in, as the count-results window names it.
+constexpr const char* kLocation = "COALESCE(NULLIF(s.PUT_ID, ''), s.PUT_IT, '')";
+
+QString text(const Value& v) { return v.isText() ? data::fromBig5(v.bytes()) : QString(); }
+
+QString amount(double v)
+{
+    static const QLocale english(QLocale::English);
+    return english.toString(v, 'f', 2);
+}
+
+QString quantity(double q)
+{
+    static const QLocale english(QLocale::English);
+    QString s = english.toString(q, 'f', 3);
+    while (s.contains(QLatin1Char('.')) && (s.endsWith(QLatin1Char('0')) || s.endsWith(QLatin1Char('.'))))
+        s.chop(1);
+    return s;
+}
+
+std::vector<Value> keyOf(const QString& number, bool& fits)
+{
+    std::string bytes = data::toBig5(number);
+    fits = bytes.size() <= kNumberBytes;
+    return {Value::fromBytes(bytes)};
+}
+
+} // namespace
+
+std::optional<CountSheet> loadRecountSheet(data::Connection& connection, const QString& number)
+{
+    bool fits = false;
+    const std::vector<Value> key = keyOf(number, fits);
+    if (!fits)
+        return std::nullopt;
+    std::optional<CountSheet> sheet = loadCountSheet(connection, number);
+    if (!sheet)
+        return std::nullopt;
+    sheet->title = QStringLiteral("複盤單");
+    sheet->subtitle = QStringLiteral("複盤（請依實際點數重新填寫）");
+    sheet->lines.clear();
+    data::SqlProvider lines(
+        connection,
+        QStringLiteral("select s.PROD_ID, s.PROD_NAME, s.PROD_SCALE, s.UNITNAME, %1, s.KEYINTIME from PT_SUB s "
+                       "where s.MASTERBILLID = ? and exists (select 1 from PT_RECOUNT r where "
+                       "r.MASTERBILLID = s.MASTERBILLID and r.PROD_ID = s.PROD_ID and "
+                       "r.STOCK_ID = COALESCE(s.STOCK_ID, '') and r.PUT_ID = %1)")
+            .arg(QLatin1String(kLocation)),
+        false, QStringLiteral("SQL_PTSUB"));
+    for (const std::vector<Value>& row : lines.fetch({}, key).rows) {
+        CountLine l;
+        l.productId = text(row[0]);
+        l.name = text(row[1]);
+        l.specification = text(row[2]);
+        l.unit = text(row[3]);
+        l.location = text(row[4]);
+        l.keyInTime = text(row[5]);
+        sheet->lines.push_back(std::move(l));
+    }
+    sortLines(sheet->lines);
+    return sheet;
+}
+
+void sortDifferences(std::vector<DifferenceLine>& lines)
+{
+    std::stable_sort(lines.begin(), lines.end(), [](const DifferenceLine& a, const DifferenceLine& b) {
+        const double va = std::fabs(a.value()), vb = std::fabs(b.value());
+        if (va != vb)
+            return va > vb;
+        return a.productId < b.productId;
+    });
+}
+
+std::optional<DifferenceReport> loadDifferenceReport(data::Connection& connection, const QString& number)
+{
+    bool fits = false;
+    const std::vector<Value> key = keyOf(number, fits);
+    if (!fits)
+        return std::nullopt;
+    data::SqlQuery master(connection, QStringLiteral("SQL_PTMaster"));
+    master.setSql(QStringLiteral("select MASTERBILLID, BILL_DATE, STOCK_ID from PT_MASTER where MASTERBILLID = ?"), key);
+    master.open();
+    if (master.isEmpty())
+        return std::nullopt;
+    DifferenceReport r;
+    r.number = master.fieldAsString(QStringLiteral("MASTERBILLID"));
+    r.date = master.fieldAsString(QStringLiteral("BILL_DATE"));
+    r.stockId = master.fieldAsString(QStringLiteral("STOCK_ID"));
+    data::SqlQuery applied(connection, QStringLiteral("SQL_Apply"));
+    applied.setSql(QStringLiteral("select APPLY_DATE, APPLY_USER from PT_APPLY where MASTERBILLID = ?"), key);
+    applied.open();
+    if (!applied.isEmpty())
+        r.adjusted = (applied.fieldAsString(QStringLiteral("APPLY_DATE")) + QLatin1Char(' ') +
+                      applied.fieldAsString(QStringLiteral("APPLY_USER")))
+                         .trimmed();
+
+    data::SqlProvider lines(connection,
+                            QStringLiteral("select s.PROD_ID, s.PROD_NAME, %1, s.UNITNAME, s.NOW_QTY, s.PT_QTY, s.ER_QTY, "
+                                           "COALESCE(s.AVG_COST, s.STD_COST, 0) from PT_SUB s where s.MASTERBILLID = ?")
+                                .arg(QLatin1String(kLocation)),
+                            false, QStringLiteral("SQL_PTSUB"));
+    for (const std::vector<Value>& row : lines.fetch({}, key).rows) {
+        if (row[5].isNull()) {
+            ++r.uncountedLines;
+            continue;
+        }
+        ++r.countedLines;
+        const double difference = row[6].toDouble();
+        if (difference == 0)
+            continue;
+        DifferenceLine l;
+        l.productId = text(row[0]);
+        l.name = text(row[1]);
+        l.location = text(row[2]);
+        l.unit = text(row[3]);
+        if (!row[4].isNull())
+            l.onHand = row[4].toDouble();
+        l.counted = row[5].toDouble();
+        l.difference = difference;
+        l.unitCost = row[7].toDouble();
+        r.differenceQty += difference;
+        if (l.value() > 0)
+            r.gainValue += l.value();
+        else
+            r.lossValue -= l.value();
+        r.lines.push_back(std::move(l));
+    }
+    sortDifferences(r.lines);
+    return r;
+}
+
+void setUpDifferencePrinter(QPrinter& printer, const DifferenceReport& report)
+{
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, QMarginsF(12, 10, 12, 10),
+                                      QPageLayout::Millimeter));
+    printer.setFullPage(false);
+    printer.setDocName(QStringLiteral("盤點差異報表 ") + report.number);
+    printer.setCreator(QStringLiteral("RptDlg"));
+}
+
+namespace {
+
+struct Col {
+    const char* title;
+    double mm;
+    Qt::Alignment align;
+};
+
+const Col kCols[] = {
+    {"項次", 12, Qt::AlignCenter},
+    {"商品編號", 28, Qt::AlignLeft | Qt::AlignVCenter},
+    {"商品名稱", 70, Qt::AlignLeft | Qt::AlignVCenter},
+    {"盤點儲位", 22, Qt::AlignLeft | Qt::AlignVCenter},
+    {"單位", 12, Qt::AlignCenter},
+    {"現有數量", 22, Qt::AlignRight | Qt::AlignVCenter},
+    {"盤點數", 22, Qt::AlignRight | Qt::AlignVCenter},
+    {"差異數", 22, Qt::AlignRight | Qt::AlignVCenter},
+    {"單位成本", 20, Qt::AlignRight | Qt::AlignVCenter},
+    {"差異金額", 23, Qt::AlignRight | Qt::AlignVCenter},
+};
+
+constexpr double kRowMm = 6.5;
+constexpr double kTopMm = 30;
+constexpr double kFooterMm = 24;
+
+} // namespace
+
+int paintDifferenceReport(QPrinter& printer, const DifferenceReport& report)
+{
+    const QRectF area = printer.pageLayout().paintRect(QPageLayout::Millimeter);
+    const QRect px = printer.pageLayout().paintRectPixels(printer.resolution());
+    if (area.width() <= 0 || px.width() <= 0)
+        return 0;
+    const double u = px.width() / area.width();
+    const int perPage = std::max(1, static_cast<int>((area.height() - kTopMm - kFooterMm) / kRowMm) - 1);
+    const int rows = std::max<int>(1, static_cast<int>(report.lines.size()));
+    const int pages = (rows + perPage - 1) / perPage;
+    QPainter p;
+    if (!p.begin(&printer))
+        return 0;
+    auto rect = [u](double x, double y, double w, double h) { return QRectF(x * u, y * u, w * u, h * u); };
+    auto font = [](double pt, bool bold = false) {
+        QFont f;
+        f.setFamilies({QStringLiteral("AR PL UMing TW"), QStringLiteral("Noto Sans CJK TC")});
+        f.setPointSizeF(pt);
+        f.setBold(bold);
+        return f;
+    };
+    const double width = area.width();
+    for (int page = 0; page < pages; ++page) {
+        if (page > 0)
+            printer.newPage();
+        p.setFont(font(18, true));
+        p.drawText(rect(0, 0, width, 10), Qt::AlignHCenter | Qt::AlignVCenter, QStringLiteral("盤點差異報表"));
+        p.setFont(font(10));
+        QString info = QStringLiteral("盤點單號 %1　單據日期 %2　分倉代號 %3").arg(report.number, report.date, report.stockId);
+        if (!report.adjusted.isEmpty())
+            info += QStringLiteral("　已調整庫存 %1").arg(report.adjusted);
+        p.drawText(rect(0, 13, width, 7), Qt::AlignLeft | Qt::AlignVCenter, info);
+        p.drawText(rect(0, 13, width, 7), Qt::AlignRight | Qt::AlignVCenter,
+                   QStringLiteral("第 %1 / %2 頁").arg(page + 1).arg(pages));
+        double x = 0;
+        const double headY = kTopMm - kRowMm - 1;
+        p.setFont(font(9.5, true));
+        for (const Col& c : kCols) {
+            p.drawText(rect(x + 1, headY, c.mm - 2, kRowMm), c.align, QString::fromUtf8(c.title));
+            x += c.mm;
+        }
+        p.drawLine(rect(0, kTopMm - 1, width, 0).topLeft(), rect(0, kTopMm - 1, width, 0).topRight());
+        p.setFont(font(9.5));
+        const int first = page * perPage;
+        const int last = std::min<int>(first + perPage, static_cast<int>(report.lines.size()));
+        double y = kTopMm;
+        if (report.lines.empty())
+            p.drawText(rect(0, y, width, kRowMm), Qt::AlignCenter, QStringLiteral("沒有盤點差異"));
+        for (int i = first; i < last; ++i, y += kRowMm) {
+            const DifferenceLine& l = report.lines[static_cast<std::size_t>(i)];
+            const QString cells[] = {QString::number(i + 1),
+                                     l.productId,
+                                     l.name,
+                                     l.location,
+                                     l.unit,
+                                     l.onHand ? quantity(*l.onHand) : QString(),
+                                     quantity(l.counted),
+                                     quantity(l.difference),
+                                     amount(l.unitCost),
+                                     amount(l.value())};
+            x = 0;
+            for (std::size_t c = 0; c < std::size(kCols); ++c) {
+                p.drawText(rect(x + 1, y, kCols[c].mm - 2, kRowMm), kCols[c].align, cells[c]);
+                x += kCols[c].mm;
+            }
+        }
+        if (page == pages - 1) {
+            const double ty = area.height() - kFooterMm + 2;
+            p.drawLine(rect(0, ty, width, 0).topLeft(), rect(0, ty, width, 0).topRight());
+            p.setFont(font(10, true));
+            p.drawText(rect(0, ty + 1, width, 7), Qt::AlignLeft | Qt::AlignVCenter,
+                       QStringLiteral("合計　已盤 %1 筆　未盤 %2 筆　差異 %3 筆　差異數量 %4")
+                           .arg(report.countedLines)
+                           .arg(report.uncountedLines)
+                           .arg(report.lines.size())
+                           .arg(quantity(report.differenceQty)));
+            p.drawText(rect(0, ty + 8, width, 7), Qt::AlignLeft | Qt::AlignVCenter,
+                       QStringLiteral("盤盈金額 %1　盤虧金額 %2　差異金額 %3")
+                           .arg(amount(report.gainValue), amount(report.lossValue),
+                                amount(report.gainValue - report.lossValue)));
+        }
+    }
+    p.end();
+    return pages;
+}
+
+bool writeDifferencePdf(const DifferenceReport& report, const QString& path, QString* error)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(path);
+    setUpDifferencePrinter(printer, report);
+    if (paintDifferenceReport(printer, report) == 0 || QFileInfo(path).size() == 0) {
+        if (error)
+            *error = QStringLiteral("cannot write %1").arg(path);
+        return false;
+    }
+    return true;
+}
+
+} // namespace varnok::report

@@ -1,0 +1,122 @@
+// The count-results window's reports: the recount sheet and the difference report, written to
+// PDF by the report program on a demo database and read back with pdftotext.
+#include "tests/report/reportfixture.h"
+
+#include "data/sql/sqlprovider.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace varnok;
+using test::pdfText;
+using test::ReportHost;
+
+namespace {
+
+const QString kDemo = QStringLiteral("202403010001");
+
+struct DemoLine {
+    QString product;
+    QString warehouse;
+    QString location;
+    double onHand;
+    double cost;
+};
+
+// The demo document's first lines with a quantity on hand and a cost, by product.
+std::vector<DemoLine> demoLines(int n)
+{
+    data::Connection c;
+    c.open("Tolmar");
+    data::SqlProvider lines(c,
+                            QStringLiteral("select first %1 PROD_ID, COALESCE(STOCK_ID, ''), COALESCE(NULLIF(PUT_ID, ''), "
+                                           "PUT_IT, ''), NOW_QTY, COALESCE(AVG_COST, STD_COST, 0) from PT_SUB "
+                                           "where MASTERBILLID = ? and NOW_QTY > 0 and COALESCE(AVG_COST, STD_COST, 0) > 0 "
+                                           "and PROD_ID in (select PROD_ID from PT_SUB where MASTERBILLID = ? "
+                                           "group by PROD_ID having count(*) = 1) order by PROD_ID")
+                                .arg(n),
+                            false);
+    std::vector<DemoLine> out;
+    for (const std::vector<data::Value>& row : lines.fetch({}, {test::big5(kDemo), test::big5(kDemo)}).rows)
+        out.push_back({data::fromBig5(row[0].bytes()), data::fromBig5(row[1].bytes()), data::fromBig5(row[2].bytes()),
+                       row[3].toDouble(), row[4].toDouble()});
+    return out;
+}
+
+void count(ReportHost& host, const DemoLine& l, double counted)
+{
+    host.exec(QStringLiteral("update PT_SUB set PT_QTY = ?, ER_QTY = ? - COALESCE(NOW_QTY, 0) where MASTERBILLID = ? "
+                             "and PROD_ID = ?"),
+              {data::Value::fromDouble(counted), data::Value::fromDouble(counted), test::big5(kDemo),
+               test::big5(l.product)});
+}
+
+TEST(ResultsReports, TheRecountSheetListsOnlyTheMarkedLinesAndNoQuantities)
+{
+    ReportHost host;
+    const std::vector<DemoLine> lines = demoLines(4);
+    ASSERT_EQ(lines.size(), 4u);
+    for (const DemoLine& l : {lines[1], lines[3]})
+        host.exec(QStringLiteral("insert into PT_RECOUNT (MASTERBILLID, PROD_ID, STOCK_ID, PUT_ID, MARKED_AT) "
+                                 "values (?, ?, ?, ?, CURRENT_TIMESTAMP)"),
+                  {test::big5(kDemo), test::big5(l.product), test::big5(l.warehouse), test::big5(l.location)});
+    const QString pdf = host.file("recount.pdf");
+    // Asked for a sheet that shows quantities, it is blind all the same.
+    const test::RunResult r = host.run({QStringLiteral("FormPtResult"), kDemo, QStringLiteral("--recount"), QStringLiteral("--pdf"), pdf});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("複盤單"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("實盤數量")));
+    EXPECT_FALSE(text.contains(QStringLiteral("現有數量")));
+    EXPECT_TRUE(text.contains(lines[1].product));
+    EXPECT_TRUE(text.contains(lines[3].product));
+    EXPECT_FALSE(text.contains(lines[0].product));
+    EXPECT_FALSE(text.contains(lines[2].product));
+    EXPECT_TRUE(text.contains(QStringLiteral("共 2 項"))) << text.toStdString();
+}
+
+TEST(ResultsReports, TheDifferenceReportOrdersByTheValueOfTheDifferenceWithTotals)
+{
+    ReportHost host;
+    const std::vector<DemoLine> lines = demoLines(3);
+    ASSERT_EQ(lines.size(), 3u);
+    host.exec(QStringLiteral("update PT_SUB set PT_QTY = null, ER_QTY = null where MASTERBILLID = ?"), {test::big5(kDemo)});
+    // A small loss, a large gain, and one counted right.
+    count(host, lines[0], lines[0].onHand - 1);
+    count(host, lines[1], lines[1].onHand + 10);
+    count(host, lines[2], lines[2].onHand);
+    const QString pdf = host.file("differences.pdf");
+    const test::RunResult r =
+        host.run({QStringLiteral("FormPtResult"), kDemo, QStringLiteral("--differences"), QStringLiteral("--pdf"), pdf});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("盤點差異報表"))) << text.toStdString();
+    const qsizetype gain = text.indexOf(lines[1].product);
+    const qsizetype loss = text.indexOf(lines[0].product);
+    ASSERT_GE(gain, 0);
+    ASSERT_GE(loss, 0);
+    ASSERT_GT(10 * lines[1].cost, lines[0].cost);
+    EXPECT_LT(gain, loss) << "the larger value first";
+    EXPECT_FALSE(text.contains(lines[2].product)) << "a line counted right has no difference";
+    EXPECT_TRUE(text.contains(QStringLiteral("已盤 3 筆"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("差異 2 筆")));
+    const QLocale english(QLocale::English);
+    EXPECT_TRUE(text.contains(QStringLiteral("盤盈金額 ") + english.toString(10 * lines[1].cost, 'f', 2)))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("盤虧金額 ") + english.toString(lines[0].cost, 'f', 2)));
+}
+
+TEST(ResultsReports, TheCountWindowHasNoResultReports)
+{
+    ReportHost host;
+    const QString pdf = host.file("never.pdf");
+    const test::RunResult r =
+        host.run({QStringLiteral("FormVarnok"), kDemo, QStringLiteral("--differences"), QStringLiteral("--pdf"), pdf});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_FALSE(QFile::exists(pdf));
+}
+
+} // namespace
