@@ -182,16 +182,24 @@ public:
     using QTableView::edit;
     /// Typing never jumps to another row: a dataset row moves by the arrows, clicks and code.
     void keyboardSearch(const QString& search) override;
+    /// Rows are of one fixed height, none hidden or moved: their places are worked out from
+    /// the row number, not from Qt's row header, which sums every row above after each insert.
+    QRect visualRect(const QModelIndex& index) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
 protected:
     /// Refused (no editor) when starting to edit the row is refused.
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
     /// In an editable grid, Insert starts a line before the current one and Down on the last
     /// line appends one.
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    /// The top of `row` in the viewport.
+    int rowTop(int row) const;
+
     struct Impl;
     std::unique_ptr<Impl> d_;
 };

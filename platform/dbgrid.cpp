@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QTimer>
 
 #include <algorithm>
@@ -47,6 +48,66 @@ protected:
 
 private:
     mutable QSize hint_;
+};
+
+// What the row header needs of the rows: how many there are. Every row has the same height, so
+// a row inserted or removed anywhere is told to the header as one at the end, which it adds or
+// drops without moving its record of every row after it.
+class RowCount : public QAbstractTableModel {
+public:
+    RowCount(QAbstractItemModel* rows, QObject* parent)
+        : QAbstractTableModel(parent)
+        , rows_(rows)
+        , count_(rows->rowCount())
+    {
+        connect(rows, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& at, int first, int last) {
+            if (at.isValid())
+                return;
+            beginInsertRows({}, count_, count_ + last - first);
+            count_ += last - first + 1;
+            endInsertRows();
+        });
+        connect(rows, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex& at, int first, int last) {
+            if (at.isValid())
+                return;
+            beginRemoveRows({}, count_ - 1 - (last - first), count_ - 1);
+            count_ -= last - first + 1;
+            endRemoveRows();
+        });
+        connect(rows, &QAbstractItemModel::modelReset, this, &RowCount::recount);
+        connect(rows, &QAbstractItemModel::layoutChanged, this, &RowCount::recount);
+    }
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : count_; }
+    int columnCount(const QModelIndex& = {}) const override { return 0; }
+    QVariant data(const QModelIndex&, int) const override { return {}; }
+
+private:
+    void recount()
+    {
+        beginResetModel();
+        count_ = rows_->rowCount();
+        endResetModel();
+    }
+
+    QAbstractItemModel* rows_;
+    int count_;
+};
+
+// The row header stays hidden, yet Qt's header repaints its current section at every move, and
+// finding where that section is sums every row above it once rows were inserted.
+class RowHeader : public QHeaderView {
+public:
+    explicit RowHeader(QWidget* parent)
+        : QHeaderView(Qt::Vertical, parent)
+    {
+    }
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override
+    {
+        if (isVisible())
+            QHeaderView::currentChanged(current, previous);
+    }
 };
 
 } // namespace
@@ -122,12 +183,16 @@ DBGrid::DBGrid(const QString& objectName, QWidget* parent)
 {
     setObjectName(objectName);
     setHorizontalHeader(new TitleHeader(this));
+    setVerticalHeader(new RowHeader(this));
     d_->model = new DataSetModel(this);
     d_->model->beforeEdit = [this] {
         if (beforeEdit)
             beforeEdit();
     };
+    // Told of the rows before the view is, as the header of the view's own model would be.
+    auto* rowCount = new RowCount(d_->model, this);
     setModel(d_->model);
+    verticalHeader()->setModel(rowCount);
 
     // Rows of one fixed height and no row header: nothing is measured per row, so inserting
     // rows one by one stays cheap however many there are.
@@ -241,6 +306,96 @@ void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
             d_->follow(ds ? ds->recNo() : -1);
         });
     }
+}
+
+int DBGrid::rowTop(int row) const
+{
+    return row * verticalHeader()->defaultSectionSize() - verticalOffset();
+}
+
+QRect DBGrid::visualRect(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.model() != model() || index.parent().isValid())
+        return {};
+    const int grid = showGrid() ? 1 : 0;
+    return QRect(columnViewportPosition(index.column()), rowTop(index.row()), columnWidth(index.column()) - grid,
+                 verticalHeader()->defaultSectionSize() - grid);
+}
+
+QRegion DBGrid::visualRegionForSelection(const QItemSelection& selection) const
+{
+    QRegion region;
+    const QRect shown = viewport()->rect();
+    const int height = verticalHeader()->defaultSectionSize();
+    for (const QItemSelectionRange& r : selection) {
+        if (!r.isValid() || r.model() != model())
+            continue;
+        const int left = columnViewportPosition(r.left());
+        const int right = columnViewportPosition(r.right()) + columnWidth(r.right());
+        const QRect rect(QPoint(left, rowTop(r.top())), QPoint(right - 1, rowTop(r.bottom()) + height - 1));
+        region += rect.intersected(shown);
+    }
+    return region;
+}
+
+void DBGrid::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    if (!index.isValid() || index.model() != model() || index.parent().isValid())
+        return;
+    // Across: the few columns, as the table view does it.
+    if (horizontalScrollMode() == ScrollPerItem) {
+        const int width = viewport()->width();
+        const int column = index.column();
+        const int x = columnViewportPosition(column);
+        if (x < 0 || columnWidth(column) > width) {
+            horizontalScrollBar()->setValue(horizontalHeader()->visualIndex(column));
+        } else if (x + columnWidth(column) > width) {
+            // The first column from which the wanted one fits at the right.
+            int first = horizontalHeader()->visualIndex(column), used = columnWidth(column);
+            while (first > 0 && used + horizontalHeader()->sectionSize(horizontalHeader()->logicalIndex(first - 1)) <= width)
+                used += horizontalHeader()->sectionSize(horizontalHeader()->logicalIndex(--first));
+            horizontalScrollBar()->setValue(first);
+        }
+    } else {
+        const int x = columnViewportPosition(index.column());
+        if (x < 0)
+            horizontalScrollBar()->setValue(horizontalScrollBar()->value() + x);
+        else if (x + columnWidth(index.column()) > viewport()->width())
+            horizontalScrollBar()->setValue(horizontalScrollBar()->value() + x + columnWidth(index.column())
+                                            - viewport()->width());
+    }
+    // Down: whole rows of one height; the scroll bar counts rows or pixels.
+    const int height = std::max(1, verticalHeader()->defaultSectionSize());
+    const int row = index.row();
+    const int fits = std::max(1, viewport()->height() / height);
+    const bool perItem = verticalScrollMode() == ScrollPerItem;
+    const int unit = perItem ? 1 : height;
+    const int top = perItem ? verticalScrollBar()->value() : verticalScrollBar()->value() / height;
+    int first = top;
+    switch (hint) {
+    case PositionAtTop:
+        first = row;
+        break;
+    case PositionAtBottom:
+        first = row - fits + 1;
+        break;
+    case PositionAtCenter:
+        first = row - fits / 2;
+        break;
+    case EnsureVisible:
+        if (row < top)
+            first = row;
+        else if (row >= top + fits)
+            first = row - fits + 1;
+        break;
+    }
+    if (first != top) {
+        // The scroll bar learns of the rows just inserted only at the next layout.
+        if (first * unit > verticalScrollBar()->maximum())
+            updateGeometries();
+        verticalScrollBar()->setValue(std::max(0, first) * unit);
+    }
+    update(index);
 }
 
 void DBGrid::keyboardSearch(const QString&)

@@ -212,6 +212,51 @@ TEST_F(DBGridTest, RowChangesReachTheViewOneRowAtATime)
     EXPECT_EQ(model()->rowCount(), 0);
 }
 
+// The grid places rows by their number; Qt's own row header, told of the same rows, must agree
+// wherever the rows were inserted or removed, and the current row stays in view.
+TEST_F(DBGridTest, RowsArePlacedAsTheRowHeaderPlacesThemAndTheCurrentOneIsInView)
+{
+    auto agrees = [&](const char* step) {
+        SCOPED_TRACE(step);
+        const int current = grid->currentIndex().row();
+        ASSERT_EQ(current, ds.recNo());
+        EXPECT_EQ(grid->verticalHeader()->count(), ds.recordCount());
+        for (int row : {0, 1, current - 1, current, current + 1, ds.recordCount() - 1}) {
+            if (row < 0 || row >= ds.recordCount())
+                continue;
+            const QRect r = cellRect(row, 1);
+            EXPECT_EQ(r.top(), grid->rowViewportPosition(row)) << "row " << row;
+            EXPECT_EQ(r.left(), grid->columnViewportPosition(1));
+            EXPECT_EQ(r.height() + (grid->showGrid() ? 1 : 0), grid->rowHeight(row));
+        }
+        EXPECT_TRUE(grid->viewport()->rect().contains(cellRect(current, 0))) << "current row " << current;
+    };
+    for (int i = 0; i < 60; ++i) {
+        ds.append();
+        ds.fieldByName("PROD_ID").setAsString(QString("A%1").arg(i));
+    }
+    ds.post();
+    agrees("appended below the view");
+    ds.first();
+    agrees("back at the first");
+    ds.moveTo(30);
+    for (int i = 0; i < 20; ++i) {
+        ds.insert();
+        ds.fieldByName("PROD_ID").setAsString(QString("I%1").arg(i));
+        ds.post();
+    }
+    agrees("inserted in the middle");
+    for (int i = 0; i < 10; ++i)
+        ds.deleteRecord();
+    agrees("removed in the middle");
+    ds.last();
+    agrees("at the last");
+    grid->scrollTo(model()->index(10, 0), QAbstractItemView::PositionAtTop);
+    EXPECT_EQ(cellRect(10, 0).top(), 0);
+    grid->scrollTo(model()->index(40, 3), QAbstractItemView::PositionAtCenter);
+    EXPECT_TRUE(grid->viewport()->rect().contains(cellRect(40, 3)));
+}
+
 TEST_F(DBGridTest, EditingACellStartsEditingItsRowAfterTheGate)
 {
     grid->setEditable(true);
