@@ -6,6 +6,8 @@
 //
 // --quick divides every size by ten (a trial of the benchmark itself, not a measurement).
 #include "bench/databases.h"
+#include "bench/grid.h"
+#include "bench/posts.h"
 #include "bench/qtmodel.h"
 #include "bench/rawclient.h"
 #include "bench/support.h"
@@ -24,7 +26,6 @@
 #include <QPushButton>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,9 +33,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
-#include <spawn.h>
 #include <stdexcept>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <optional>
 #include <sstream>
@@ -52,6 +51,7 @@ struct Sizes {
     int records = 50000;        // terminal records imported
     int documents = 10000;      // documents the window opens on
     int linesPerDocument = 3;
+    int postedLines = 18000;    // lines of each document two workstations post at once
     int runs = 5;               // runs of the quick measures
     int slowRuns = 3;           // runs of the measures that take seconds
     int applyRuns = 3;          // runs of the apply with changed lines
@@ -478,6 +478,7 @@ int run(int argc, char** argv, const TempFolder& work)
             s.products /= 10;
             s.records /= 10;
             s.documents /= 10;
+            s.postedLines /= 10;
             s.runs = s.slowRuns = s.applyRuns = 1;
         } else if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) {
             s.runs = std::max(1, std::atoi(argv[++i]));
@@ -488,7 +489,7 @@ int run(int argc, char** argv, const TempFolder& work)
         } else if (!std::strcmp(argv[i], "--rows") && i + 1 < argc) {
             rowsFile = argv[++i];
         } else {
-            std::cerr << "usage: varnok-bench [--runs N] [--quick] [--only fetch,apply,insert,generate,import,open]\n";
+            std::cerr << "usage: varnok-bench [--runs N] [--quick] [--only fetch,apply,insert,generate,import,grid,posts,open]\n";
             return 2;
         }
     }
@@ -586,6 +587,73 @@ int run(int argc, char** argv, const TempFolder& work)
                                 "window", big, "tenth", small, 11, "<= 11", s.slowRuns));
     }
 
+    if (picked("grid")) {
+        // The grid told of every single insert: the cost of one may not grow with the lines.
+        const int lines = s.lines, inserts = s.lines / 10;
+        progress("grid: " + grouped(inserts) + " single inserts into " + grouped(lines) + " lines, " +
+                 std::to_string(s.runs) + " runs");
+        std::vector<double> big, small;
+        for (int run = 0; run < s.runs; ++run) {
+            big.push_back(measureGridInserts(lines, inserts));
+            small.push_back(measureGridInserts(lines / 10, inserts / 10));
+        }
+        rows.push_back(ratioRow("grid told of " + grouped(inserts) + " single inserts into " + nLines +
+                                    " lines / a tenth of both",
+                                "grid", median(big), "tenth", median(small), 11, "<= 11", s.runs));
+    }
+
+    if (picked("posts")) {
+        // Two workstations post a new document each at the same moment, on one embedded file
+        // (their engines share our lock folder) and on one server database.
+        const std::string templ = productsDb(s.postedLines);
+        auto pair = [&](const std::string& where, const std::function<PostTarget(const std::string&)>& place) {
+            progress("posts: " + grouped(s.postedLines) + " lines each, " + where + ", " + std::to_string(s.slowRuns) +
+                     " runs");
+            std::vector<double> alone, both;
+            for (int run = 0; run < s.slowRuns; ++run) {
+                alone.push_back(measurePosts(place("alone-" + std::to_string(run)), 1, work).at(0));
+                const std::vector<double> t = measurePosts(place("both-" + std::to_string(run)), 2, work);
+                both.push_back(*std::max_element(t.begin(), t.end()));
+            }
+            rows.push_back(ratioRow("two workstations post " + grouped(s.postedLines) + " lines each at once, " + where +
+                                        ": the slower / one alone",
+                                    "both", median(both), "alone", median(alone), 1.5, "<= 1.50", s.slowRuns));
+        };
+        pair("one embedded file", [&](const std::string& name) {
+            const std::string file = work.file("posts-" + name + ".fdb");
+            copyDatabase(templ, file);
+            return PostTarget{file, {}};
+        });
+        const char* server = std::getenv("VARNOK_FB_SERVER");
+        const char* serverDir = std::getenv("VARNOK_FB_SERVER_DIR");
+        const char* password = std::getenv("VARNOK_FB_SERVER_PASSWORD");
+        if (server && serverDir && password) {
+            // The windows take the password from the environment, as a workstation does.
+            setenv("ISC_PASSWORD", password, 1);
+            const std::string user = std::getenv("VARNOK_FB_SERVER_USER") ? std::getenv("VARNOK_FB_SERVER_USER") : "";
+            const std::string granted = work.file("posts-server.fdb");
+            copyDatabase(templ, granted);
+            {
+                fb::ConnectParams owner;
+                owner.database = granted;
+                fb::Attachment a = fb::Attachment::connect(owner);
+                schema::grantModuleRights(a, user);
+                a.detach();
+            }
+            std::vector<std::string> copies;
+            pair("one server database", [&](const std::string& name) {
+                copies.push_back(std::string(serverDir) + "/bench-posts-" + name + ".fdb");
+                copyDatabase(granted, copies.back());
+                return PostTarget{std::string(server) + ":" + copies.back(), user};
+            });
+            unsetenv("ISC_PASSWORD");
+            for (const std::string& c : copies)
+                std::filesystem::remove(c);
+        } else {
+            progress("posts: no server (VARNOK_FB_SERVER unset; scripts/bench starts one): its row is left out");
+        }
+    }
+
     if (picked("open")) {
         const std::string db =
             made("documents.fdb", [&](fb::Attachment& a) { addDocuments(a, s.documents, s.linesPerDocument); });
@@ -610,7 +678,7 @@ int run(int argc, char** argv, const TempFolder& work)
     return 0;
 }
 
-const char* const kMeasures[] = {"fetch", "apply", "insert", "generate", "import", "open"};
+const char* const kMeasures[] = {"fetch", "apply", "insert", "generate", "import", "grid", "posts", "open"};
 
 // Each measure in a process of its own, one after another: what one leaves behind (a heap grown
 // by Qt's model, the engine's caches and threads) would otherwise weigh on the next, and the
@@ -621,22 +689,10 @@ int runSeparately(int argc, char** argv)
     std::vector<Row> rows;
     for (const char* measure : kMeasures) {
         const std::string file = work.file(std::string(measure) + ".rows");
-        std::vector<std::string> args{"/proc/self/exe"};
-        for (int i = 1; i < argc; ++i)
-            args.emplace_back(argv[i]);
+        std::vector<std::string> args(argv + 1, argv + argc);
         for (const char* a : {"--only", measure, "--rows", file.c_str()})
             args.emplace_back(a);
-        std::vector<char*> cargs;
-        for (std::string& a : args)
-            cargs.push_back(a.data());
-        cargs.push_back(nullptr);
-        pid_t child = 0;
-        if (posix_spawn(&child, cargs[0], nullptr, nullptr, cargs.data(), environ) != 0)
-            throw std::runtime_error(std::string("cannot start the measure ") + measure + ": " + std::strerror(errno));
-        int status = 0;
-        while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-        }
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        if (!endedWell(startSelf(args, std::string("the measure ") + measure)))
             throw std::runtime_error(std::string("the measure ") + measure + " failed");
         std::vector<Row> part = readRows(file);
         rows.insert(rows.end(), part.begin(), part.end());
@@ -662,6 +718,10 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     try {
+        if (argc > 1 && !std::strcmp(argv[1], "--post-worker")) {
+            fb::prepareClientEnvironment();
+            return postWorker(argc, argv);
+        }
         if (!picksMeasures(argc, argv))
             return runSeparately(argc, argv);
         TempFolder work("varnok-bench");

@@ -1,11 +1,15 @@
 #include "bench/support.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <malloc.h>
 #include <stdexcept>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace varnok::bench {
@@ -112,6 +116,28 @@ void RecordingMessages::expectNone(const std::string& step)
         texts += "\n  " + t;
     shown_.clear();
     throw std::runtime_error(step + ": the window showed a message:" + texts);
+}
+
+int startSelf(const std::vector<std::string>& args, const std::string& what)
+{
+    std::vector<std::string> all{"/proc/self/exe"};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> cargs;
+    for (std::string& a : all)
+        cargs.push_back(a.data());
+    cargs.push_back(nullptr);
+    pid_t child = 0;
+    if (posix_spawn(&child, cargs[0], nullptr, nullptr, cargs.data(), environ) != 0)
+        throw std::runtime_error("cannot start " + what + ": " + std::strerror(errno));
+    return child;
+}
+
+bool endedWell(int pid)
+{
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 void check(bool ok, const std::string& what)

@@ -67,6 +67,12 @@ private:
     std::vector<std::string> shown_;
 };
 
+/// Starts this program again with `args` (after the program's name) and this environment;
+/// throws, naming `what`, when it cannot.
+int startSelf(const std::vector<std::string>& args, const std::string& what);
+/// Waits for a process of startSelf(); whether it ended with exit code 0.
+bool endedWell(int pid);
+
 /// Throws std::runtime_error(what) unless `ok`.
 void check(bool ok, const std::string& what);
 

@@ -12,10 +12,10 @@
 
 namespace varnok::bench {
 
-Host::Host(const std::string& database)
+Host::Host(const std::string& database, const std::string& user)
 {
     unsetenv("VARNOK_CONNECTIONS");
-    hostkit::writeConnections(folder_.file("dbxconnections.ini"), database);
+    hostkit::writeConnections(folder_.file("dbxconnections.ini"), database, user);
     hostkit::writePermissionTable(folder_.file(settings::kPermissionTableFile), {{"FormVarnok"}});
     hostkit::writeWorkstationSettings(folder_.file(settings::kWorkstationSettingsFile), "U01", "S01", "W01");
     std::filesystem::copy_file(VARNOK_BENCH_DRIVER, folder_.file(settings::kTerminalDriverLibrary));

@@ -10,11 +10,11 @@
 namespace varnok::bench {
 
 /// A host folder of its own with the side files a workstation has (connections naming
-/// `database`, permissions, workstation settings W01, a driver without a dialog), taken as the
+/// `database`, with `user` when given, permissions, workstation settings W01, a driver without a dialog), taken as the
 /// host folder while the object lives.
 class Host {
 public:
-    explicit Host(const std::string& database);
+    explicit Host(const std::string& database, const std::string& user = {});
     ~Host();
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
