@@ -1,5 +1,6 @@
 #include "settings/hostfolder.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
 #include <system_error>
@@ -13,9 +14,16 @@ std::string& overrideFolder()
     return folder;
 }
 
+std::string withSeparator(std::string folder)
+{
+    if (folder.empty() || folder.back() != '/')
+        folder.push_back('/');
+    return folder;
+}
+
 } // namespace
 
-std::string hostFolder()
+std::string programFolder()
 {
     if (!overrideFolder().empty())
         return overrideFolder();
@@ -23,10 +31,19 @@ std::string hostFolder()
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec)
         throw std::runtime_error("cannot find the program's own path: " + ec.message());
-    std::string folder = exe.parent_path().string();
-    if (folder.empty() || folder.back() != '/')
-        folder.push_back('/');
-    return folder;
+    return withSeparator(exe.parent_path().string());
+}
+
+std::string hostFolder()
+{
+    const char* named = std::getenv(kWorkstationFolderVariable);
+    if (!named || !*named)
+        return programFolder();
+    // A relative name would depend on whatever the current directory happens to be.
+    if (named[0] != '/')
+        throw std::runtime_error(std::string(kWorkstationFolderVariable) +
+                                 " must name the workstation folder by an absolute path, not '" + named + "'");
+    return withSeparator(named);
 }
 
 std::string sideFile(const std::string& fileName)
@@ -34,12 +51,14 @@ std::string sideFile(const std::string& fileName)
     return hostFolder() + fileName;
 }
 
+std::string programFile(const std::string& fileName)
+{
+    return programFolder() + fileName;
+}
+
 void overrideHostFolderForTesting(const std::string& folder)
 {
-    std::string f = folder;
-    if (!f.empty() && f.back() != '/')
-        f.push_back('/');
-    overrideFolder() = f;
+    overrideFolder() = folder.empty() ? folder : withSeparator(folder);
 }
 
 } // namespace varnok::settings

@@ -37,7 +37,7 @@ void TFormVarnok::SpeedButton2Click()
         return;
     // An argument vector, no shell: blanks in the folder or anything in the number stay
     // inside their argument. A missing program changes nothing and says nothing.
-    platform::startDetached(settings::sideFile(settings::kReportProgram),
+    platform::startDetached(settings::programFile(settings::kReportProgram),
                             {objectName().toStdString(), number.toStdString()});
 }
 

@@ -41,7 +41,8 @@ data::Value asText(const data::Field& f)
 
 void RunDriverDialog(const char* libraryName)
 {
-    platform::Library library = platform::Library::load(settings::hostFolder(), libraryName);
+    // The driver is a program of the installation: never loaded from the folder clerks write.
+    platform::Library library = platform::Library::load(settings::programFolder(), libraryName);
     if (!library.loaded())
         throw EDLLLoadError();
     struct Forget {

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -36,9 +37,21 @@ struct HostFolder {
         for (const char* f : {"varnok-host", "VARNOK.so", "PTRESULT.so", "varnok-demo"})
             fs::copy_file(fs::path(VARNOK_BIN_DIR) / f, dir / f);
     }
-    int layOut() const { return std::system(("'" + (dir / "varnok-demo").string() + "' '" + dir.path().string() + "' >/dev/null").c_str()); }
+    int layOut() const { return layOut(dir.path()); }
+    int layOut(const fs::path& folder) const
+    {
+        return std::system(("'" + (dir / "varnok-demo").string() + "' '" + folder.string() + "' >/dev/null").c_str());
+    }
     std::string host() const { return "'" + (dir / "varnok-host").string() + "'"; }
 };
+
+std::set<std::string> listing(const fs::path& folder)
+{
+    std::set<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        names.insert(e.path().lexically_relative(folder).string());
+    return names;
+}
 
 } // namespace
 
@@ -80,4 +93,67 @@ TEST(Host, AFailedCallPrintsTheErrorAndExitsNonZero)
     RunResult r = run("env -u VARNOK_CONNECTIONS " + h.host() + " --screenshot '" + (h.dir / "x.png").string() + "'");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.output.find("No connection settings"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("the workstation folder is " + h.dir.path().string() + "/"), std::string::npos) << r.output;
+}
+
+TEST(Host, TheWorkstationFolderHoldsTheSideFilesAndTheProgramFolderStaysAsItWas)
+{
+    struct Case {
+        const char* what;
+        std::string prefix; // before the host program
+        std::string option; // after it
+    };
+    HostFolder h;
+    varnok::test::TempDir station{"varnok station"};
+    ASSERT_EQ(h.layOut(station.path()), 0);
+    const std::string quoted = "'" + station.path().string() + "'";
+    const Case cases[] = {
+        {"--folder", "env -u VARNOK_HOME ", " --folder " + quoted},
+        {"--folder, relative", "cd '" + station.path().parent_path().string() + "' && env -u VARNOK_HOME ",
+         " --folder '" + station.path().filename().string() + "'"},
+        {"VARNOK_HOME", "env VARNOK_HOME=" + quoted + " ", ""},
+        {"--folder over VARNOK_HOME", "env VARNOK_HOME=/nonexistent ", " --folder " + quoted},
+    };
+    const std::set<std::string> programs = listing(h.dir.path());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const fs::path png = station / "window.png";
+        fs::remove(png);
+        RunResult r = run(c.prefix + "env -u VARNOK_CONNECTIONS " + h.host() + c.option + " --screenshot '" +
+                          png.string() + "'");
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(QImage(QString::fromStdString(png.string())).size(), QSize(792, 487));
+        EXPECT_EQ(listing(h.dir.path()), programs);
+    }
+}
+
+TEST(Host, AWorkstationFolderItCannotUseIsRefusedBeforeTheWindow)
+{
+    struct Case {
+        const char* what;
+        std::string command;
+        const char* says;
+    };
+    HostFolder h;
+    const Case cases[] = {
+        {"missing folder", "env -u VARNOK_HOME " + h.host() + " --folder /nonexistent/station", "does not exist"},
+        {"missing VARNOK_HOME", "env VARNOK_HOME=/nonexistent/station " + h.host(), "does not exist"},
+        {"relative VARNOK_HOME", "env VARNOK_HOME=station " + h.host(), "absolute path"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = run(c.command + " --screenshot /dev/null");
+        EXPECT_EQ(r.exitCode, 2) << c.what << "\n" << r.output;
+        EXPECT_NE(r.output.find(c.says), std::string::npos) << c.what << "\n" << r.output;
+    }
+}
+
+TEST(Host, HelpSaysWhereTheSideFilesAndTheConnectionComeFrom)
+{
+    HostFolder h;
+    RunResult r = run(h.host() + " --help");
+    EXPECT_EQ(r.exitCode, 0);
+    const std::string words[] = {"--folder DIR", "VARNOK_HOME", "Halvane.ini", "PT600.ini", "VARNOK_CONNECTIONS",
+                                 "dbxconnections.ini", "[Tolmar]", "ISC_PASSWORD", h.dir.path().string() + "/"};
+    for (const std::string& word : words)
+        EXPECT_NE(r.output.find(word), std::string::npos) << word << "\n" << r.output;
 }

@@ -1,3 +1,4 @@
+#include "settings/hostfolder.h"
 #include "settings/sidefiles.h"
 #include "settings/workstation.h"
 
@@ -49,6 +50,40 @@ TEST(WorkstationSettings, AKeyRemovedBetweenReadsIsEmptyTheSecondTime)
     EXPECT_EQ(readWorkstationSettings(path).stockId, "W01");
     test::writeFile(path, "[privite]\nuserid=U01\n");
     EXPECT_EQ(readWorkstationSettings(path).stockId, "");
+}
+
+TEST(HostFolder, IsTheFolderVarnokHomeNamesElseTheProgramsOwn)
+{
+    struct Case {
+        const char* what;
+        const char* home; // nullptr: unset
+        const char* folder; // nullptr: refused
+    };
+    const Case cases[] = {
+        {"unset", nullptr, "/opt/varnok/"},
+        {"empty", "", "/opt/varnok/"},
+        {"absolute", "/var/lib/varnok", "/var/lib/varnok/"},
+        {"with its separator", "/var/lib/varnok/", "/var/lib/varnok/"},
+        {"relative", "station", nullptr},
+    };
+    overrideHostFolderForTesting("/opt/varnok");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.home)
+            setenv(kWorkstationFolderVariable, c.home, 1);
+        else
+            unsetenv(kWorkstationFolderVariable);
+        if (c.folder) {
+            EXPECT_EQ(hostFolder(), c.folder);
+            EXPECT_EQ(sideFile(kWorkstationSettingsFile), std::string(c.folder) + kWorkstationSettingsFile);
+        } else {
+            EXPECT_THROW(hostFolder(), std::runtime_error);
+        }
+        // The programs stay where they are, whichever folder the side files are in.
+        EXPECT_EQ(programFile(kReportProgram), "/opt/varnok/RptDlg");
+    }
+    unsetenv(kWorkstationFolderVariable);
+    overrideHostFolderForTesting({});
 }
 
 } // namespace

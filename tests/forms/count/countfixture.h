@@ -86,6 +86,23 @@ private:
     std::unique_ptr<data::Connection> other_;
 };
 
+/// The side files of `host` moved into a workstation folder of their own, named by
+/// VARNOK_HOME while the object lives; the host's folder keeps only the programs.
+class WorkstationFolder {
+public:
+    explicit WorkstationFolder(const CountHost& host)
+    {
+        for (const char* file : {"dbxconnections.ini", "Power.dat", "Halvane.ini"})
+            std::filesystem::rename(host.dir() / file, dir_ / file);
+        setenv("VARNOK_HOME", dir_.path().c_str(), 1);
+    }
+    ~WorkstationFolder() { unsetenv("VARNOK_HOME"); }
+    const TempDir& dir() const { return dir_; }
+
+private:
+    TempDir dir_{"varnok-station"};
+};
+
 /// A key pressed in `w`, whose window is made the active one first, as a person's click would.
 inline void key(QWidget* w, Qt::Key k)
 {

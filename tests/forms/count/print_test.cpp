@@ -90,3 +90,19 @@ TEST(Print, WithoutThePrintRightNothingStarts)
     EXPECT_EQ(boxes.take(), std::vector<QString>{"權限不足...!"});
     EXPECT_EQ(startedWith(host.dir().path(), 300), "(not started)");
 }
+
+TEST(Print, TheReportProgramComesFromTheProgramFolderAndIsHandedTheWorkstationFolder)
+{
+    test::ScriptedMessages boxes;
+    test::CountHost host(test::freshDemoDatabase("printstation"));
+    test::WorkstationFolder station(host);
+    fs::copy_file(fs::path(VARNOK_TEST_DRIVERS) / "argv_recorder", host.dir() / "RptDlg");
+    fs::copy_file(fs::path(VARNOK_TEST_DRIVERS) / "argv_recorder", station.dir() / "RptDlg");
+    auto f = host.open();
+    f->CDS_PTMaster.first();
+    test::key(f.get(), Qt::Key_F2);
+    EXPECT_EQ(startedWith(host.dir().path()),
+              "[FormVarnok]\n[202403010001]\nVARNOK_HOME=" + station.dir().path().string() + "\n");
+    EXPECT_FALSE(fs::exists(station.dir() / "args.txt"));
+    EXPECT_TRUE(boxes.shown().empty());
+}

@@ -117,6 +117,26 @@ TEST(TerminalImport, AnEditedDocumentKeepsItsLocationAndItsLines)
     EXPECT_EQ(w.lines("PUT_IT").back(), place);
 }
 
+TEST(TerminalImport, SideFilesAreInTheWorkstationFolderAndTheDriverInTheProgramFolder)
+{
+    test::ScriptedMessages boxes;
+    test::CountHost host(test::freshDemoDatabase("importstation"));
+    test::WorkstationFolder station(host);
+    fs::copy_file(fs::path(VARNOK_TEST_DRIVERS) / "testdriver_nodialog.so", host.dir() / "PT600Dll.so");
+    // A driver and records where clerks write are never taken.
+    fs::copy_file(fs::path(VARNOK_TEST_DRIVERS) / "testdriver_failing.so", station.dir() / "PT600Dll.so");
+    writeRecords(host.dir() / "temppdt.dat", {{"FROM-PROGRAMS", "P"}});
+    writeRecords(station.dir() / "temppdt.dat", {{"FROM-STATION", "S"}});
+    auto f = host.open();
+    test::key(f.get(), Qt::Key_F5);
+    QTest::mouseClick(f->bsSkinButton2, Qt::LeftButton);
+    EXPECT_TRUE(boxes.take().empty());
+    ASSERT_EQ(f->CDS_PTSUB.recordCount(), 1);
+    EXPECT_EQ(f->CDS_PTSUB.fieldByName("PROD_ID").asString(), "FROM-STATION");
+    EXPECT_TRUE(fs::exists(station.dir() / "PT600.ini"));
+    EXPECT_FALSE(fs::exists(host.dir() / "PT600.ini"));
+}
+
 TEST(TerminalImport, WithoutARecordsFileOrWithAnEmptyOne)
 {
     Window w;
