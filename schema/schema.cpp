@@ -41,7 +41,7 @@ std::string_view resultsSql()
 void createSchema(fb::Attachment& attachment)
 {
     runScript(attachment, suiteSql());
-    runScript(attachment, resultsSql());
+    upgradeSchema(attachment);
 }
 
 void grantModuleRights(fb::Attachment& attachment, std::string_view user)

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace varnok::fb {
 class Attachment;
@@ -19,9 +21,16 @@ std::string_view resultsSql();
 /// own. Throws fb::DatabaseError naming the statement that failed.
 void runScript(fb::Attachment& attachment, std::string_view script);
 
-/// Creates the suite's tables, indexes and triggers in an empty database, and the
-/// count-results window's tables beside them.
+/// Creates the suite's tables, indexes and triggers in an empty database, and then everything
+/// upgradeSchema() adds: the line index and the count-results window's tables.
 void createSchema(fb::Attachment& attachment);
+
+/// Brings a database of the suite, made elsewhere or by an older version of ours, to what
+/// this version needs: each addition of ours (upgrades.cpp) that it lacks is made, in order,
+/// and the others are left alone, so a second run changes nothing. Returns what it added, one
+/// text each. Throws std::runtime_error when the database has no PT_MASTER or PT_SUB (it is no
+/// database of the suite), fb::DatabaseError when a statement fails.
+std::vector<std::string> upgradeSchema(fb::Attachment& attachment);
 
 /// Gives `user` what the count window needs and no more: reading every table of the suite,
 /// writing count documents, their lines and the window's registration. The name is checked

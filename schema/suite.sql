@@ -50,9 +50,8 @@ CREATE TABLE PT_SUB (
     PUT_ID       VARCHAR(10)
 );
 
-/* A document's lines are read by its number; a changed line is found by all its columns, and
-   the product among them keeps that search to a few rows in a document of many lines. */
-CREATE INDEX IX_PT_SUB_LINE ON PT_SUB (MASTERBILLID, PROD_ID);
+/* The line index IX_PT_SUB_LINE and the tables of our own are made by the upgrades
+   (upgrades.cpp), for a new database as for one made elsewhere. */
 
 /* Deleting a document takes its lines with it: the window deletes only the header row. */
 SET TERM ^ ;

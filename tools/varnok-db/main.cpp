@@ -2,6 +2,7 @@
 //
 //   varnok-db create DATABASE [--demo] [--products N]
 //   varnok-db schema DATABASE
+//   varnok-db upgrade DATABASE
 //   varnok-db grant DATABASE USER
 //
 // DATABASE is a file (opened through the embedded engine) or host:/path, host/port:/path on a
@@ -23,6 +24,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: varnok-db create DATABASE [--demo] [--products N]\n"
     "       varnok-db schema DATABASE\n"
+    "       varnok-db upgrade DATABASE     (adds what this version needs to a database made before; says what)\n"
     "       varnok-db grant DATABASE USER   (what the count window needs, for a clerk's account)\n"
     "DATABASE is a file path (embedded) or host:/path or host/port:/path (a server).\n"
     "The account is read from ISC_USER and ISC_PASSWORD.\n";
@@ -44,7 +46,7 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::string& 
     }
     o.command = args[0];
     o.database = args[1];
-    if (o.command != "create" && o.command != "schema" && o.command != "grant") {
+    if (o.command != "create" && o.command != "schema" && o.command != "upgrade" && o.command != "grant") {
         error = "unknown command '" + o.command + "'";
         return std::nullopt;
     }
@@ -131,6 +133,14 @@ int main(int argc, char** argv)
             schema::grantModuleRights(att, o->user);
             att.detach();
             std::cerr << "varnok-db: " << o->user << " may now use the count window on " << o->database << "\n";
+        } else if (o->command == "upgrade") {
+            fb::Attachment att = fb::Attachment::connect(params(o->database));
+            const std::vector<std::string> added = schema::upgradeSchema(att);
+            att.detach();
+            for (const std::string& what : added)
+                std::cout << "varnok-db: added " << what << "\n";
+            if (added.empty())
+                std::cout << "varnok-db: " << o->database << " already has what this version needs\n";
         } else {
             fb::Attachment att = fb::Attachment::connect(params(o->database));
             schema::createSchema(att);

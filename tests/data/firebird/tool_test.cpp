@@ -1,9 +1,13 @@
 // varnok-db as a person runs it: exit codes and messages.
 #include "data/firebird/fb.h"
+#include "schema/schema.h"
 #include "tests/data/firebird/support/fbtest.h"
 #include "tests/support/tempdir.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <set>
 
 namespace varnok::fb {
 namespace {
@@ -99,6 +103,88 @@ TEST(VarnokDb, GrantGivesAClerkTheCountWindowsTablesAndNoMore)
     EXPECT_TRUE(tryAs("SELECT COUNT(*) FROM PRODUCT"));
     EXPECT_FALSE(tryAs("DELETE FROM PRODUCT"));
     EXPECT_FALSE(tryAs("UPDATE STORE_QTY SET NOW_QTY = 0"));
+}
+
+// A suite database as the suite makes it: its tables, lines indexed by the number alone, and a
+// line in them; `extra` is run after.
+std::string suiteMadeElsewhere(const test::TempDir& dir, const char* name, const char* extra = nullptr)
+{
+    const std::string path = (dir / name).string();
+    Attachment att = Attachment::create(test::embeddedParams(path));
+    schema::runScript(att, schema::suiteSql());
+    att.executeImmediate("CREATE INDEX IX_SUITE_PT_SUB ON PT_SUB (MASTERBILLID)");
+    att.executeImmediate("INSERT INTO PT_SUB (MASTERBILLID, PROD_ID) VALUES ('202601010001', 'P1')");
+    if (extra)
+        att.executeImmediate(extra);
+    att.detach();
+    return path;
+}
+
+// The indexes of PT_SUB, each as its columns joined by commas.
+std::multiset<std::string> lineIndexes(const std::string& path)
+{
+    Attachment att = Attachment::connect(test::embeddedParams(path));
+    std::map<std::string, std::string> columns;
+    for (const auto& row : test::rows(att, "SELECT TRIM(i.RDB$INDEX_NAME), TRIM(s.RDB$FIELD_NAME) FROM RDB$INDICES i "
+                                           "JOIN RDB$INDEX_SEGMENTS s ON s.RDB$INDEX_NAME = i.RDB$INDEX_NAME "
+                                           "WHERE i.RDB$RELATION_NAME = 'PT_SUB' ORDER BY 1, s.RDB$FIELD_POSITION")) {
+        std::string& c = columns[std::string(row.at(0).bytes())];
+        c += (c.empty() ? "" : ",") + std::string(row.at(1).bytes());
+    }
+    std::multiset<std::string> out;
+    for (const auto& [name, c] : columns)
+        out.insert(c);
+    return out;
+}
+
+TEST(VarnokDb, UpgradeAddsWhatThisVersionNeedsOnceAndSaysWhat)
+{
+    test::TempDir dir("varnok-db-upgrade");
+    struct Case {
+        const char* what;
+        std::string database;
+        int exitCode;
+        std::vector<const char*> said;
+        std::vector<const char*> notSaid;
+        std::multiset<std::string> lineIndexesAfter; // empty: not looked at
+    };
+    const std::string elsewhere = suiteMadeElsewhere(dir, "elsewhere.fdb");
+    const std::string ownIndex = suiteMadeElsewhere(
+        dir, "ownindex.fdb", "CREATE INDEX IX_STORE_LINES ON PT_SUB (MASTERBILLID, PROD_ID)");
+    const std::string empty = (dir / "empty.fdb").string();
+    Attachment::create(test::embeddedParams(empty)).detach();
+    const std::multiset<std::string> upgraded{"MASTERBILLID", "MASTERBILLID,PROD_ID"};
+    const Case cases[] = {
+        {"made elsewhere", elsewhere, 0,
+         {"added index IX_PT_SUB_LINE on PT_SUB (MASTERBILLID, PROD_ID)", "added table PT_APPLY",
+          "added sequence GEN_PT_COUNT", "added index IX_PRODUCT_BARCODE on PRODUCT (PROD_BARCODE)"},
+         {"already"}, upgraded},
+        {"the same again", elsewhere, 0, {"already has what this version needs"}, {"added"}, upgraded},
+        {"the line index under a name of the store's", ownIndex, 0, {"added table PT_APPLY"}, {"IX_PT_SUB_LINE"},
+         upgraded},
+        {"no suite tables", empty, 1, {"has no table PT_MASTER"}, {"added"}, {}},
+        {"no database", (dir / "none.fdb").string(), 1, {"none.fdb"}, {"added"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ChildProcess tool(VARNOK_DB_TOOL, {"upgrade", c.database}, {}, true);
+        const std::string out = tool.readAll();
+        EXPECT_EQ(tool.wait(), c.exitCode) << out;
+        for (const char* text : c.said)
+            EXPECT_NE(out.find(text), std::string::npos) << text << "\n" << out;
+        for (const char* text : c.notSaid)
+            EXPECT_EQ(out.find(text), std::string::npos) << text << "\n" << out;
+        if (!c.lineIndexesAfter.empty()) {
+            EXPECT_EQ(lineIndexes(c.database), c.lineIndexesAfter);
+        }
+    }
+    // The lines were kept, and a database made by this version needs nothing.
+    Attachment att = Attachment::connect(test::embeddedParams(elsewhere));
+    EXPECT_EQ(test::rows(att, "SELECT COUNT(*) FROM PT_SUB").at(0).at(0).toInt(), 1);
+    att.detach();
+    ChildProcess fresh(VARNOK_DB_TOOL, {"upgrade", test::freshDatabase("upgraded")}, {}, true);
+    EXPECT_NE(fresh.readAll().find("already has what this version needs"), std::string::npos);
+    EXPECT_EQ(fresh.wait(), 0);
 }
 
 } // namespace
