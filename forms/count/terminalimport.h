@@ -14,10 +14,18 @@ public:
     }
 };
 
+/// A count-terminal driver whose ShowDlg failed, with the driver's text, copied before the
+/// library was freed.
+class EDriverError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 /// Loads the driver library `libraryName` (from the host folder, else through the system's
 /// search), calls its ShowDlg export when it has one and waits for it, and frees the library
-/// again whatever happens. Throws EDLLLoadError when the library cannot be loaded; whatever
-/// ShowDlg throws is passed on.
+/// again whatever happens. Throws EDLLLoadError when the library cannot be loaded, and
+/// EDriverError, once the library is freed, when ShowDlg failed: when its ShowDlgResult export
+/// says so, or when it threw anything at all.
 void RunDriverDialog(const char* libraryName);
 
 /// The driver library's file name in the host folder.

@@ -5,8 +5,9 @@
 //   pt600_driver_host --press ok      the host's application object, and the clerk pressing
 //   pt600_driver_host --press cancel  the dialog's button as soon as it shows
 //
-// Exit 0 when ShowDlg returned, 1 with its message on stderr when it threw, 2 when the library
-// or its export is missing. Message boxes are printed to stdout and answered No.
+// Exit 0 when ShowDlg did its work, 1 with its message on stderr when ShowDlgResult reports a
+// failure, 2 when the library or an export is missing. An exception that left ShowDlg would
+// end this program. Message boxes are printed to stdout and answered No.
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
@@ -14,10 +15,10 @@
 
 #include <dlfcn.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 
 namespace {
@@ -31,15 +32,16 @@ int callDriver()
         return 2;
     }
     auto showDlg = reinterpret_cast<void (*)()>(dlsym(lib, "ShowDlg"));
+    auto result = reinterpret_cast<std::int32_t (*)(char*, std::uint32_t)>(dlsym(lib, "ShowDlgResult"));
     int rc = 0;
-    if (!showDlg) {
-        std::fprintf(stderr, "no ShowDlg\n");
+    if (!showDlg || !result) {
+        std::fprintf(stderr, "no ShowDlg or ShowDlgResult\n");
         rc = 2;
     } else {
-        try {
-            showDlg();
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "%s\n", e.what());
+        showDlg();
+        char text[4096];
+        if (result(text, sizeof text) != 0) {
+            std::fprintf(stderr, "%s\n", text);
             rc = 1;
         }
     }

@@ -106,9 +106,9 @@ std::vector<std::string> definedSymbols(const std::string& library)
 
 } // namespace
 
-TEST(Driver, ExportsOnlyShowDlg)
+TEST(Driver, ExportsOnlyShowDlgAndItsResult)
 {
-    EXPECT_EQ(definedSymbols(PT600_DRIVER_LIBRARY), std::vector<std::string>{"ShowDlg"});
+    EXPECT_EQ(definedSymbols(PT600_DRIVER_LIBRARY), (std::vector<std::string>{"ShowDlg", "ShowDlgResult"}));
 }
 
 struct TakenCase {

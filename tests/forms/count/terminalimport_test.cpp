@@ -178,6 +178,9 @@ TEST(TerminalImport, FailuresAreReportedAndLeaveTheDocumentAsItWas)
     const Case cases[] = {
         {"no driver library", nullptr, [](Window&) {}, "Unable to Load DLL", 0},
         {"the driver fails", "failing", [](Window&) {}, "The count terminal does not answer on its port", 0},
+        {"the driver throws a type of its own", "ownerror", [](Window&) {}, "The count terminal is busy sending", 0},
+        {"the driver throws what is no exception", "notexception", [](Window&) {}, "無法辨識的錯誤（PortFault）", 0},
+        {"the driver reports a failure", "reporting", [](Window&) {}, "PT600.ini 的 CLASS=9 無法使用", 0},
         {"not a records file", "nodialog", [](Window& w) { test::writeFile(w.records(), "PROD_ID,PUT_ID\nA,B\n"); },
          "temppdt.dat", 0},
         {"no location field", "nodialog",
@@ -196,6 +199,11 @@ TEST(TerminalImport, FailuresAreReportedAndLeaveTheDocumentAsItWas)
         EXPECT_EQ(w.f->CDS_PTSUB.recordCount(), c.linesAfter) << c.name;
         EXPECT_EQ(w.f->CDS_PTMaster.state(), data::DataSetState::Insert) << c.name;
         EXPECT_FALSE(mapped("PT600Dll.so")) << c.name;
+        // The window goes on: the document is saved.
+        test::key(w.f.get(), Qt::Key_F8);
+        EXPECT_TRUE(w.boxes.take().empty()) << c.name;
+        EXPECT_EQ(w.host.scalar("select count(*) as V from PT_MASTER where MASTERBILLID = '202612220001'"), "1")
+            << c.name;
     }
 }
 
