@@ -54,10 +54,9 @@ ClientDataSet::~ClientDataSet()
     setMaster(nullptr, {});
     for (ClientDataSet* d : details_)
         d->master_ = nullptr;
-    for (DataSource* s : sources_) {
-        s->dataSet_ = nullptr;
-        s->state_ = DataSetState::Inactive;
-    }
+    std::vector<DataSource*> sources = std::move(sources_);
+    for (DataSource* s : sources)
+        s->dataSetGone();
 }
 
 // --- definition -------------------------------------------------------------------------------

@@ -13,6 +13,21 @@ DataSource::~DataSource()
 {
     if (dataSet_)
         dataSet_->detach(this);
+    dataSet_ = nullptr;
+    state_ = DataSetState::Inactive;
+    while (!links_.empty()) {
+        DataLink* l = links_.back();
+        links_.pop_back();
+        l->source_ = nullptr;
+        l->detached();
+    }
+}
+
+void DataSource::dataSetGone()
+{
+    dataSet_ = nullptr;
+    state_ = DataSetState::Inactive;
+    eachLink([](DataLink* l) { l->detached(); });
 }
 
 void DataSource::setDataSet(ClientDataSet* dataSet)
@@ -32,13 +47,37 @@ void DataSource::setDataSet(ClientDataSet* dataSet)
 
 void DataSource::addLink(DataLink* link)
 {
-    if (std::find(links_.begin(), links_.end(), link) == links_.end())
-        links_.push_back(link);
+    link->setDataSource(this);
 }
 
 void DataSource::removeLink(DataLink* link)
 {
-    links_.erase(std::remove(links_.begin(), links_.end(), link), links_.end());
+    if (link->source_ == this)
+        link->setDataSource(nullptr);
+}
+
+DataLink::~DataLink()
+{
+    setDataSource(nullptr);
+}
+
+void DataLink::setDataSource(DataSource* source)
+{
+    if (source == source_)
+        return;
+    if (source_) {
+        auto& links = source_->links_;
+        links.erase(std::remove(links.begin(), links.end(), this), links.end());
+    }
+    source_ = source;
+    if (source_)
+        source_->links_.push_back(this);
+}
+
+ClientDataSet* DataLink::activeDataSet() const
+{
+    ClientDataSet* ds = source_ ? source_->dataSet() : nullptr;
+    return ds && ds->active() ? ds : nullptr;
 }
 
 void DataSource::updateState()

@@ -8,12 +8,24 @@
 
 namespace varnok::data {
 
+class DataSource;
 class Field;
 
-/// A control's view of a data source: told of every change of the dataset it shows.
+/// A control's view of a data source: told of every change of the dataset it shows. The link
+/// holds its end of the binding: it leaves its source when it goes.
 class DataLink {
 public:
-    virtual ~DataLink() = default;
+    DataLink() = default;
+    DataLink(const DataLink&) = delete;
+    DataLink& operator=(const DataLink&) = delete;
+    virtual ~DataLink();
+
+    DataSource* dataSource() const { return source_; }
+    /// Joins `source` (null: none), leaving the one it had; tells the link nothing.
+    void setDataSource(DataSource* source);
+    /// The source's dataset while it is open, else null.
+    ClientDataSet* activeDataSet() const;
+
     /// The source switched to another dataset, or its dataset opened or closed.
     virtual void activeChanged() {}
     virtual void stateChanged() {}
@@ -28,9 +40,19 @@ public:
     virtual void rowUpdated(int) {}
     /// The dataset is about to post: a control holding typed text stores it now.
     virtual void updateData() {}
+    /// The source went (the link has none now), or the dataset it showed did. Whatever listens
+    /// to the control may be going too: show nothing and tell nobody. By default
+    /// activeChanged().
+    virtual void detached() { activeChanged(); }
+
+private:
+    friend class DataSource;
+    DataSource* source_ = nullptr;
 };
 
-/// Connects controls to one dataset, which may be switched.
+/// Connects controls to one dataset, which may be switched. Either end may go first: a source
+/// that goes leaves its dataset and detaches its links; a dataset or link that goes leaves the
+/// source. Neither tells onStateChange or onDataChange, whose owner may be going.
 class DataSource {
 public:
     explicit DataSource(QString name = {});
@@ -44,6 +66,7 @@ public:
     /// The state as last reported to the controls: Inactive without an open dataset.
     DataSetState state() const { return state_; }
 
+    /// The same as link->setDataSource(this) and, for a link of this source, (nullptr).
     void addLink(DataLink* link);
     void removeLink(DataLink* link);
 
@@ -54,7 +77,10 @@ public:
 
 private:
     friend class ClientDataSet;
+    friend class DataLink;
     void updateState();
+    /// The dataset went: no dataset, inactive, links detached.
+    void dataSetGone();
     template <typename F>
     void eachLink(F f)
     {

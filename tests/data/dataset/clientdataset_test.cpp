@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -276,4 +277,56 @@ TEST(ClientDataSet, DisabledControlsHearOneChangeWhenEnabled)
     EXPECT_EQ(link.updates, 0);
     ds.enableControls();
     EXPECT_EQ(link.changes, 1);
+}
+
+// Either end of a binding may go first, as a model may go before its view: the link, the
+// source and the dataset each leave the others without a dangling end, and nothing tells the
+// source's owner (it may be going too).
+TEST(DataSource, EitherEndMayGoFirst)
+{
+    struct Link : DataLink {
+        int detached_ = 0, scrolls = 0;
+        void detached() override { ++detached_; }
+        void scrolled() override { ++scrolls; }
+    };
+    enum class First { Link, Source, DataSet };
+    for (First first : {First::Link, First::Source, First::DataSet}) {
+        SCOPED_TRACE(static_cast<int>(first));
+        auto ds = std::make_unique<ClientDataSet>();
+        loadDocs(*ds, 3);
+        auto src = std::make_unique<DataSource>();
+        int ownerTold = 0;
+        src->onStateChange = [&](DataSource&) { ++ownerTold; };
+        src->onDataChange = [&](DataSource&, const Field*) { ++ownerTold; };
+        src->setDataSet(ds.get());
+        auto link = std::make_unique<Link>();
+        link->setDataSource(src.get());
+        ownerTold = 0;
+        switch (first) {
+        case First::Link:
+            link.reset();
+            ds->next(); // the source tells its links: none
+            EXPECT_EQ(ownerTold, 1);
+            src.reset();
+            break;
+        case First::Source:
+            src.reset();
+            EXPECT_EQ(link->dataSource(), nullptr);
+            EXPECT_EQ(link->detached_, 1);
+            ds->next(); // the dataset tells its sources: none
+            EXPECT_EQ(link->scrolls, 0);
+            break;
+        case First::DataSet:
+            ds.reset();
+            EXPECT_EQ(src->dataSet(), nullptr);
+            EXPECT_EQ(src->state(), DataSetState::Inactive);
+            EXPECT_EQ(link->dataSource(), src.get());
+            EXPECT_EQ(link->activeDataSet(), nullptr);
+            EXPECT_EQ(link->detached_, 1);
+            EXPECT_EQ(ownerTold, 0);
+            src.reset();
+            EXPECT_EQ(link->detached_, 2);
+            break;
+        }
+    }
 }
