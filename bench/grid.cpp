@@ -7,7 +7,7 @@
 #include "data/clientdataset.h"
 #include "data/datasource.h"
 #include "forms/count/records.h"
-#include "platform/dbcontrols.h"
+#include "platform/dbgrid.h"
 
 #include <QVBoxLayout>
 #include <QWidget>

@@ -1,11 +1,12 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
+#include <QWidget>
 
 #include <exception>
 #include <functional>
-
-class QWidget;
+#include <type_traits>
 
 namespace varnok::platform {
 
@@ -14,6 +15,22 @@ namespace varnok::platform {
 /// leaves this function, so nothing crosses Qt's event loop. Returns whether the command ran to
 /// its end.
 bool runCommand(QWidget* context, const std::function<void()>& command);
+
+/// Connects `signal` of `sender` to `handler`, each emission run as one command of `context`'s
+/// window (runCommand). The handler takes the signal's arguments or none. The connection ends
+/// with `context`.
+template <typename Sender, typename Signal, typename Handler>
+QMetaObject::Connection connectCommand(Sender* sender, Signal signal, QWidget* context, Handler handler)
+{
+    return QObject::connect(sender, signal, context, [context, handler = std::move(handler)](const auto&... args) {
+        runCommand(context->window(), [&] {
+            if constexpr (std::is_invocable_v<const Handler&, decltype(args)...>)
+                handler(args...);
+            else
+                handler();
+        });
+    });
+}
 
 /// The text a person reads for an exception caught at a command boundary.
 QString errorText(const std::exception& e);

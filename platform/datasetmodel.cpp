@@ -1,6 +1,7 @@
-#include "platform/dbcontrols.h"
+#include "platform/datasetmodel.h"
+
 #include "platform/command.h"
-#include "platform/dbfieldlink_p.h"
+#include "platform/controls_p.h"
 
 #include <QBrush>
 #include <QColor>
@@ -17,17 +18,11 @@ struct DataSetModel::Link : data::DataLink {
         : model(m)
     {
     }
-    ~Link() override
-    {
-        if (source)
-            source->removeLink(this);
-    }
 
     DataSetModel* model;
-    data::DataSource* source = nullptr;
     bool allFields = false;
     const data::ClientDataSet* shownDataSet = nullptr; // whose fields the columns were made of
-    std::vector<DBGrid::Column> columns;
+    std::vector<Column> columns;
     std::vector<int> fieldIndex; // per column; -1 when the dataset lacks the field
     std::vector<QVariant> titles; // per column; set in place of the label
     int rows = 0;                 // the row count the views know
@@ -46,11 +41,7 @@ struct DataSetModel::Link : data::DataLink {
         ~Following() { --depth; }
     };
 
-    data::ClientDataSet* dataSet() const
-    {
-        data::ClientDataSet* ds = source ? source->dataSet() : nullptr;
-        return ds && ds->active() ? ds : nullptr;
-    }
+    data::ClientDataSet* dataSet() const { return activeDataSet(); }
 
     /// The dataset's row shown as view row `row`; -1 for the row being removed.
     int dataSetRow(int row) const
@@ -77,13 +68,13 @@ struct DataSetModel::Link : data::DataLink {
     {
         data::ClientDataSet* ds = dataSet();
         if (allFields) {
-            std::vector<DBGrid::Column> next;
+            std::vector<Column> next;
             if (ds)
                 for (const auto& f : ds->fields())
                     next.push_back({f->fieldName(), 0});
             bool same = ds == shownDataSet && next.size() == columns.size()
                 && std::equal(next.begin(), next.end(), columns.begin(),
-                              [](const DBGrid::Column& a, const DBGrid::Column& b) { return a.field == b.field; });
+                              [](const Column& a, const Column& b) { return a.field == b.field; });
             if (!same) {
                 columns = std::move(next);
                 titles.assign(columns.size(), QVariant());
@@ -204,28 +195,24 @@ DataSetModel::DataSetModel(QObject* parent)
 
 DataSetModel::~DataSetModel() = default;
 
-void DataSetModel::bind(data::DataSource* source, std::vector<DBGrid::Column> columns)
+void DataSetModel::bind(data::DataSource* source, std::vector<Column> columns)
 {
     Link& l = *link_;
-    if (l.source)
-        l.source->removeLink(link_.get());
-    l.source = source;
+    l.setDataSource(source);
     l.allFields = columns.empty();
     l.columns = std::move(columns);
     l.titles.assign(l.columns.size(), QVariant());
     l.shownDataSet = nullptr;
-    if (l.source)
-        l.source->addLink(link_.get());
     Link::Following f(l.following);
     l.reset();
 }
 
 data::DataSource* DataSetModel::source() const
 {
-    return link_->source;
+    return link_->dataSource();
 }
 
-const std::vector<DBGrid::Column>& DataSetModel::columns() const
+const std::vector<DataSetModel::Column>& DataSetModel::columns() const
 {
     return link_->columns;
 }

@@ -1,19 +1,14 @@
-#include "platform/dbcontrols.h"
-#include "platform/dbfieldlink_p.h"
+#include "platform/dbcombobox.h"
 
-#include "data/textcodec.h"
+#include "platform/controls_p.h"
 
 #include <QAbstractItemView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QStylePainter>
 
 namespace varnok::platform {
 namespace {
-
-bool isEnter(const QKeyEvent* e)
-{
-    return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
-}
 
 /// Keys with which a combo box picks another item by itself.
 bool picksItem(const QKeyEvent* e, bool editable)
@@ -42,54 +37,40 @@ bool picksItem(const QKeyEvent* e, bool editable)
 
 } // namespace
 
-struct DBComboBox::Link : detail::FieldLink {
-    using FieldLink::FieldLink;
-    QString shown;         // the field's text, painted when it is none of the items
-    bool readOnly = true;
-};
-
 DBComboBox::DBComboBox(const QString& objectName, bool freeTyping, QWidget* parent)
     : QComboBox(parent)
-    , link_(std::make_unique<Link>(this))
+    , DataAware(this)
 {
     setObjectName(objectName);
     setEditable(freeTyping);
     // Typed values go to the field, never into the pick list.
     setInsertPolicy(QComboBox::NoInsert);
+    if (freeTyping)
+        watchTyping(this);
 
-    link_->refresh = [this] {
-        QString text = link_->text();
-        link_->shown = text;
-        int i = indexOfField();
-        if (currentIndex() != i)
-            setCurrentIndex(i);
-        if (isEditable() && currentText() != text)
-            setEditText(text);
-        link_->readOnly = !link_->field() || !link_->editing();
-        if (isEditable())
-            detail::setReadOnlyStyled(lineEdit(), link_->readOnly);
-        update();
-    };
-    link_->commit = [this] {
-        if (isEditable())
-            storeShown(false);
-    };
     connect(this, qOverload<int>(&QComboBox::activated), this, [this](int i) {
         if (i >= 0)
-            storeItem(i, true);
+            storeItem(i, Refusal::Shown);
     });
     // Filling the list selects its first item by itself: show the field again.
-    connect(model(), &QAbstractItemModel::rowsInserted, this, [this] { link_->show(); });
-    connect(model(), &QAbstractItemModel::rowsRemoved, this, [this] { link_->show(); });
-    connect(model(), &QAbstractItemModel::modelReset, this, [this] { link_->show(); });
-    link_->show();
+    connect(model(), &QAbstractItemModel::rowsInserted, this, [this] { showField(); });
+    connect(model(), &QAbstractItemModel::rowsRemoved, this, [this] { showField(); });
+    connect(model(), &QAbstractItemModel::modelReset, this, [this] { showField(); });
+    showField();
 }
 
-DBComboBox::~DBComboBox() = default;
-
-void DBComboBox::bind(data::DataSource* source, const QString& fieldName)
+void DBComboBox::showField()
 {
-    link_->bind(source, fieldName);
+    QString text = fieldText();
+    shown_ = text;
+    int i = indexOfField();
+    if (currentIndex() != i)
+        setCurrentIndex(i);
+    if (isEditable() && currentText() != text)
+        setEditText(text);
+    if (isEditable())
+        showReadOnly(lineEdit());
+    update();
 }
 
 void DBComboBox::addValue(const data::Value& value)
@@ -109,84 +90,67 @@ data::Value DBComboBox::itemValue(int index) const
     return data::Value::fromBytes(std::string_view(b.constData(), std::size_t(b.size())));
 }
 
-void DBComboBox::storeItem(int index, bool report)
+void DBComboBox::storeItem(int index, Refusal how)
 {
     // An item read from the database goes in as its bytes; one without goes in as its text.
-    if (hasBytes(index)) {
-        if (report)
-            link_->storeValue(itemValue(index));
-        else
-            link_->storeValueOrThrow(itemValue(index));
-    } else if (report) {
-        link_->store(itemText(index));
-    } else {
-        link_->storeOrThrow(itemText(index));
-    }
+    if (hasBytes(index))
+        storeValue(itemValue(index), how);
+    else
+        store(itemText(index), how);
 }
 
 int DBComboBox::indexOfField() const
 {
     // By the bytes first: two ids that are no Big5 may show alike.
-    data::Field* f = link_->field();
+    data::Field* f = field();
     if (f && f->value().isText()) {
         for (int i = 0; i < count(); ++i) {
             if (hasBytes(i) && itemValue(i) == f->value())
                 return i;
         }
     }
-    return findText(link_->text(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    return findText(fieldText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
 }
 
-void DBComboBox::storeShown(bool report)
+void DBComboBox::storeTyped(Refusal how)
 {
     // Unchanged text leaves the field as it is, bytes and all; the text of the item in the box
     // stands for that item.
-    if (currentText() == link_->text())
+    if (!isEditable() || currentText() == fieldText())
         return;
     int i = currentIndex();
     if (i >= 0 && itemText(i) == currentText())
-        storeItem(i, report);
-    else if (report)
-        link_->store(currentText());
+        storeItem(i, how);
     else
-        link_->storeOrThrow(currentText());
+        store(currentText(), how);
 }
 
 QString DBComboBox::shownText() const
 {
     if (isEditable() || currentIndex() >= 0)
         return currentText();
-    return link_->shown;
+    return shown_;
 }
 
 void DBComboBox::showPopup()
 {
-    if (link_->readOnly)
+    if (readOnly())
         return;
     QComboBox::showPopup();
 }
 
 void DBComboBox::keyPressEvent(QKeyEvent* e)
 {
-    if (link_->readOnly && picksItem(e, isEditable())) {
+    if (readOnly() && picksItem(e, isEditable())) {
         e->accept();
         return;
     }
-    if (isEditable() && isEnter(e) && !link_->readOnly)
-        storeShown(true);
     QComboBox::keyPressEvent(e);
-}
-
-void DBComboBox::focusOutEvent(QFocusEvent* e)
-{
-    if (isEditable() && !link_->readOnly && detail::leavesControl(e))
-        storeShown(true);
-    QComboBox::focusOutEvent(e);
 }
 
 void DBComboBox::wheelEvent(QWheelEvent* e)
 {
-    if (link_->readOnly) {
+    if (readOnly()) {
         e->ignore();
         return;
     }
@@ -195,7 +159,7 @@ void DBComboBox::wheelEvent(QWheelEvent* e)
 
 void DBComboBox::paintEvent(QPaintEvent* e)
 {
-    if (isEditable() || currentIndex() >= 0 || link_->shown.isEmpty()) {
+    if (isEditable() || currentIndex() >= 0 || shown_.isEmpty()) {
         QComboBox::paintEvent(e);
         return;
     }
@@ -203,7 +167,7 @@ void DBComboBox::paintEvent(QPaintEvent* e)
     QStylePainter painter(this);
     QStyleOptionComboBox opt;
     initStyleOption(&opt);
-    opt.currentText = link_->shown;
+    opt.currentText = shown_;
     painter.drawComplexControl(QStyle::CC_ComboBox, opt);
     painter.drawControl(QStyle::CE_ComboBoxLabel, opt);
 }

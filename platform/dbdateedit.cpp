@@ -1,10 +1,12 @@
-#include "platform/dbcontrols.h"
-#include "platform/dbfieldlink_p.h"
+#include "platform/dbdateedit.h"
+
+#include "platform/controls_p.h"
 
 #include <QCalendarWidget>
 #include <QDate>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QToolButton>
 
 namespace varnok::platform {
@@ -12,107 +14,78 @@ namespace {
 
 const QString kDateFormat = QStringLiteral("yyyy/MM/dd");
 
-bool isEnter(const QKeyEvent* e)
-{
-    return e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
-}
-
 } // namespace
-
-struct DBDateEdit::Link : detail::FieldLink {
-    using FieldLink::FieldLink;
-    QLineEdit* line = nullptr;
-    QToolButton* button = nullptr;
-    QCalendarWidget* calendar = nullptr;
-};
 
 DBDateEdit::DBDateEdit(const QString& objectName, QWidget* parent)
     : QWidget(parent)
-    , link_(std::make_unique<Link>(this))
+    , DataAware(this)
 {
     setObjectName(objectName);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    link_->line = new QLineEdit(this);
-    link_->line->setObjectName(objectName + QStringLiteral("_edit"));
-    link_->line->setMaxLength(10);
-    link_->button = new QToolButton(this);
-    link_->button->setObjectName(objectName + QStringLiteral("_button"));
-    link_->button->setArrowType(Qt::DownArrow);
-    link_->button->setFocusPolicy(Qt::NoFocus);
-    link_->button->setFixedWidth(17);
-    link_->button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    layout->addWidget(link_->line);
-    layout->addWidget(link_->button);
-    setFocusProxy(link_->line);
-    setFocusPolicy(link_->line->focusPolicy());
+    line_ = new QLineEdit(this);
+    line_->setObjectName(objectName + QStringLiteral("_edit"));
+    line_->setMaxLength(10);
+    button_ = new QToolButton(this);
+    button_->setObjectName(objectName + QStringLiteral("_button"));
+    button_->setArrowType(Qt::DownArrow);
+    button_->setFocusPolicy(Qt::NoFocus);
+    button_->setFixedWidth(17);
+    button_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    layout->addWidget(line_);
+    layout->addWidget(button_);
+    setFocusProxy(line_);
+    setFocusPolicy(line_->focusPolicy());
 
-    connect(link_->button, &QToolButton::clicked, this, [this] { showCalendar(); });
-    new detail::EventHook(link_->line, [this](QEvent* e) {
-        QLineEdit* line = link_->line;
-        if (e->type() == QEvent::KeyPress && !line->isReadOnly()) {
-            auto* k = static_cast<QKeyEvent*>(e);
-            if (isEnter(k)) {
-                link_->store(line->text());
-            } else if (k->key() == Qt::Key_F4
-                       || (k->key() == Qt::Key_Down && (k->modifiers() & Qt::AltModifier))) {
-                showCalendar();
-                return true;
-            }
-        } else if (e->type() == QEvent::FocusOut && !line->isReadOnly()
-                   && detail::leavesControl(static_cast<QFocusEvent*>(e))) {
-            link_->store(line->text());
+    connect(button_, &QToolButton::clicked, this, [this] { showCalendar(); });
+    watchTyping(line_);
+    keys_ = std::make_unique<detail::EventHook>(line_, [this](QEvent* e) {
+        if (e->type() != QEvent::KeyPress || line_->isReadOnly())
+            return false;
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_F4 || (k->key() == Qt::Key_Down && (k->modifiers() & Qt::AltModifier))) {
+            showCalendar();
+            return true;
         }
         return false;
     });
-
-    link_->refresh = [this] {
-        QString shown = link_->text();
-        if (link_->line->text() != shown)
-            link_->line->setText(shown);
-        bool writable = link_->field() && link_->editing();
-        detail::setReadOnlyStyled(link_->line, !writable);
-        link_->button->setEnabled(writable);
-        if (!writable && link_->calendar)
-            link_->calendar->hide();
-    };
-    link_->commit = [this] { link_->storeOrThrow(link_->line->text()); };
-    link_->show();
+    showField();
 }
 
 DBDateEdit::~DBDateEdit() = default;
 
-void DBDateEdit::bind(data::DataSource* source, const QString& fieldName)
+void DBDateEdit::showField()
 {
-    link_->bind(source, fieldName);
+    QString shown = fieldText();
+    if (line_->text() != shown)
+        line_->setText(shown);
+    showReadOnly(line_);
+    button_->setEnabled(!readOnly());
+    if (readOnly() && calendar_)
+        calendar_->hide();
 }
 
-QLineEdit* DBDateEdit::lineEdit() const
+void DBDateEdit::storeTyped(Refusal how)
 {
-    return link_->line;
-}
-
-QToolButton* DBDateEdit::calendarButton() const
-{
-    return link_->button;
+    store(line_->text(), how);
 }
 
 QString DBDateEdit::text() const
 {
-    return link_->line->text();
+    return line_->text();
 }
 
 QWidget* DBDateEdit::calendarPopup() const
 {
-    return link_->calendar && link_->calendar->isVisible() ? link_->calendar : nullptr;
+    return calendar_ && calendar_->isVisible() ? calendar_ : nullptr;
 }
 
 void DBDateEdit::showCalendar()
 {
-    if (!link_->field() || !link_->editing())
+    if (readOnly())
         return;
-    if (!link_->calendar) {
+    if (!calendar_) {
         auto* cal = new QCalendarWidget(this);
         cal->setObjectName(objectName() + QStringLiteral("_calendar"));
         cal->setWindowFlags(Qt::Popup);
@@ -120,21 +93,21 @@ void DBDateEdit::showCalendar()
         cal->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
         cal->setFixedSize(200, 150);
         auto pick = [this](QDate date) {
-            link_->calendar->hide();
-            link_->line->setFocus(Qt::PopupFocusReason);
-            link_->store(date.toString(kDateFormat));
+            calendar_->hide();
+            line_->setFocus(Qt::PopupFocusReason);
+            store(date.toString(kDateFormat));
         };
         connect(cal, &QCalendarWidget::clicked, this, pick);
         connect(cal, &QCalendarWidget::activated, this, pick);
-        link_->calendar = cal;
+        calendar_ = cal;
     }
     // Typed text stays the field's until it is stored; the calendar opens on it when it reads
     // as a date.
-    QDate shown = QDate::fromString(link_->line->text(), kDateFormat);
-    link_->calendar->setSelectedDate(shown.isValid() ? shown : QDate::currentDate());
-    link_->calendar->move(mapToGlobal(QPoint(0, height())));
-    link_->calendar->show();
-    link_->calendar->setFocus(Qt::PopupFocusReason);
+    QDate shown = QDate::fromString(line_->text(), kDateFormat);
+    calendar_->setSelectedDate(shown.isValid() ? shown : QDate::currentDate());
+    calendar_->move(mapToGlobal(QPoint(0, height())));
+    calendar_->show();
+    calendar_->setFocus(Qt::PopupFocusReason);
 }
 
 } // namespace varnok::platform

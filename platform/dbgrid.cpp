@@ -1,6 +1,7 @@
-#include "platform/dbcontrols.h"
+#include "platform/dbgrid.h"
+
 #include "platform/command.h"
-#include "platform/dbfieldlink_p.h"
+#include "platform/controls_p.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -117,26 +118,8 @@ struct DBGrid::Impl : data::DataLink {
         : grid(g)
     {
     }
-    ~Impl() override
-    {
-        if (source)
-            source->removeLink(this);
-    }
 
-    void setSource(data::DataSource* s)
-    {
-        if (source)
-            source->removeLink(this);
-        source = s;
-        if (source)
-            source->addLink(this);
-    }
-
-    data::ClientDataSet* dataSet() const
-    {
-        data::ClientDataSet* ds = source ? source->dataSet() : nullptr;
-        return ds && ds->active() ? ds : nullptr;
-    }
+    data::ClientDataSet* dataSet() const { return activeDataSet(); }
 
     // The dataset is about to post: a cell being typed into is stored first.
     void updateData() override
@@ -171,7 +154,6 @@ struct DBGrid::Impl : data::DataLink {
 
     DBGrid* grid;
     DataSetModel* model = nullptr;
-    data::DataSource* source = nullptr;
     bool syncing = false;      // the grid moves its own current cell to the dataset's row
     bool resyncQueued = false;
     QStringList sizedColumns; // the columns the widths were set for
@@ -239,7 +221,7 @@ DBGrid::~DBGrid() = default;
 
 void DBGrid::bind(data::DataSource* source, std::vector<Column> columns)
 {
-    d_->setSource(source);
+    d_->setDataSource(source);
     d_->sizedColumns.clear();
     d_->model->bind(source, std::move(columns));
 }

@@ -16,23 +16,13 @@ DBSpeedButton::DBSpeedButton(const QString& objectName, const QString& caption, 
     setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     setFocusPolicy(Qt::NoFocus);
     setProperty("dbButton", true);
-    connect(this, &QToolButton::clicked, this, [this] { runCommand(window(), [this] { performClick(); }); });
+    connectCommand(this, &QToolButton::clicked, this, [this] { performClick(); });
     updateEnabled();
-}
-
-DBSpeedButton::~DBSpeedButton()
-{
-    if (source_)
-        source_->removeLink(this);
 }
 
 void DBSpeedButton::setDataSource(data::DataSource* source)
 {
-    if (source_)
-        source_->removeLink(this);
-    source_ = source;
-    if (source_)
-        source_->addLink(this);
+    DataLink::setDataSource(source);
     updateEnabled();
 }
 
@@ -40,8 +30,8 @@ void DBSpeedButton::performClick()
 {
     if (onClick)
         onClick();
-    data::ClientDataSet* ds = source_ ? source_->dataSet() : nullptr;
-    if (!ds || !ds->active())
+    data::ClientDataSet* ds = activeDataSet();
+    if (!ds)
         return;
     switch (action_) {
     case Action::None:
@@ -83,8 +73,8 @@ bool DBSpeedButton::shouldBeEnabled() const
 {
     if (action_ == Action::None)
         return true;
-    data::ClientDataSet* ds = source_ ? source_->dataSet() : nullptr;
-    if (!ds || !ds->active())
+    data::ClientDataSet* ds = activeDataSet();
+    if (!ds)
         return false;
     bool empty = ds->isEmpty();
     bool editing = ds->state() == data::DataSetState::Edit || ds->state() == data::DataSetState::Insert;

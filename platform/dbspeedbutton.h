@@ -30,10 +30,8 @@ public:
 
     DBSpeedButton(const QString& objectName, const QString& caption, Action action, int disableReasons,
                   QWidget* parent = nullptr);
-    ~DBSpeedButton() override;
-
     void setDataSource(data::DataSource* source);
-    data::DataSource* dataSource() const { return source_; }
+    data::DataSource* dataSource() const { return DataLink::dataSource(); }
     Action action() const { return action_; }
 
     /// The click handler; it may throw to leave the action undone.
@@ -53,7 +51,6 @@ private:
     void rowInserted(int) override { updateEnabled(); }
     void rowRemoved(int) override { updateEnabled(); }
 
-    data::DataSource* source_ = nullptr;
     Action action_;
     int reasons_;
 };

@@ -1,4 +1,4 @@
-#include "platform/dbcontrols.h"
+#include "platform/gauge.h"
 
 #include <QStyleOptionProgressBar>
 #include <QStylePainter>

@@ -216,8 +216,8 @@ ImportDialog::ImportDialog(std::string hostFolder, DriverSettings settings, QWid
     add->setObjectName(QStringLiteral("addButton"));
     auto* remove = new QPushButton(QStringLiteral("移除檔案"));
     remove->setObjectName(QStringLiteral("removeButton"));
-    connect(add, &QPushButton::clicked, this, [this] { platform::runCommand(this, [this] { chooseFiles(); }); });
-    connect(remove, &QPushButton::clicked, this, [this] { platform::runCommand(this, [this] { removeSelected(); }); });
+    platform::connectCommand(add, &QPushButton::clicked, this, [this] { chooseFiles(); });
+    platform::connectCommand(remove, &QPushButton::clicked, this, [this] { removeSelected(); });
 
     files_->setObjectName(QStringLiteral("files"));
     files_->setMaximumHeight(90);

@@ -87,7 +87,7 @@ TFormBaseData::TFormBaseData(QWidget* parent)
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, [this] { platform::runCommand(this, [this] { Timer1Timer(); }); });
+    platform::connectCommand(Timer1, &QTimer::timeout, this, [this] { Timer1Timer(); });
 
     DataSource1.onStateChange = [this](data::DataSource&) { DataSource1StateChange(); };
 }
@@ -190,7 +190,7 @@ void TFormBaseData::buildActions()
         a->setShortcutContext(Qt::WindowShortcut);
         DBSpeedButton* button = s.button;
         // The key clicks the button even while it is disabled.
-        connect(a, &QAction::triggered, this, [this, button] { platform::runCommand(this, [button] { button->performClick(); }); });
+        platform::connectCommand(a, &QAction::triggered, this, [button] { button->performClick(); });
         addAction(a);
         *s.slot = a;
     }

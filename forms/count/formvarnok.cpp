@@ -7,7 +7,13 @@
 #include "forms/count/records.h"
 #include "forms/search/getdata.h"
 #include "platform/command.h"
-#include "platform/dbcontrols.h"
+#include "platform/dbcombobox.h"
+#include "platform/dbdateedit.h"
+#include "platform/dbedit.h"
+#include "platform/dbgrid.h"
+#include "platform/dblookupcombo.h"
+#include "platform/dbradiogroup.h"
+#include "platform/gauge.h"
 #include "platform/eabort.h"
 #include "platform/messages.h"
 #include "settings/hostfolder.h"
@@ -197,12 +203,12 @@ void TFormVarnok::buildHeader()
         w->installEventFilter(this);
     }
 
-    connect(bsSkinButton1, &QPushButton::clicked, this, [this] { platform::runCommand(this, [this] { bsSkinButton1Click(); }); });
-    connect(bsSkinButton2, &QPushButton::clicked, this, [this] { platform::runCommand(this, [this] { bsSkinButton2Click(); }); });
+    platform::connectCommand(bsSkinButton1, &QPushButton::clicked, this, [this] { bsSkinButton1Click(); });
+    platform::connectCommand(bsSkinButton2, &QPushButton::clicked, this, [this] { bsSkinButton2Click(); });
     wwDBLookupCombo1->beforeDropDown = [this] { wwDBLookupCombo1BeforeDropDown(); };
     wwDBLookupCombo2->beforeDropDown = [this] { wwDBLookupCombo2BeforeDropDown(); };
-    connect(wwDBLookupCombo2, &platform::DBLookupCombo::textChangedAnyWay, this,
-            [this] { platform::runCommand(this, [this] { wwDBLookupCombo2Change(); }); });
+    platform::connectCommand(wwDBLookupCombo2, &platform::DBLookupCombo::textChangedAnyWay, this,
+                             [this] { wwDBLookupCombo2Change(); });
 }
 
 void TFormVarnok::buildLines()

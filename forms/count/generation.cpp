@@ -2,7 +2,8 @@
 #include "forms/count/formvarnok.h"
 
 #include "data/textcodec.h"
-#include "platform/dbcontrols.h"
+#include "platform/dbradiogroup.h"
+#include "platform/gauge.h"
 #include "platform/eabort.h"
 #include "platform/messages.h"
 

@@ -8,7 +8,7 @@
 #include "forms/results/countgrid.h"
 #include "forms/search/getdata.h"
 #include "platform/command.h"
-#include "platform/dbcontrols.h"
+#include "platform/dbedit.h"
 #include "platform/eabort.h"
 #include "platform/messages.h"
 #include "platform/os.h"
@@ -204,18 +204,18 @@ void TFormPtResult::build()
     };
     GridLines->setModel(model_);
 
-    auto command = [this](auto member) { return [this, member] { platform::runCommand(this, [this, member] { (this->*member)(); }); }; };
-    connect(ButtonSave, &QPushButton::clicked, this, [this] { platform::runCommand(this, [this] { dbSBtnSave->performClick(); }); });
-    connect(ButtonTerminal, &QPushButton::clicked, this, command(&TFormPtResult::ButtonTerminalClick));
-    connect(ButtonZero, &QPushButton::clicked, this, command(&TFormPtResult::ButtonZeroClick));
-    connect(ButtonTolerance, &QPushButton::clicked, this, command(&TFormPtResult::ButtonToleranceClick));
-    connect(ButtonRecount, &QPushButton::clicked, this, command(&TFormPtResult::ButtonRecountClick));
-    connect(ButtonAdjust, &QPushButton::clicked, this, command(&TFormPtResult::ButtonAdjustClick));
-    connect(ComboFilter, &QComboBox::currentIndexChanged, this, command(&TFormPtResult::ComboFilterChange));
-    connect(EditScan, &QLineEdit::returnPressed, this, [this] {
+    using platform::connectCommand;
+    connectCommand(ButtonSave, &QPushButton::clicked, this, [this] { dbSBtnSave->performClick(); });
+    connectCommand(ButtonTerminal, &QPushButton::clicked, this, [this] { ButtonTerminalClick(); });
+    connectCommand(ButtonZero, &QPushButton::clicked, this, [this] { ButtonZeroClick(); });
+    connectCommand(ButtonTolerance, &QPushButton::clicked, this, [this] { ButtonToleranceClick(); });
+    connectCommand(ButtonRecount, &QPushButton::clicked, this, [this] { ButtonRecountClick(); });
+    connectCommand(ButtonAdjust, &QPushButton::clicked, this, [this] { ButtonAdjustClick(); });
+    connectCommand(ComboFilter, &QComboBox::currentIndexChanged, this, [this] { ComboFilterChange(); });
+    connectCommand(EditScan, &QLineEdit::returnPressed, this, [this] {
         const QString text = EditScan->text();
         EditScan->clear();
-        platform::runCommand(this, [this, text] { scan(text); });
+        scan(text);
     });
 }
 

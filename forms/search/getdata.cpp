@@ -3,7 +3,7 @@
 #include "data/textcodec.h"
 #include "forms/base/formbasedata.h"
 #include "platform/command.h"
-#include "platform/dbcontrols.h"
+#include "platform/dbgrid.h"
 #include "platform/dbspeedbutton.h"
 #include "platform/eabort.h"
 #include "platform/messages.h"
@@ -225,13 +225,10 @@ void TFrmgetdata::build()
     setTabOrder(modeButtons[2], Edit1);
     setTabOrder(Edit1, DBGrid1);
 
-    auto command = [this](void (TFrmgetdata::*handler)()) {
-        return [this, handler] { platform::runCommand(this, [this, handler] { (this->*handler)(); }); };
-    };
-    connect(SpeedButton1, &QToolButton::clicked, this, command(&TFrmgetdata::SpeedButton1Click));
-    connect(SpeedButton2, &QToolButton::clicked, this, command(&TFrmgetdata::SpeedButton2Click));
-    connect(BTCMDOK, &QToolButton::clicked, this, command(&TFrmgetdata::BTCMDOK1Click));
-    connect(BDCMDNOT, &QToolButton::clicked, this, command(&TFrmgetdata::BDCMDNOTClick));
+    platform::connectCommand(SpeedButton1, &QToolButton::clicked, this, [this] { SpeedButton1Click(); });
+    platform::connectCommand(SpeedButton2, &QToolButton::clicked, this, [this] { SpeedButton2Click(); });
+    platform::connectCommand(BTCMDOK, &QToolButton::clicked, this, [this] { BTCMDOK1Click(); });
+    platform::connectCommand(BDCMDNOT, &QToolButton::clicked, this, [this] { BDCMDNOTClick(); });
 }
 
 void TFrmgetdata::FormCreate()

@@ -1,5 +1,8 @@
 // Hostile text typed into the real controls and into the search dialog.
-#include "platform/dbcontrols.h"
+#include "platform/dbcombobox.h"
+#include "platform/dbdateedit.h"
+#include "platform/dbgrid.h"
+#include "platform/dblookupcombo.h"
 #include "tests/drills/hostilefixture.h"
 #include "tests/drills/searchdialog.h"
 

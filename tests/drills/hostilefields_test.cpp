@@ -2,8 +2,11 @@
 // is no code page 950: stored as bytes, found again by them, never part of a statement.
 #include "tests/drills/hostilefixture.h"
 
-#include "platform/dbcontrols.h"
+#include "platform/dbcombobox.h"
+#include "platform/dblookupcombo.h"
 
+#include <QAbstractItemView>
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <gtest/gtest.h>

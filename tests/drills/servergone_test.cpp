@@ -1,7 +1,7 @@
 // The server gone while a count window is open: every command, then the server back.
 #include "tests/drills/drillfixture.h"
 
-#include "platform/dbcontrols.h"
+#include "platform/dblookupcombo.h"
 
 #include <QLabel>
 #include <QPushButton>

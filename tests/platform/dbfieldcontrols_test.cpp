@@ -1,5 +1,11 @@
 #include "data/textcodec.h"
-#include "platform/dbcontrols.h"
+#include "platform/command.h"
+#include "platform/dbcombobox.h"
+#include "platform/dbdateedit.h"
+#include "platform/dbedit.h"
+#include "platform/dblookupcombo.h"
+#include "platform/dbradiogroup.h"
+#include "platform/gauge.h"
 #include "tests/support/qtgtest.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/windows.h"
@@ -8,6 +14,7 @@
 #include <QCalendarWidget>
 #include <QHeaderView>
 #include <QSignalSpy>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -435,7 +442,8 @@ TEST_F(DBControls, LookupReportsEveryChangeOfItsText)
     EXPECT_EQ(texts, QStringList({"E02", "E03", "E", "E9"}));
 
     // A throwing handler is reported; the box keeps working.
-    QObject::connect(emp, &DBLookupCombo::textChangedAnyWay, emp, [](const QString&) { throw std::runtime_error("lookup failed"); });
+    platform::connectCommand(emp, &DBLookupCombo::textChangedAnyWay, emp,
+                             [](const QString&) { throw std::runtime_error("lookup failed"); });
     ds.cancel();
     EXPECT_EQ(boxes.take(), std::vector<QString>{"lookup failed"});
     EXPECT_EQ(emp->currentText(), "E02");

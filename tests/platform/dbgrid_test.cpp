@@ -1,5 +1,5 @@
 #include "data/textcodec.h"
-#include "platform/dbcontrols.h"
+#include "platform/dbgrid.h"
 #include "tests/support/qtgtest.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/windows.h"

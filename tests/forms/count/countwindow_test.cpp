@@ -1,6 +1,10 @@
 #include "tests/forms/count/countfixture.h"
 
-#include "platform/dbcontrols.h"
+#include "platform/dbcombobox.h"
+#include "platform/dbdateedit.h"
+#include "platform/dbgrid.h"
+#include "platform/dblookupcombo.h"
+#include "platform/dbradiogroup.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,6 +1,7 @@
 #include "tests/forms/count/countfixture.h"
 
-#include "platform/dbcontrols.h"
+#include "platform/dbgrid.h"
+#include "platform/gauge.h"
 
 #include <QGuiApplication>
 #include <QPushButton>

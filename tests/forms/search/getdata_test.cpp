@@ -1,5 +1,5 @@
 #include "forms/search/getdata.h"
-#include "platform/dbcontrols.h"
+#include "platform/dbgrid.h"
 #include "tests/forms/count/countfixture.h"
 
 #include <QComboBox>
