@@ -37,6 +37,7 @@ std::string CurrentStockId;
 namespace {
 
 const QString kTable = QStringLiteral("PT_MASTER");
+const QString kLinesTable = QStringLiteral("PT_SUB");
 const QString kNumber = QStringLiteral("MASTERBILLID");
 const QString kDate = QStringLiteral("BILL_DATE");
 
@@ -396,7 +397,10 @@ void TFormVarnok::CDS_PTSUBNewRecord()
 QString TFormVarnok::GetNewBillID(const QString& table, const QString& numberColumn, const QString& dateColumn,
                                   const QString& date)
 {
-    return newBillId(SQLQuery1, table, numberColumn, dateColumn, date);
+    // A number that lines still carry (left by a document deleted without them, in a database
+    // made elsewhere) is passed over: the new document would start with those lines.
+    return firstFreeBillId(SQLQuery1, table, kLinesTable, numberColumn,
+                           newBillId(SQLQuery1, table, numberColumn, dateColumn, date));
 }
 
 void TFormVarnok::CDS_PTMasterBILL_DATEValidate()
@@ -461,7 +465,7 @@ void TFormVarnok::holdDocument()
     if (CDS_PTMaster.state() == data::DataSetState::Insert) {
         // Lines belong to a document by its number alone: never store a number another
         // document holds (posted meanwhile elsewhere, or kept by a re-dated document).
-        QString free = firstFreeBillId(SQLQuery1, kTable, kNumber, number.asString());
+        QString free = firstFreeBillId(SQLQuery1, kTable, kLinesTable, kNumber, number.asString());
         if (free != number.asString())
             number.setAsString(free);
         return;
@@ -504,7 +508,13 @@ void TFormVarnok::CDS_PTMasterBeforeDelete()
 void TFormVarnok::CDS_PTMasterAfterDelete()
 {
     try {
+        // The lines go with their header, in one transaction, whatever triggers the database
+        // has. The header goes last: until then a failure still finds its deletion pending.
+        std::unique_ptr<data::TransactionGuard> transaction = DSP_PTMaster.startTransaction();
+        SQLQuery1.setSql(QStringLiteral("delete from %1 where %2 = ?").arg(kLinesTable, kNumber), {deletedNumber_});
+        SQLQuery1.execSql();
         CDS_PTMaster.applyUpdates(0);
+        transaction->commit();
     } catch (...) {
         // The server kept the document: show it again, with its lines, rather than pretend
         // it is gone.

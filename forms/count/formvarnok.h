@@ -53,6 +53,7 @@ public:
 
     data::Connection* findConnection(const QString& name) override;
 
+    /// The next number of `date` (newBillId), passing over any that a document or lines hold.
     QString GetNewBillID(const QString& table, const QString& numberColumn, const QString& dateColumn,
                          const QString& date);
 

@@ -45,15 +45,18 @@ QString newBillId(data::SqlQuery& query, const QString& table, const QString& nu
     return sequenceText(prefix, toInteger(maxNum.mid(8, 4)) + 1);
 }
 
-QString firstFreeBillId(data::SqlQuery& query, const QString& table, const QString& numberColumn,
-                        const QString& candidate)
+QString firstFreeBillId(data::SqlQuery& query, const QString& table, const QString& linesTable,
+                        const QString& numberColumn, const QString& candidate)
 {
     QString number = candidate;
     for (;;) {
-        query.setSql(QStringLiteral("select count(*) as Taken from %1 where %2 = ?").arg(table, numberColumn),
-                     {data::Value::fromBytes(data::toBig5(number))});
+        data::Value key = data::Value::fromBytes(data::toBig5(number));
+        query.setSql(QStringLiteral("select 1 as Taken from RDB$DATABASE where exists (select 1 from %1 where %3 = ?) "
+                                    "or exists (select 1 from %2 where %3 = ?)")
+                         .arg(table, linesTable, numberColumn),
+                     {key, key});
         query.open();
-        if (query.fieldValue(QStringLiteral("Taken")).toInt() == 0)
+        if (query.isEmpty())
             return number;
         number = sequenceText(number.left(8), toInteger(number.mid(8, 4)) + 1);
     }

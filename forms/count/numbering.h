@@ -14,9 +14,10 @@ namespace varnok::forms {
 QString newBillId(data::SqlQuery& query, const QString& table, const QString& numberColumn,
                   const QString& dateColumn, const QString& date);
 
-/// The first number from `candidate` on (same date digits, sequence counting up) that no
-/// document of `table` holds yet; the same number when it is free.
-QString firstFreeBillId(data::SqlQuery& query, const QString& table, const QString& numberColumn,
-                        const QString& candidate);
+/// The first number from `candidate` on (same date digits, sequence counting up) that neither
+/// a document of `table` nor a line of `linesTable` (left by a document deleted without them)
+/// holds yet; the same number when it is free.
+QString firstFreeBillId(data::SqlQuery& query, const QString& table, const QString& linesTable,
+                        const QString& numberColumn, const QString& candidate);
 
 } // namespace varnok::forms

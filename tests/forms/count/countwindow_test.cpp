@@ -318,3 +318,49 @@ TEST(CountWindow, LinesOfANewDocumentNeedNoEditRightButABrowsedOneDoes)
     EXPECT_TRUE(boxes.take().empty());
     EXPECT_EQ(linesOnServer(host, "202612220001"), 2);
 }
+
+TEST(CountWindow, ADeletedDocumentTakesItsLinesAndNoNewOneGetsThem)
+{
+    test::ScriptedMessages boxes;
+    test::CountHost host(test::freshDatabase("deletelines"));
+    // A database made elsewhere: nothing of its own removes a document's lines.
+    host.exec("drop trigger PT_MASTER_AD_LINES");
+    host.exec("insert into PT_MASTER (MASTERBILLID, BILL_DATE) values ('202612200001', '2026/12/20')");
+    host.exec("insert into PT_MASTER (MASTERBILLID, BILL_DATE) values ('202612210001', '2026/12/21')");
+    for (const char* line : {"202612200001", "202612200001", "202612210001", "202612230001"})
+        host.exec("insert into PT_SUB (MASTERBILLID, PROD_ID) values (?, 'P1')", {big5(line)});
+    auto f = host.open();
+
+    boxes.answer(platform::MessageButton::Yes);
+    ASSERT_TRUE(f->CDS_PTMaster.locate("MASTERBILLID", big5("202612200001")));
+    test::key(f.get(), Qt::Key_F6);
+    EXPECT_EQ(boxes.take(), std::vector<QString>{"確定刪除該筆資料.  Exit now?"});
+    EXPECT_EQ(host.scalar("select count(*) as V from PT_MASTER where MASTERBILLID = '202612200001'"), "0");
+    EXPECT_EQ(linesOnServer(host, "202612200001"), 0);
+    EXPECT_EQ(linesOnServer(host, "202612210001"), 1);
+
+    // Lines that outlived their document elsewhere keep their number from a new document.
+    test::key(f.get(), Qt::Key_F5);
+    f->CDS_PTMaster.fieldByName("BILL_DATE").setAsString("2026/12/23");
+    EXPECT_EQ(field(*f, "MASTERBILLID"), "202612230002");
+    EXPECT_EQ(f->CDS_PTSUB.recordCount(), 0);
+    addLine(*f, "P2");
+    test::key(f.get(), Qt::Key_F8);
+    EXPECT_TRUE(boxes.take().empty());
+    EXPECT_EQ(linesOnServer(host, "202612230002"), 1);
+    EXPECT_EQ(linesOnServer(host, "202612230001"), 1);
+
+    // Header and lines go in one transaction: lines that cannot go keep their header.
+    host.exec("create exception LINES_KEPT 'these lines are kept'");
+    host.exec("create trigger PT_SUB_KEEP for PT_SUB before delete as begin exception LINES_KEPT; end");
+    boxes.answer(platform::MessageButton::Yes);
+    ASSERT_TRUE(f->CDS_PTMaster.locate("MASTERBILLID", big5("202612210001")));
+    test::key(f.get(), Qt::Key_F6);
+    std::vector<QString> shown = boxes.take();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_TRUE(shown[1].contains("these lines are kept")) << shown[1].toStdString();
+    EXPECT_EQ(host.scalar("select count(*) as V from PT_MASTER where MASTERBILLID = '202612210001'"), "1");
+    EXPECT_EQ(linesOnServer(host, "202612210001"), 1);
+    EXPECT_EQ(field(*f, "MASTERBILLID"), "202612210001");
+    EXPECT_EQ(f->CDS_PTSUB.recordCount(), 1);
+}

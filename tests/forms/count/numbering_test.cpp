@@ -17,6 +17,7 @@ TEST(Numbering, NextNumberOfADate)
         std::vector<std::pair<const char*, const char*>> stored; // number, date
         const char* date;
         const char* expected; // or the error text
+        std::vector<const char*> lines = {}; // numbers of lines without a document
     };
     const Case cases[] = {
         {"none yet", {}, "2026/12/22", "202612220001"},
@@ -26,6 +27,9 @@ TEST(Numbering, NextNumberOfADate)
         {"a re-dated document counts toward its new date", {{"202612210005", "2026/12/22"}}, "2026/12/22",
          "202612220006"},
         {"other dates do not count", {{"202612210007", "2026/12/21"}}, "2026/12/22", "202612220001"},
+        {"lines left by a deleted document keep their number", {}, "2026/12/22", "202612220002", {"202612220001"}},
+        {"and the numbers after it", {{"202612220001", "2026/12/22"}}, "2026/12/22", "202612220004",
+         {"202612220002", "202612220003", "202612220003"}},
         {"a text that is no date gives the same positions", {}, "26-1-5", "26-15"
                                                                          "0001"},
         {"a number without a sequence", {{"2026122", "2026/12/22"}}, "2026/12/22", "'' is not a valid integer value"},
@@ -36,6 +40,8 @@ TEST(Numbering, NextNumberOfADate)
         test::CountHost host(test::freshDatabase("numbering"));
         for (auto [number, date] : c.stored)
             host.exec("insert into PT_MASTER (MASTERBILLID, BILL_DATE) values (?, ?)", {big5(number), big5(date)});
+        for (const char* number : c.lines)
+            host.exec("insert into PT_SUB (MASTERBILLID, PROD_ID) values (?, 'LEFT')", {big5(number)});
         auto f = host.open();
         QString got;
         try {
