@@ -7,12 +7,25 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QToolButton>
 
 namespace varnok::platform {
 namespace {
 
 const QString kDateFormat = QStringLiteral("yyyy/MM/dd");
+
+// What typed text stores: a date (four-digit year, one- or two-digit month and day, one
+// separator of "/", "-" or ".") as "yyyy/MM/dd"; any other text as it stands.
+QString storedText(const QString& typed)
+{
+    static const QRegularExpression date(QStringLiteral("^\\s*([0-9]{4})([/.-])([0-9]{1,2})\\2([0-9]{1,2})\\s*$"));
+    QRegularExpressionMatch m = date.match(typed);
+    if (!m.hasMatch())
+        return typed;
+    QDate d(m.captured(1).toInt(), m.captured(3).toInt(), m.captured(4).toInt());
+    return d.isValid() ? d.toString(kDateFormat) : typed;
+}
 
 } // namespace
 
@@ -68,7 +81,9 @@ void DBDateEdit::showField()
 
 void DBDateEdit::storeTyped(Refusal how)
 {
-    store(line_->text(), how);
+    // A typed date shows as it is stored, also when the field held that date already.
+    if (store(storedText(line_->text()), how))
+        showField();
 }
 
 QString DBDateEdit::text() const
@@ -103,7 +118,7 @@ void DBDateEdit::showCalendar()
     }
     // Typed text stays the field's until it is stored; the calendar opens on it when it reads
     // as a date.
-    QDate shown = QDate::fromString(line_->text(), kDateFormat);
+    QDate shown = QDate::fromString(storedText(line_->text()), kDateFormat);
     calendar_->setSelectedDate(shown.isValid() ? shown : QDate::currentDate());
     calendar_->move(mapToGlobal(QPoint(0, height())));
     calendar_->show();

@@ -369,6 +369,31 @@ TEST_F(DBControls, DatePickedInTheCalendarIsStoredAsYearMonthDay)
     EXPECT_EQ(value("BILL_DATE"), "not a date");
 }
 
+TEST_F(DBControls, TypedDatesAreStoredAsYearMonthDayOtherTextAsTyped)
+{
+    DBDateEdit* date = dateEdit();
+    show();
+    ds.edit();
+    const std::pair<const char*, const char*> cases[] = {
+        {"2026/1/5", "2026/01/05"},   {"2026/12/5", "2026/12/05"},  {"2026/1/25", "2026/01/25"},
+        {"2026/01/05", "2026/01/05"}, {"2026-1-5", "2026/01/05"},   {"2026.01.5", "2026/01/05"},
+        {"2024/2/29", "2024/02/29"},  {"2026/2/29", "2026/2/29"},   {"2026/13/1", "2026/13/1"},
+        {"2026/1-5", "2026/1-5"},     {"26/1/5", "26/1/5"},         {"2026/001/5", "2026/001/5"},
+        {"2026/1/5x", "2026/1/5x"},   {"2026/1/", "2026/1/"},       {"not a date at all", "not a date"},
+    };
+    for (auto [typed, stored] : cases) {
+        typeOver(date->lineEdit(), typed);
+        QTest::keyClick(date->lineEdit(), Qt::Key_Return);
+        EXPECT_EQ(value("BILL_DATE"), stored) << typed;
+        EXPECT_EQ(date->text(), stored) << typed;
+    }
+    // Leaving the control stores the same way.
+    date->lineEdit()->setFocus(Qt::TabFocusReason);
+    typeOver(date->lineEdit(), "2025/3/7");
+    other->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(value("BILL_DATE"), "2025/03/07");
+}
+
 TEST_F(DBControls, LookupDropDownListsTheRowsAndChoosingWritesTheKey)
 {
     DBLookupCombo* emp = employeeBox();

@@ -162,6 +162,13 @@ TEST(CountWindow, DateChangesRenumberOnlyWhileInserting)
     f->CDS_PTMaster.fieldByName("BILL_DATE").setAsString("not a date at all");
     EXPECT_EQ(field(*f, "BILL_DATE"), "not a date");
     EXPECT_EQ(field(*f, "MASTERBILLID"), "not  dte0001");
+    // A date typed with one-digit month and day is stored as year/month/day, and numbered so.
+    QLineEdit* typed = f->bsSkinDBDateEdit1->lineEdit();
+    QTest::keyClick(typed, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(typed, "2026/1/5");
+    test::key(typed, Qt::Key_Return);
+    EXPECT_EQ(field(*f, "BILL_DATE"), "2026/01/05");
+    EXPECT_EQ(field(*f, "MASTERBILLID"), "202601050001");
     f->CDS_PTMaster.fieldByName("BILL_DATE").setAsString("2026/12/22");
     test::key(f.get(), Qt::Key_F8);
     // A posted document keeps its number when its date changes.
