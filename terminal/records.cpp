@@ -1,12 +1,11 @@
 #include "terminal/records.h"
 
 #include "data/cds/io.h"
+#include "data/files.h"
 #include "data/textcodec.h"
 #include "settings/sidefiles.h"
 #include "terminal/settings.h"
 #include "terminal/takenlog.h"
-
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -85,10 +84,9 @@ QByteArray rejectsReport(const std::vector<Upload>& uploads)
 
 void writeRejectsReport(const std::string& hostFolder, const std::vector<Upload>& uploads)
 {
-    QSaveFile f(QString::fromStdString(hostFolder + kRejectsFile));
     const QByteArray bytes = rejectsReport(uploads);
-    if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size())
-        f.commit();
+    (void)data::replaceFile(hostFolder + kRejectsFile,
+                            std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 void commitImport(const std::string& hostFolder, const std::vector<Upload>& uploads, TakenLog& log)

@@ -2,9 +2,10 @@
 
 #include "terminal/upload.h"
 
+#include "data/files.h"
+
 #include <QDateTime>
 #include <QFile>
-#include <QSaveFile>
 
 #include <stdexcept>
 
@@ -82,11 +83,12 @@ void TakenLog::undo()
 
 void TakenLog::write(const QByteArray& bytes) const
 {
-    QSaveFile f(QString::fromStdString(path_));
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw std::runtime_error(QStringLiteral("無法寫入 %1：%2")
-                                     .arg(QString::fromStdString(path_), f.errorString())
-                                     .toStdString());
+    // Through the writer that replaces a file another clerk of the workstation wrote: the
+    // folder is theirs to share, the file need not be writable by us.
+    const std::string_view all(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    if (const std::optional<std::string> why = data::replaceFile(path_, all))
+        throw std::runtime_error(
+            QStringLiteral("無法寫入 %1：%2").arg(QString::fromStdString(path_), QString::fromStdString(*why)).toStdString());
 }
 
 } // namespace varnok::terminal

@@ -261,6 +261,31 @@ TEST(Driver, AnUploadAlreadyTakenIsRefusedAndANewOneTaken)
     EXPECT_EQ(host.records().rows.size(), 2u);
 }
 
+TEST(Driver, FilesAnotherClerkLeftReadOnlyAreReplacedAndKeepTheirMode)
+{
+    // The clerks of a workstation share its folder, not each other's files: the next import
+    // replaces them through the folder (a writer that wrote into them would be refused).
+    DriverHost host;
+    host.settings({{"Unattended", "1"}, {"Upload", "scan.csv"}});
+    host.files({{"scan.csv", "A01-02,A010001,12\nA01-02,,1\n"}});
+    ASSERT_EQ(host.run().exitCode, 0);
+    const char* const written[] = {"temppdt.dat", "pt600-taken.txt", "pt600-rejects.txt"};
+    for (const char* f : written)
+        fs::permissions(host / f, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const std::string taken = test::readFile(host / "pt600-taken.txt");
+
+    host.files({{"scan.csv", "A01-02,A010001,12\nA01-03,A010002,4\nA01-03,,2\n"}});
+    Outcome next = host.run();
+    ASSERT_EQ(next.exitCode, 0) << next.err;
+    EXPECT_EQ(host.records().rows.size(), 2u);
+    EXPECT_GT(test::readFile(host / "pt600-taken.txt").size(), taken.size());
+    EXPECT_NE(test::readFile(host / "pt600-rejects.txt").find("A01-03"), std::string::npos);
+    for (const char* f : written)
+        EXPECT_EQ(fs::status(host / f).permissions() & fs::perms::all,
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read)
+            << f;
+}
+
 TEST(Driver, DialogOkWritesTheRecordsCancelLeavesThem)
 {
     DriverHost host;
