@@ -114,18 +114,33 @@ void start()
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [] {
-            auto* watch = new QTimer(QCoreApplication::instance());
-            QObject::connect(watch, &QTimer::timeout, [watch] {
-                closeBoxes();
-                static bool playing = false;
-                if (QWidget* form = countWindow(); form && !playing) {
-                    playing = true;
+            // A timer does not fire again while its own slot runs: boxes that open inside the
+            // play are closed by a timer of their own.
+            auto* boxes = new QTimer(QCoreApplication::instance());
+            QObject::connect(boxes, &QTimer::timeout, &closeBoxes);
+            boxes->start(100);
+            auto* find = new QTimer(QCoreApplication::instance());
+            QObject::connect(find, &QTimer::timeout, [find] {
+                if (QWidget* form = countWindow()) {
+                    find->stop();
                     play(form);
                 }
             });
-            watch->start(100);
-            QTimer::singleShot(120000, [] {
-                fail(QStringLiteral("the window did not finish within two minutes"));
+            find->start(100);
+            QTimer::singleShot(60000, [] {
+                QStringList open;
+                for (QWidget* w : QApplication::topLevelWidgets()) {
+                    if (!w->isVisible())
+                        continue;
+                    QStringList texts;
+                    for (QLabel* l : w->findChildren<QLabel*>())
+                        texts << l->text();
+                    open << QStringLiteral("%1 \"%2\" (%3)")
+                                .arg(QString::fromLatin1(w->metaObject()->className()), w->windowTitle(),
+                                     texts.join(QStringLiteral(" | ")));
+                }
+                fail(QStringLiteral("the window did not finish within a minute; open: ") +
+                     open.join(QStringLiteral("; ")));
                 std::_Exit(4);
             });
         },
