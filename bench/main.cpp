@@ -10,6 +10,7 @@
 #include "bench/posts.h"
 #include "bench/qtmodel.h"
 #include "bench/rawclient.h"
+#include "bench/results.h"
 #include "bench/support.h"
 #include "bench/window.h"
 
@@ -489,7 +490,7 @@ int run(int argc, char** argv, const TempFolder& work)
         } else if (!std::strcmp(argv[i], "--rows") && i + 1 < argc) {
             rowsFile = argv[++i];
         } else {
-            std::cerr << "usage: varnok-bench [--runs N] [--quick] [--only fetch,apply,insert,generate,import,grid,posts,open]\n";
+            std::cerr << "usage: varnok-bench [--runs N] [--quick] [--only fetch,apply,insert,generate,import,grid,posts,open,counts,adjust]\n";
             return 2;
         }
     }
@@ -662,6 +663,29 @@ int run(int argc, char** argv, const TempFolder& work)
                                 "window", open.window, "raw", open.raw, 0, "", s.runs));
     }
 
+    if (picked("counts")) {
+        // The count-results window: scans in documents of two sizes, then a save of counts.
+        const int scans = s.modified;
+        bench::ScanResult found = measureScans(work, linesDb(s.lines), linesDb(s.lines / 10), scans, s.runs);
+        rows.push_back(ratioRow("scan " + grouped(scans) + " codes in " + nLines + " lines / in a tenth of them",
+                                "results", found.big, "tenth", found.small, 2, "<= 2.00", s.runs));
+        SaveResult saved = measureCountSave(work, linesDb(s.lines), s.modified, s.runs);
+        rows.push_back(ratioRow("save " + grouped(s.modified) + " changed counts with their entries / raw OO API",
+                                "results", saved.ours, "raw", saved.raw, 1.2, "<= 1.20", s.runs));
+        rows.push_back(ratioRow("  the same counts / raw OO API setting the lines alone, no entries", "results",
+                                saved.ours, "raw", saved.linesOnly, 0, "", s.runs));
+    }
+
+    if (picked("adjust")) {
+        // A document whose every line differs, each product with a quantity row.
+        const std::string templ = work.file("adjust-" + std::to_string(s.lines) + ".fdb");
+        fillAdjustment(templ, s.lines);
+        progress("made the adjustment's database");
+        PairResult adjusted = measureAdjustment(work, templ, s.slowRuns);
+        rows.push_back(ratioRow("adjust stock by " + grouped(s.lines) + " differences / raw client", "results",
+                                adjusted.ours, "raw", adjusted.raw, 1.5, "<= 1.50", s.slowRuns));
+    }
+
     if (fetch) {
         Row peak{"peak memory per fetched line (" + nLines + " lines) / 1 KiB", "CDS", fetch->peakPerLine, "Qt",
                  fetch->qtPeakPerLine, fetch->peakPerLine / 1024, "< 1", fetch->peakPerLine < 1024, s.runs, "B"};
@@ -678,7 +702,7 @@ int run(int argc, char** argv, const TempFolder& work)
     return 0;
 }
 
-const char* const kMeasures[] = {"fetch", "apply", "insert", "generate", "import", "grid", "posts", "open"};
+const char* const kMeasures[] = {"fetch", "apply", "insert", "generate", "import", "grid", "posts", "open", "counts", "adjust"};
 
 // Each measure in a process of its own, one after another: what one leaves behind (a heap grown
 // by Qt's model, the engine's caches and threads) would otherwise weigh on the next, and the

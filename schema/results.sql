@@ -7,7 +7,7 @@
    grid, 'S' scanned, 'P' added from the count terminal (all three add QTY), 'R' the
    terminal's quantity replacing the count, 'X' the count cleared (not counted again). */
 CREATE TABLE PT_COUNT (
-    ENTRY_ID     BIGINT NOT NULL,
+    ENTRY_ID     BIGINT NOT NULL, /* from GEN_PT_COUNT, a block of them per save */
     MASTERBILLID VARCHAR(20) NOT NULL,
     PROD_ID      VARCHAR(20) NOT NULL,
     STOCK_ID     VARCHAR(10) NOT NULL,
@@ -15,9 +15,10 @@ CREATE TABLE PT_COUNT (
     QTY          DOUBLE PRECISION,
     KIND         VARCHAR(1) NOT NULL,
     USER_ID      VARCHAR(10),
-    ENTERED_AT   TIMESTAMP NOT NULL,
-    CONSTRAINT PK_PT_COUNT PRIMARY KEY (ENTRY_ID)
+    ENTERED_AT   TIMESTAMP NOT NULL
 );
+/* No index on ENTRY_ID: the sequence alone keeps it unique, and a save of many counts pays
+   for one index per row, the one by which a line's counts are found. */
 CREATE SEQUENCE GEN_PT_COUNT;
 CREATE INDEX IX_PT_COUNT_LINE ON PT_COUNT (MASTERBILLID, PROD_ID);
 

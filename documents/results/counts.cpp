@@ -100,7 +100,7 @@ struct CountStatements {
     CountStatements(fb::Attachment& att, fb::Transaction& t)
         : insertEntry(att, t,
                       "insert into PT_COUNT (ENTRY_ID, MASTERBILLID, PROD_ID, STOCK_ID, PUT_ID, QTY, KIND, USER_ID, "
-                      "ENTERED_AT) values (NEXT VALUE FOR GEN_PT_COUNT, ?, ?, ?, ?, ?, ?, ?, CURRENT_TIMESTAMP)")
+                      "ENTERED_AT) values (?, ?, ?, ?, ?, ?, ?, ?, CURRENT_TIMESTAMP)")
         , addToLine(att, t,
                     "update PT_SUB set PT_QTY = COALESCE(PT_QTY, 0) + ?, "
                     "ER_QTY = COALESCE(PT_QTY, 0) + ? - COALESCE(NOW_QTY, 0)" +
@@ -155,9 +155,19 @@ void saveCounts(data::Connection& connection, const std::string& document, const
                                           text(k.location)};
             st.insertLine.execute(t, params);
         }
+        // One block of entry numbers for the whole save, taken in order with other workstations.
+        std::int64_t id = 0;
+        {
+            fb::Statement ids(att, t, "select GEN_ID(GEN_PT_COUNT, CAST(? AS INTEGER)) from RDB$DATABASE");
+            fb::ResultSet rs = ids.open(t, {data::Value::fromInt(pending.size())});
+            std::vector<data::Value> row;
+            rs.fetch(row);
+            id = row[0].toInt() - pending.size();
+        }
         for (const CountEntry& e : pending.entries()) {
             const data::Value keyParams[] = {doc, text(e.key.product), text(e.key.warehouse), text(e.key.location)};
-            const data::Value entry[] = {doc,
+            const data::Value entry[] = {data::Value::fromInt(++id),
+                                         doc,
                                          text(e.key.product),
                                          text(e.key.warehouse),
                                          text(e.key.location),
