@@ -44,7 +44,10 @@ void createSchema(fb::Attachment& attachment)
     upgradeSchema(attachment);
 }
 
-void grantModuleRights(fb::Attachment& attachment, std::string_view user)
+namespace {
+
+// A GRANT takes no parameters: only a plain SQL name goes into one.
+void checkUserName(std::string_view user)
 {
     auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
     auto digit = [](char c) { return c >= '0' && c <= '9'; };
@@ -54,11 +57,33 @@ void grantModuleRights(fb::Attachment& attachment, std::string_view user)
     if (!plain)
         throw std::invalid_argument("'" + std::string(user) +
                                     "' is no user name: letters, digits, '_' and '$', starting with a letter");
+}
+
+} // namespace
+
+void grantModuleRights(fb::Attachment& attachment, std::string_view user)
+{
+    checkUserName(user);
     const std::string to = " TO " + std::string(user);
     for (const char* table : {"PT_MASTER", "PT_SUB", "SYS_FORMDATA"})
         attachment.executeImmediate(std::string("GRANT SELECT, INSERT, UPDATE, DELETE ON ") + table + to);
     for (const char* table : {"STOCK_ITEM", "PRODUCT", "STORE_QTY", "EMPLOYEE", "PROD_ITEM"})
         attachment.executeImmediate(std::string("GRANT SELECT ON ") + table + to);
+}
+
+void grantResultsRights(fb::Attachment& attachment, std::string_view user, bool manager)
+{
+    grantModuleRights(attachment, user);
+    const std::string to = " TO " + std::string(user);
+    attachment.executeImmediate("GRANT SELECT, INSERT ON PT_COUNT" + to);
+    attachment.executeImmediate("GRANT USAGE ON SEQUENCE GEN_PT_COUNT" + to);
+    for (const char* table : {"PT_RECOUNT", "PT_TOLERANCE"})
+        attachment.executeImmediate(std::string("GRANT SELECT, INSERT, UPDATE, DELETE ON ") + table + to);
+    attachment.executeImmediate("GRANT SELECT ON PT_APPLY" + to);
+    if (!manager)
+        return;
+    attachment.executeImmediate("GRANT INSERT ON PT_APPLY" + to);
+    attachment.executeImmediate("GRANT UPDATE, INSERT ON STORE_QTY" + to);
 }
 
 } // namespace varnok::schema

@@ -38,6 +38,11 @@ std::vector<std::string> upgradeSchema(fb::Attachment& attachment);
 /// no parameters. Throws std::invalid_argument for any other name.
 void grantModuleRights(fb::Attachment& attachment, std::string_view user);
 
+/// Gives `user` what the count-results window needs besides: writing counts, recount marks
+/// and tolerances, reading adjustments; with `manager` also adjusting the stock (STORE_QTY and
+/// PT_APPLY). The same name check as grantModuleRights.
+void grantResultsRights(fb::Attachment& attachment, std::string_view user, bool manager);
+
 /// Fills the tables with the demo data: a Traditional Chinese product master of a few hundred
 /// products, warehouses with quantities on hand, employees, subclasses and a few count
 /// documents, all text in Big5. Expects empty tables.

@@ -278,8 +278,19 @@ std::string TFormPtResult::warehouse() const
 
 void TFormPtResult::keepPendingCounts()
 {
-    if (!pending_.empty())
-        saveCounts();
+    if (pending_.empty())
+        return;
+    checkRight(QStringLiteral("S_POST"));
+    saveCounts();
+}
+
+void TFormPtResult::reject()
+{
+    if (!pending_.empty() && !platform::runCommand(this, [this] { keepPendingCounts(); }) &&
+        platform::askYesNo(this, QStringLiteral("%1 筆盤點未能儲存，確定不儲存就關閉嗎？").arg(pending_.size()))
+            != platform::MessageButton::Yes)
+        return;
+    TFormBaseData::reject();
 }
 
 void TFormPtResult::loadDocument()
@@ -310,7 +321,13 @@ void TFormPtResult::refreshView()
 {
     const auto filter = static_cast<results::LineFilter>(ComboFilter->currentData().toInt());
     model_->setFilter(filter, tolerance_);
-    GridLines->setColumnWidth(model_->columnOf(ResultLinesModel::Column::Name), 200);
+    using C = ResultLinesModel::Column;
+    const std::pair<C, int> widths[] = {{C::Product, 82}, {C::Name, 190}, {C::Spec, 88},  {C::Unit, 40},
+                                        {C::PutIt, 62},   {C::PutId, 62}, {C::NowQty, 64}, {C::PtQty, 64},
+                                        {C::ErQty, 58},   {C::Value, 78}, {C::Recount, 36}, {C::Remark, 110}};
+    for (const auto& [column, width] : widths)
+        if (model_->columnOf(column) >= 0)
+            GridLines->setColumnWidth(model_->columnOf(column), width);
     showTotals();
 }
 

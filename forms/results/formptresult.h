@@ -57,6 +57,9 @@ public:
     bool hasPendingCounts() const { return !pending_.empty(); }
     const documents::results::ResultLines& lines() const { return lines_; }
     ResultLinesModel* linesModel() const { return model_; }
+    /// Closing saves the counts not yet saved; when they cannot be saved, the clerk decides
+    /// whether to close without them.
+    void reject() override;
 
     data::Connection SQLConnection1{QStringLiteral("SQLConnection1")};
     data::SqlProvider DSP_PTMaster{SQLConnection1, QStringLiteral("select * from PT_MASTER"), false,

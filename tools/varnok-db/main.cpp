@@ -3,7 +3,7 @@
 //   varnok-db create DATABASE [--demo] [--products N]
 //   varnok-db schema DATABASE
 //   varnok-db upgrade DATABASE
-//   varnok-db grant DATABASE USER
+//   varnok-db grant DATABASE USER [--results | --results-manager]
 //
 // DATABASE is a file (opened through the embedded engine) or host:/path, host/port:/path on a
 // server. The account comes from ISC_USER and ISC_PASSWORD only, never from the command line.
@@ -26,6 +26,8 @@ constexpr const char* kUsage =
     "       varnok-db schema DATABASE\n"
     "       varnok-db upgrade DATABASE     (adds what this version needs to a database made before; says what)\n"
     "       varnok-db grant DATABASE USER   (what the count window needs, for a clerk's account)\n"
+    "                 [--results]          and the count-results window, for a clerk counting\n"
+    "                 [--results-manager]  and adjusting the stock too\n"
     "DATABASE is a file path (embedded) or host:/path or host/port:/path (a server).\n"
     "The account is read from ISC_USER and ISC_PASSWORD.\n";
 
@@ -33,6 +35,7 @@ struct Options {
     std::string command;
     std::string database;
     std::string user; // grant
+    int results = 0;  // grant: 1 the count-results window, 2 its manager's rights too
     bool demo = false;
     int products = 0;
 };
@@ -60,7 +63,9 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::string& 
         first = 3;
     }
     for (std::size_t i = first; i < args.size(); ++i) {
-        if (o.command == "create" && args[i] == "--demo") {
+        if (o.command == "grant" && (args[i] == "--results" || args[i] == "--results-manager")) {
+            o.results = args[i] == "--results" ? 1 : 2;
+        } else if (o.command == "create" && args[i] == "--demo") {
             o.demo = true;
         } else if (o.command == "create" && args[i] == "--products") {
             if (i + 1 >= args.size()) {
@@ -130,9 +135,16 @@ int main(int argc, char** argv)
                       << "\n";
         } else if (o->command == "grant") {
             fb::Attachment att = fb::Attachment::connect(params(o->database));
-            schema::grantModuleRights(att, o->user);
+            if (o->results)
+                schema::grantResultsRights(att, o->user, o->results == 2);
+            else
+                schema::grantModuleRights(att, o->user);
             att.detach();
-            std::cerr << "varnok-db: " << o->user << " may now use the count window on " << o->database << "\n";
+            std::cerr << "varnok-db: " << o->user << " may now use the count window"
+                      << (o->results == 2 ? ", count and adjust the stock"
+                          : o->results   ? " and count"
+                                         : "")
+                      << " on " << o->database << "\n";
         } else if (o->command == "upgrade") {
             fb::Attachment att = fb::Attachment::connect(params(o->database));
             const std::vector<std::string> added = schema::upgradeSchema(att);

@@ -2,6 +2,7 @@
 #include "documents/results/adjustment.h"
 #include "documents/results/counts.h"
 #include "documents/results/review.h"
+#include "schema/schema.h"
 #include "tests/documents/results/resultsfixture.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +142,26 @@ TEST_F(Adjustment, ALineWithoutWarehouseMovesTheDocumentsWarehouse)
     saveCounts(db.connection, kDoc, "U01", pending, &lines);
     adjustStock(db.connection, kDoc, "MGR", "2026/12/22");
     EXPECT_EQ(db.storeQty("P1"), 7.0); // no quantity on hand in the line: the whole count is the difference
+}
+
+TEST_F(Adjustment, AClerksAccountCountsAndOnlyAManagersAdjusts)
+{
+    db.product("P1", "1", 4.0);
+    db.line(kDoc, "P1", 4);
+    {
+        fb::Attachment att = fb::Attachment::connect(db.params());
+        schema::grantResultsRights(att, "CLERK", false);
+        schema::grantResultsRights(att, "MGR", true);
+        EXPECT_THROW(schema::grantResultsRights(att, "MGR; DROP TABLE PT_SUB", true), std::invalid_argument);
+    }
+    // The embedded engine checks an account's rights as a server does.
+    db.reconnectAs("CLERK");
+    count("P1", 5);
+    EXPECT_EQ(db.number("select PT_QTY from PT_SUB"), 5.0);
+    EXPECT_THROW(adjustStock(db.connection, kDoc, "CLERK", "2026/12/22"), fb::DatabaseError);
+    db.reconnectAs("MGR");
+    EXPECT_EQ(adjustStock(db.connection, kDoc, "MGR", "2026/12/22"), 1);
+    EXPECT_EQ(db.storeQty("P1"), 5.0);
 }
 
 } // namespace

@@ -50,6 +50,13 @@ public:
     }
 
     const std::string& database() const { return database_; }
+    /// The window's connection opened anew as `user`.
+    void reconnectAs(const std::string& user)
+    {
+        connection.close();
+        hostkit::writeConnections((dir_ / "dbxconnections.ini").string(), database_, user);
+        connection.open();
+    }
     const fb::ConnectParams& params() const { return params_; }
 
     void exec(const std::string& sql, const std::vector<data::Value>& params = {})

@@ -209,6 +209,19 @@ TEST(ResultsWindow, EachScanSaysWhatItDidAndUnknownCodesBecomeFoundLines)
     EXPECT_EQ(host.db.number("select count(*) from PT_COUNT where KIND = 'S' and USER_ID = 'U01'"), 4.0);
 }
 
+TEST(ResultsWindow, ClosingSavesTheCountsNotYetSaved)
+{
+    test::ScriptedMessages boxes;
+    ResultsHost host(false);
+    auto f = host.open();
+    QTest::keyClicks(f->EditScan, "P2*2");
+    QTest::keyClick(f->EditScan, Qt::Key_Return);
+    f->SpeedButtonN->click();
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_TRUE(boxes.take().empty());
+    EXPECT_EQ(stored(host.db, "PT_QTY", "P2"), 2.0);
+}
+
 TEST(ResultsWindow, AdjustsOnceAfterItsPreviewAndRefusesTheSecondTime)
 {
     test::ScriptedMessages boxes;
