@@ -463,7 +463,7 @@ void TFormPtResult::SpeedButton2Click()
     keepPendingCounts();
     if (platform::isWindowTitleOpen(QStringLiteral("TFormRptDlg")))
         return;
-    platform::startDetached(settings::sideFile(settings::kReportProgram),
+    platform::startDetached(settings::programFile(settings::kReportProgram),
                             {objectName().toStdString(), data::fromBig5(shownDocument_).toStdString(),
                              "--" + ComboReport->currentData().toString().toStdString()});
 }

@@ -8,6 +8,7 @@
 #include "tests/support/windows.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -260,6 +261,23 @@ TEST(ResultsWindow, AdjustsOnceAfterItsPreviewAndRefusesTheSecondTime)
     EXPECT_EQ(boxes.take(), std::vector<QString>{"盤點單 202612220001 已調整庫存，盤點數量不能再修改。"});
     EXPECT_EQ(cell(*f, 0, ResultLinesModel::Column::PtQty), "8");
     EXPECT_EQ(host.db.storeQty("P1"), 8.0);
+}
+
+TEST(ResultsWindow, PrintStartsTheReportProgramWithTheReportChosen)
+{
+    test::ScriptedMessages boxes;
+    ResultsHost host(true);
+    const std::filesystem::path folder = settings::hostFolder();
+    std::filesystem::copy_file(VARNOK_ARGV_RECORDER, folder / "RptDlg");
+    auto f = host.open();
+    f->ComboReport->setCurrentIndex(f->ComboReport->findText("差異報表"));
+    QTest::keyClick(f.get(), Qt::Key_F2);
+    QElapsedTimer clock;
+    clock.start();
+    while (!std::filesystem::exists(folder / "args.txt") && clock.elapsed() < 5000)
+        QTest::qWait(20);
+    EXPECT_EQ(test::readFile(folder / "args.txt"), "[FormPtResult]\n[202612220001]\n[--differences]\n");
+    EXPECT_TRUE(boxes.take().empty());
 }
 
 } // namespace
