@@ -6,7 +6,7 @@
 
 #include "data/clientdataset.h"
 #include "data/datasource.h"
-#include "forms/count/records.h"
+#include "documents/count/records.h"
 #include "platform/dbgrid.h"
 
 #include <QVBoxLayout>
@@ -17,7 +17,7 @@ namespace varnok::bench {
 double measureGridInserts(int lines, int inserts)
 {
     data::ClientDataSet ds(QStringLiteral("CDS_PTSUB"));
-    forms::definePTSubFields(ds);
+    documents::defineFields(ds, documents::kLineRecord);
     std::vector<std::vector<data::Value>> rows;
     rows.reserve(static_cast<std::size_t>(lines));
     for (int i = 1; i <= lines; ++i)

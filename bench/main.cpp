@@ -19,7 +19,7 @@
 #include "data/sql/connection.h"
 #include "data/sql/sqlprovider.h"
 #include "data/textcodec.h"
-#include "forms/count/records.h"
+#include "documents/count/records.h"
 #include "schema/schema.h"
 #include "tools/hostkit/hostkit.h"
 
@@ -184,7 +184,7 @@ struct OurLines {
         connection.open("Tolmar");
         unsetenv("VARNOK_CONNECTIONS");
         provider.setTableName(QStringLiteral("PT_SUB"));
-        forms::definePTSubFields(lines);
+        documents::defineFields(lines, documents::kLineRecord);
         lines.setProvider(&provider);
         lines.setCommandText(QString::fromStdString(linesSql()), {data::Value::fromBytes(kLinesBill)});
     }

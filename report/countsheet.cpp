@@ -6,6 +6,7 @@
 #include "data/sql/sqlquery.h"
 #include "data/textcodec.h"
 #include "data/value.h"
+#include "documents/count/records.h"
 #include "report/barcode.h"
 
 #include <QFileInfo>
@@ -25,7 +26,10 @@ namespace {
 using data::Value;
 
 // MASTERBILLID's width.
-constexpr std::size_t kNumberBytes = 20;
+std::size_t numberBytes()
+{
+    return static_cast<std::size_t>(documents::findColumn(documents::kMasterRecord, "MASTERBILLID")->width);
+}
 
 QString text(const Value& v)
 {
@@ -446,7 +450,7 @@ std::optional<CountSheet> loadCountSheet(data::Connection& connection, const QSt
     std::string bytes = data::toBig5(number);
     // The server refuses a longer parameter than the column it is compared with; no document
     // could carry such a number anyway.
-    if (bytes.size() > kNumberBytes)
+    if (bytes.size() > numberBytes())
         return std::nullopt;
     const std::vector<Value> key{Value::fromBytes(bytes)};
     data::SqlQuery master(connection, QStringLiteral("SQL_PTMaster"));

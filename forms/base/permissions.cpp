@@ -2,14 +2,14 @@
 
 #include "data/errors.h"
 #include "data/textcodec.h"
-#include "forms/base/datafile.h"
+#include "data/cds/datasetfile.h"
 
 
 namespace varnok::forms {
 
 void loadPermissionTable(data::ClientDataSet& table, const std::string& path)
 {
-    loadClientDataSetFile(table, path);
+    cds::loadClientDataSetFile(table, path);
 }
 
 int permissionValue(const data::ClientDataSet& table, const QString& formName, const QString& right)

@@ -1,10 +1,6 @@
 #include "forms/count/formvarnok.h"
 
-#include "data/errors.h"
-#include "data/textcodec.h"
-#include "forms/count/clock.h"
-#include "forms/count/numbering.h"
-#include "forms/count/records.h"
+#include "documents/count/records.h"
 #include "forms/search/getdata.h"
 #include "platform/command.h"
 #include "platform/dbcombobox.h"
@@ -30,25 +26,10 @@
 
 namespace varnok::forms {
 
-std::string CurrentUserId;
-std::string CurrentStoreId;
-std::string CurrentStockId;
-
 namespace {
 
-const QString kTable = QStringLiteral("PT_MASTER");
-const QString kLinesTable = QStringLiteral("PT_SUB");
 const QString kNumber = QStringLiteral("MASTERBILLID");
 const QString kDate = QStringLiteral("BILL_DATE");
-
-// Firebird's codes for a second row under one primary or unique key.
-constexpr std::intptr_t kUniqueKeyViolation = 335544665;
-constexpr std::intptr_t kNoDuplicates = 335544349;
-
-data::Value textValue(const QString& s)
-{
-    return data::Value::fromBytes(data::toBig5(s));
-}
 
 QLabel* label(QWidget* parent, const char* text, int x, int y)
 {
@@ -72,8 +53,7 @@ TFormVarnok::TFormVarnok(QWidget* parent)
     // The window is built with its connection open and its documents read; a failure here
     // leaves the constructor, and no window is shown.
     try {
-        SQLConnection1.open("Tolmar");
-        CDS_PTMaster.open();
+        countDocuments.open();
     } catch (...) {
         releaseControls(); // the destructor does not run for a window that was never built
         throw;
@@ -231,17 +211,6 @@ void TFormVarnok::buildLines()
 
 void TFormVarnok::bindData()
 {
-    definePTMasterFields(CDS_PTMaster);
-    definePTSubFields(CDS_PTSUB);
-    defineEmployeeFields(CDS_Employee);
-    definePDItemFields(CDS_PDITEM);
-    CDS_PTMaster.setProvider(&DSP_PTMaster);
-    CDS_PTSUB.setProvider(&DSP_PTSUB);
-    DSP_PTSUB.setTableName(QStringLiteral("PT_SUB"));
-    CDS_Employee.setProvider(&DSP_Employee);
-    CDS_PDITEM.setProvider(&DSP_PDITEM);
-    CDS_Query1.setProvider(&DataSetProvider1);
-    CDS_Query.setProvider(&DataSetProvider1);
     DS_Employee.setDataSet(&CDS_Employee);
     DS_PDITEM.setDataSet(&CDS_PDITEM);
 
@@ -255,20 +224,14 @@ void TFormVarnok::bindData()
     CDS_PTMaster.afterDelete = [this](data::ClientDataSet&) { CDS_PTMasterAfterDelete(); };
     // A refresh may leave another document current: its lines come with it.
     CDS_PTMaster.afterRefresh = [this](data::ClientDataSet&) {
-        if (!(CDS_PTMaster.fieldByName(kNumber).value() == linesNumber_))
-            loadLines();
+        if (countDocuments.linesOfAnotherDocument())
+            countDocuments.loadLines();
     };
     CDS_PTMaster.fieldByName(kDate).onValidate = [this](data::Field&) { CDS_PTMasterBILL_DATEValidate(); };
     CDS_PTMaster.fieldByName(QStringLiteral("EMPLOYEE_ID")).onValidate = [this](data::Field&) {
         CDS_PTMasterEMPLOYEE_IDValidate();
     };
     CDS_PTSUB.onNewRecord = [this](data::ClientDataSet&) { CDS_PTSUBNewRecord(); };
-    // A document and its lines are one unit: posting it stores both in one transaction.
-    CDS_PTSUB.setMaster(&CDS_PTMaster, kNumber);
-    CDS_PTMaster.beforeStore = [this](data::ClientDataSet&) { holdDocument(); };
-    CDS_PTMaster.onStoreRefused = [this](data::ClientDataSet&, const data::ApplyError& e, int attempt) {
-        return numberTakenMeanwhile(e, attempt);
-    };
 
     DataSource1.setDataSet(&CDS_PTMaster);
     DS_PTSUB.setDataSet(&CDS_PTSUB);
@@ -290,8 +253,8 @@ void TFormVarnok::bindData()
     bsSkinDBRadioGroup1->bind(&DataSource1, QStringLiteral("PT_KIND"));
 
     std::vector<platform::DBGrid::Column> columns;
-    for (const GridColumn& c : kLineGridColumns)
-        columns.push_back({QString::fromLatin1(c.field), c.width});
+    for (const documents::Column* c : documents::lineGridColumns())
+        columns.push_back({QString::fromLatin1(c->name), c->gridWidth});
     bsSkinDBGrid1->bind(&DS_PTSUB, columns);
     bsSkinDBGrid1->setEditable(true);
     // Typing into a line of a browsed document starts editing it, which takes the same right
@@ -318,29 +281,17 @@ void TFormVarnok::FormCreate()
     CurrentStoreId = ws.storeId;
     CurrentStockId = ws.stockId;
 
-    fillPickList(bsSkinDBComboBox1, QStringLiteral("SELECT STOCK_ID FROM STOCK_ITEM ORDER BY STOCK_ID "));
-    fillPickList(bsSkinDBComboBox2, QStringLiteral("SELECT PUT_ID,COUNT(*) FROM PRODUCT GROUP BY PUT_ID ORDER BY PUT_ID "));
-
+    fillPickList(bsSkinDBComboBox1, countDocuments.warehouses());
+    fillPickList(bsSkinDBComboBox2, countDocuments.storageLocations());
     // Registered the first time the window meets a database, never again.
-    SQLQuery1.close();
-    SQLQuery1.setSql(QStringLiteral("select Form_name from SYS_FORMDATA where Form_name = ?"), {textValue(objectName())});
-    SQLQuery1.open();
-    if (SQLQuery1.fieldAsString(QStringLiteral("Form_name")).isEmpty()) {
-        SQLQuery1.setSql(QStringLiteral("insert into SYS_FORMDATA (Form_name, Form_caption, master_table) values (?, ?, ?)"),
-                         {textValue(objectName()), textValue(windowTitle()), textValue(kTable)});
-        SQLQuery1.execSql();
-    }
+    countDocuments.registerForm(objectName(), windowTitle());
 }
 
-void TFormVarnok::fillPickList(platform::DBComboBox* box, const QString& sql)
+void TFormVarnok::fillPickList(platform::DBComboBox* box, const std::vector<data::Value>& values)
 {
-    CDS_Query1.close();
-    CDS_Query1.setCommandText(sql);
-    CDS_Query1.open();
     box->clear();
-    for (int row = 0; row < CDS_Query1.recordCount(); ++row) {
-        box->addValue(CDS_Query1.cell(row, 0));
-    }
+    for (const data::Value& v : values)
+        box->addValue(v);
 }
 
 // --- state and lines --------------------------------------------------------------------------
@@ -356,40 +307,24 @@ void TFormVarnok::DataSource1StateChange()
     bsSkinButton2->setEnabled(!browsing);
 }
 
-void TFormVarnok::loadLines()
-{
-    data::Value number = CDS_PTMaster.fieldByName(kNumber).value();
-    if (!number.isText())
-        number = data::Value::fromBytes("");
-    CDS_PTSUB.close();
-    CDS_PTSUB.setCommandText(QStringLiteral("select * from PT_SUB where MASTERBILLID = ?"), {number});
-    CDS_PTSUB.open();
-    linesNumber_ = CDS_PTMaster.fieldByName(kNumber).value();
-}
-
 void TFormVarnok::CDS_PTMasterAfterOpen()
 {
-    loadLines();
+    countDocuments.loadLines();
 }
 
 void TFormVarnok::CDS_PTMasterAfterScroll()
 {
-    loadLines();
+    countDocuments.loadLines();
 }
 
 void TFormVarnok::CDS_PTMasterNewRecord()
 {
-    CDS_PTMaster.fieldByName(kDate).setAsString(dateText(now().date()));
-    CDS_PTMaster.fieldByName(QStringLiteral("STOCK_ID")).setAsBytes(CurrentStockId);
-    CDS_PTMaster.fieldByName(QStringLiteral("STORE_ID")).setAsBytes(CurrentStoreId);
-    CDS_PTMaster.fieldByName(QStringLiteral("PT_KIND")).setAsString(QStringLiteral("0"));
+    countDocuments.startDocument();
 }
 
 void TFormVarnok::CDS_PTSUBNewRecord()
 {
-    CDS_PTSUB.fieldByName(kNumber).setValue(CDS_PTMaster.fieldByName(kNumber).value());
-    CDS_PTSUB.fieldByName(QStringLiteral("KEYINTIME")).setAsString(keyInTime(now()));
-    CDS_PTSUB.fieldByName(QStringLiteral("PUT_IT")).setValue(CDS_PTMaster.fieldByName(QStringLiteral("PUT_IT")).value());
+    countDocuments.startLine();
 }
 
 // --- field changes ----------------------------------------------------------------------------
@@ -397,29 +332,19 @@ void TFormVarnok::CDS_PTSUBNewRecord()
 QString TFormVarnok::GetNewBillID(const QString& table, const QString& numberColumn, const QString& dateColumn,
                                   const QString& date)
 {
-    // A number that lines still carry (left by a document deleted without them, in a database
-    // made elsewhere) is passed over: the new document would start with those lines.
-    return firstFreeBillId(SQLQuery1, table, kLinesTable, numberColumn,
-                           newBillId(SQLQuery1, table, numberColumn, dateColumn, date));
+    return countDocuments.GetNewBillID(table, numberColumn, dateColumn, date);
 }
 
 void TFormVarnok::CDS_PTMasterBILL_DATEValidate()
 {
     data::ClientDataSet* ds = DataSource1.dataSet();
-    if (!ds || ds->state() != data::DataSetState::Insert)
-        return;
-    QString date = CDS_PTMaster.fieldByName(kDate).asString();
-    CDS_PTMaster.fieldByName(kNumber).setAsString(GetNewBillID(kTable, kNumber, kDate, date));
+    if (ds && ds->state() == data::DataSetState::Insert)
+        countDocuments.renumber();
 }
 
 void TFormVarnok::CDS_PTMasterEMPLOYEE_IDValidate()
 {
-    CDS_Query1.close();
-    CDS_Query1.setCommandText(QStringLiteral("select EMPLOYEE_NAME from EMPLOYEE where EMPLOYEE_ID = ?"),
-                              {CDS_PTMaster.fieldByName(QStringLiteral("EMPLOYEE_ID")).value()});
-    CDS_Query1.open();
-    if (!CDS_Query1.isEmpty())
-        CDS_PTMaster.fieldByName(QStringLiteral("EMPLOYEE_NAME")).setValue(CDS_Query1.cell(0, 0));
+    countDocuments.takeEmployeeName();
 }
 
 void TFormVarnok::wwDBLookupCombo1BeforeDropDown()
@@ -436,55 +361,16 @@ void TFormVarnok::wwDBLookupCombo2BeforeDropDown()
 
 void TFormVarnok::wwDBLookupCombo2Change()
 {
-    SQLQuery3.close();
-    SQLQuery3.setSql(QStringLiteral("select pd_itemname from prod_item where pd_itemid = ?"),
-                     {wwDBLookupCombo2->shownValue()});
-    SQLQuery3.open();
-    Edit1->setText(SQLQuery3.fieldAsString(QStringLiteral("pd_itemname")));
+    Edit1->setText(countDocuments.subclassName(wwDBLookupCombo2->shownValue()));
 }
 
 // --- post, cancel, delete ---------------------------------------------------------------------
 
 void TFormVarnok::CDS_PTMasterBeforePost()
 {
-    CDS_PTMaster.fieldByName(QStringLiteral("CHG_DATE")).setAsString(dateText(now().date()));
-    CDS_PTMaster.fieldByName(QStringLiteral("CHG_USER")).setAsBytes(CurrentUserId);
-    data::ClientDataSet* ds = DataSource1.dataSet();
-    if (ds && ds->state() == data::DataSetState::Insert) {
-        QString date = CDS_PTMaster.fieldByName(kDate).asString();
-        CDS_PTMaster.fieldByName(kNumber).setAsString(GetNewBillID(kTable, kNumber, kDate, date));
-    }
-    // Going to the first line ends a line still being edited; the lines took the number above
-    // as it was given. The dataset layer then stores the document with its lines.
-    CDS_PTSUB.first();
-}
-
-void TFormVarnok::holdDocument()
-{
-    data::Field& number = CDS_PTMaster.fieldByName(kNumber);
-    if (CDS_PTMaster.state() == data::DataSetState::Insert) {
-        // Lines belong to a document by its number alone: never store a number another
-        // document holds (posted meanwhile elsewhere, or kept by a re-dated document).
-        QString free = firstFreeBillId(SQLQuery1, kTable, kLinesTable, kNumber, number.asString());
-        if (free != number.asString())
-            number.setAsString(free);
-        return;
-    }
-    // The header is held first, so that no other workstation can delete the document (and its
-    // lines) while its lines are written; a document deleted meanwhile is not posted.
-    SQLQuery1.setSql(QStringLiteral("select MASTERBILLID from PT_MASTER where MASTERBILLID = ? with lock"),
-                     {number.value()});
-    SQLQuery1.open();
-    if (SQLQuery1.isEmpty())
-        throw data::ApplyError("PT_MASTER: Record not found or changed by another user", 1);
-}
-
-bool TFormVarnok::numberTakenMeanwhile(const data::ApplyError& e, int attempt) const
-{
-    constexpr int kAttempts = 50;
-    bool taken = e.hasCode(kUniqueKeyViolation) || e.hasCode(kNoDuplicates);
-    // Another workstation took the number meanwhile: the store runs again with the next free one.
-    return CDS_PTMaster.state() == data::DataSetState::Insert && taken && attempt < kAttempts;
+    // The stamps and a new document's number; the dataset layer then stores the document with
+    // its lines in one transaction.
+    countDocuments.stampForPost();
 }
 
 void TFormVarnok::CDS_PTMasterAfterPost()
@@ -507,25 +393,7 @@ void TFormVarnok::CDS_PTMasterBeforeDelete()
 
 void TFormVarnok::CDS_PTMasterAfterDelete()
 {
-    try {
-        // The lines go with their header, in one transaction, whatever triggers the database
-        // has. The header goes last: until then a failure still finds its deletion pending.
-        std::unique_ptr<data::TransactionGuard> transaction = DSP_PTMaster.startTransaction();
-        SQLQuery1.setSql(QStringLiteral("delete from %1 where %2 = ?").arg(kLinesTable, kNumber), {deletedNumber_});
-        SQLQuery1.execSql();
-        CDS_PTMaster.applyUpdates(0);
-        transaction->commit();
-    } catch (...) {
-        // The server kept the document: show it again, with its lines, rather than pretend
-        // it is gone.
-        CDS_PTMaster.cancelUpdates();
-        try {
-            if (!CDS_PTMaster.locate(kNumber, deletedNumber_))
-                loadLines();
-        } catch (...) {
-        }
-        throw;
-    }
+    countDocuments.storeDeletion(deletedNumber_);
 }
 
 // --- keys -------------------------------------------------------------------------------------

@@ -1,11 +1,7 @@
 #pragma once
 
-#include "data/clientdataset.h"
 #include "data/datasource.h"
-#include "data/errors.h"
-#include "data/sql/connection.h"
-#include "data/sql/sqlprovider.h"
-#include "data/sql/sqlquery.h"
+#include "documents/count/countdocuments.h"
 #include "forms/base/formbasedata.h"
 
 #include <QString>
@@ -29,22 +25,18 @@ class Gauge;
 
 namespace varnok::forms {
 
-/// Module-wide values of the count window's unit: the workstation's user, store and default
-/// warehouse as the bytes of the settings file, read at every creation of the window. They
-/// outlive the window and start empty.
-extern std::string CurrentUserId;
-extern std::string CurrentStoreId;
-extern std::string CurrentStockId;
+using documents::CurrentStockId;
+using documents::CurrentStoreId;
+using documents::CurrentUserId;
 
 /// The stock-count window ("盤點單據"): one count document at a time, its header above and its
 /// lines in a grid below.
 ///
+/// The documents, their datasets and their work are documents::CountDocuments'; the window
+/// builds its controls, binds them to those datasets, and its handlers hand the work over.
 /// Building it connects SQLConnection1 by the named connection and opens the documents; a
 /// failure there leaves the constructor (no window). The creation step FormCreate reads the
 /// workstation settings, fills the pick lists and registers the window in SYS_FORMDATA.
-///
-/// Posting a document writes its lines and its header in one transaction: the server holds
-/// the whole document or nothing of it, and a refusal keeps the document in its editing state.
 class TFormVarnok : public TFormBaseData {
     Q_OBJECT
 public:
@@ -57,29 +49,26 @@ public:
     QString GetNewBillID(const QString& table, const QString& numberColumn, const QString& dateColumn,
                          const QString& date);
 
-    // Data objects, named as the suite knows them.
-    data::Connection SQLConnection1{QStringLiteral("SQLConnection1")};
-    data::SqlProvider DSP_PTMaster{SQLConnection1, QStringLiteral("select * from PT_MASTER"), false,
-                                   QStringLiteral("DSP_PTMaster")};
-    data::ClientDataSet CDS_PTMaster{QStringLiteral("CDS_PTMaster")};
-    data::SqlProvider DSP_PTSUB{SQLConnection1, QStringLiteral("select * from PT_SUB"), true,
-                                QStringLiteral("DSP_PTSUB")};
-    data::ClientDataSet CDS_PTSUB{QStringLiteral("CDS_PTSUB")};
+    documents::CountDocuments countDocuments;
+    // The suite's names of the documents' data objects.
+    data::Connection& SQLConnection1 = countDocuments.SQLConnection1;
+    data::ClientDataSet& CDS_PTMaster = countDocuments.CDS_PTMaster;
+    data::ClientDataSet& CDS_PTSUB = countDocuments.CDS_PTSUB;
+    data::ClientDataSet& CDS_Employee = countDocuments.CDS_Employee;
+    data::ClientDataSet& CDS_PDITEM = countDocuments.CDS_PDITEM;
+    data::ClientDataSet& CDS_Query1 = countDocuments.CDS_Query1;
+    data::ClientDataSet& CDS_Query = countDocuments.CDS_Query;
+    data::ClientDataSet& ClientDataSet1 = countDocuments.ClientDataSet1;
+    data::SqlProvider& DSP_PTMaster = countDocuments.DSP_PTMaster;
+    data::SqlProvider& DSP_PTSUB = countDocuments.DSP_PTSUB;
+    data::SqlProvider& DSP_Employee = countDocuments.DSP_Employee;
+    data::SqlProvider& DSP_PDITEM = countDocuments.DSP_PDITEM;
+    data::SqlProvider& DataSetProvider1 = countDocuments.DataSetProvider1;
+    data::SqlQuery& SQLQuery1 = countDocuments.SQLQuery1;
+    data::SqlQuery& SQLQuery3 = countDocuments.SQLQuery3;
     data::DataSource DS_PTSUB{QStringLiteral("DS_PTSUB")};
-    data::SqlProvider DSP_Employee{SQLConnection1, QStringLiteral("select EMPLOYEE_ID, EMPLOYEE_NAME from EMPLOYEE"),
-                                   false, QStringLiteral("DSP_Employee")};
-    data::ClientDataSet CDS_Employee{QStringLiteral("CDS_Employee")};
     data::DataSource DS_Employee{QStringLiteral("DS_Employee")};
-    data::SqlProvider DSP_PDITEM{SQLConnection1, QStringLiteral("select PD_ITEMID, PD_ITEMNAME from PROD_ITEM"),
-                                 false, QStringLiteral("DSP_PDITEM")};
-    data::ClientDataSet CDS_PDITEM{QStringLiteral("CDS_PDITEM")};
     data::DataSource DS_PDITEM{QStringLiteral("DS_PDITEM")};
-    data::SqlProvider DataSetProvider1{SQLConnection1, {}, true, QStringLiteral("DataSetProvider1")};
-    data::ClientDataSet CDS_Query1{QStringLiteral("CDS_Query1")};
-    data::ClientDataSet CDS_Query{QStringLiteral("CDS_Query")};
-    data::SqlQuery SQLQuery1{SQLConnection1, QStringLiteral("SQLQuery1")};
-    data::SqlQuery SQLQuery3{SQLConnection1, QStringLiteral("SQLQuery3")};
-    data::ClientDataSet ClientDataSet1{QStringLiteral("ClientDataSet1")};
     data::DataSource DS_Search{QStringLiteral("DS_Search")};
 
     // Controls.
@@ -134,18 +123,9 @@ private:
     void releaseControls();
     void buildLines();
     void bindData();
-    void loadLines();
-    /// Fills a combo box with the first column of every row of `sql`.
-    void fillPickList(platform::DBComboBox* box, const QString& sql);
-    /// Inside the post's transaction: a new document takes a number no other document holds,
-    /// an edited one holds its header on the server.
-    void holdDocument();
-    bool numberTakenMeanwhile(const data::ApplyError& e, int attempt) const;
-    void generateLines();
-    void importTerminalRecords();
+    static void fillPickList(platform::DBComboBox* box, const std::vector<data::Value>& values);
 
     data::Value deletedNumber_;
-    data::Value linesNumber_; // the document whose lines CDS_PTSUB holds
 };
 
 } // namespace varnok::forms

@@ -1,15 +1,10 @@
 // Taking the products recorded by a count terminal into the current document.
 #include "forms/count/terminalimport.h"
 
-#include "data/textcodec.h"
-#include "forms/base/datafile.h"
 #include "forms/count/formvarnok.h"
 #include "platform/library.h"
 #include "settings/hostfolder.h"
-#include "settings/profile.h"
 #include "settings/sidefiles.h"
-
-#include <sys/stat.h>
 
 #include <cxxabi.h>
 
@@ -31,20 +26,6 @@ using ShowDlgResultProc = std::int32_t (*)(char* text, std::uint32_t size);
 // Held only while the driver runs.
 void* PT600Handle = nullptr;
 ShowDlgProc ShowDlgAddress = nullptr;
-
-bool fileExists(const std::string& path)
-{
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-data::Value asText(const data::Field& f)
-{
-    data::Value v = f.value();
-    if (v.isText())
-        return v;
-    return data::Value::fromBytes(data::toBig5(f.asString()));
-}
 
 // Inside a catch: the name of the type of the exception being handled, copied.
 std::string currentExceptionType()
@@ -105,45 +86,9 @@ void RunDriverDialog(const char* libraryName)
 
 void TFormVarnok::bsSkinButton2Click()
 {
-    importTerminalRecords();
-}
-
-void TFormVarnok::importTerminalRecords()
-{
-    {
-        settings::ProfileFile ini(settings::sideFile(settings::kTerminalSettingsFile));
-        ini.writeInteger("PT600", "MODE", 0);
-        ini.writeInteger("PT600", "CLASS", 2);
-    }
+    documents::CountDocuments::writeTerminalSettings(settings::sideFile(settings::kTerminalSettingsFile));
     RunDriverDialog(kDriverLibrary);
-
-    std::string records = settings::sideFile(settings::kTerminalRecordsFile);
-    if (!fileExists(records))
-        return;
-    loadClientDataSetFile(ClientDataSet1, records);
-    ClientDataSet1.first();
-
-    if (CDS_PTMaster.state() == data::DataSetState::Insert) {
-        // The first record's location; empty when the file holds none.
-        data::Value put = asText(ClientDataSet1.fieldByName(QStringLiteral("PUT_ID")));
-        CDS_PTMaster.fieldByName(QStringLiteral("PUT_IT")).setValue(put);
-    }
-
-    data::Field& lineProduct = CDS_PTSUB.fieldByName(QStringLiteral("PROD_ID"));
-    data::Field& linePlace = CDS_PTSUB.fieldByName(QStringLiteral("PUT_ID"));
-    // The grid hears of the appended lines once, at the end, as the window shows them then.
-    data::ControlsDisabled held(CDS_PTSUB);
-    while (!ClientDataSet1.eof()) {
-        data::Value product = asText(ClientDataSet1.fieldByName(QStringLiteral("PROD_ID")));
-        // The lookup first posts the line appended for an earlier record, so a product recorded
-        // twice is found the second time.
-        if (CDS_PTSUB.lookup(QStringLiteral("PROD_ID"), product, QStringLiteral("PROD_ID")).isNull()) {
-            CDS_PTSUB.append();
-            lineProduct.setValue(product);
-            linePlace.setValue(asText(ClientDataSet1.fieldByName(QStringLiteral("PUT_ID"))));
-        }
-        ClientDataSet1.next();
-    }
+    countDocuments.importTerminalRecords(settings::sideFile(settings::kTerminalRecordsFile));
 }
 
 } // namespace varnok::forms

@@ -3,7 +3,7 @@
 #include "data/textcodec.h"
 #include "documents/results/adjustment.h"
 #include "documents/results/scan.h"
-#include "forms/count/clock.h"
+#include "documents/count/clock.h"
 #include "forms/results/linesmodel.h"
 #include "forms/results/countgrid.h"
 #include "forms/search/getdata.h"
@@ -371,7 +371,7 @@ void TFormPtResult::scan(const QString& text)
         return;
     }
     results::ScanContext at{shownDocument_, warehouse(), data::toBig5(EditLocation->text().trimmed()),
-                            data::toBig5(keyInTime(now()))};
+                            data::toBig5(documents::keyInTime(documents::now()))};
     results::ScanResult r = results::scanCode(SQLConnection1, at, lines_, pending_, *input);
     LabelScan->setText(r.message);
     model_->lineChanged(r.row);
@@ -548,7 +548,7 @@ void TFormPtResult::ButtonAdjustClick()
     if (platform::askYesNo(this, text) != platform::MessageButton::Yes)
         return;
     const int moved = results::adjustStock(SQLConnection1, shownDocument_, currentUser,
-                                           data::toBig5(dateText(now().date())));
+                                           data::toBig5(documents::dateText(documents::now().date())));
     loadDocument();
     platform::showMessage(this, QStringLiteral("庫存調整完成，共 %1 項商品..!").arg(moved));
 }

@@ -3,8 +3,8 @@
 
 #include "data/textcodec.h"
 #include "documents/results/terminalcounts.h"
-#include "forms/base/datafile.h"
-#include "forms/count/clock.h"
+#include "data/cds/datasetfile.h"
+#include "documents/count/clock.h"
 #include "forms/count/terminalimport.h"
 #include "forms/results/linesmodel.h"
 #include "platform/messages.h"
@@ -52,7 +52,7 @@ void TFormPtResult::ButtonTerminalClick()
     struct stat st {};
     if (stat(file.c_str(), &st) != 0)
         return;
-    loadClientDataSetFile(ClientDataSet1, file);
+    cds::loadClientDataSetFile(ClientDataSet1, file);
     // Without a product id nothing can be counted; the field must be there.
     ClientDataSet1.fieldByName(QStringLiteral("PROD_ID"));
     std::vector<results::TerminalRecord> records;
@@ -62,7 +62,7 @@ void TFormPtResult::ButtonTerminalClick()
                            cellOf(ClientDataSet1, QStringLiteral("PUT_ID")), cellOf(ClientDataSet1, QStringLiteral("QTY"))});
     const results::TerminalSummary sum = results::sumTerminalRecords(records);
     const bool replace = ComboTerminal->currentIndex() == 1;
-    results::ScanContext at{shownDocument_, warehouse(), {}, data::toBig5(keyInTime(now()))};
+    results::ScanContext at{shownDocument_, warehouse(), {}, data::toBig5(documents::keyInTime(documents::now()))};
     const std::vector<results::ScanResult> done =
         results::takeTerminalCounts(SQLConnection1, at, lines_, pending_, sum.counts, replace);
     int found = 0;

@@ -68,45 +68,6 @@ TEST(SplitStatements, RefusesTextThatDoesNotEnd)
     }
 }
 
-TEST(SuiteSchema, RecordsHaveTheKindsAndWidthsTheWindowsDefine)
-{
-    Attachment att = Attachment::connect(test::embeddedParams(test::freshDatabase("widths")));
-    struct Table {
-        const char* name;
-        std::vector<std::pair<const char*, unsigned>> columns; // width 0: DOUBLE PRECISION
-    };
-    const Table tables[] = {
-        {"PT_MASTER", {{"MASTERBILLID", 20}, {"BILL_DATE", 10}, {"PT_CLASS", 2}, {"PUT_IT", 10},
-                       {"EMPLOYEE_ID", 10}, {"EMPLOYEE_NAME", 20}, {"STOCK_ID", 10}, {"STOCK_NAME", 20},
-                       {"TOTAL_COST", 0}, {"STORE_ID", 10}, {"CHG_DATE", 10}, {"CHG_USER", 10},
-                       {"PD_ITEMID", 10}, {"PT_KIND", 1}}},
-        {"PT_SUB", {{"MASTERBILLID", 20}, {"PROD_ID", 20}, {"PROD_NAME", 50}, {"PROD_SCALE", 30},
-                    {"PROD_BARCODE", 20}, {"NOW_QTY", 0}, {"UNITNAME", 10}, {"PUT_IT", 10}, {"PT_QTY", 0},
-                    {"PT_CLASS", 2}, {"ER_QTY", 0}, {"REMARK", 50}, {"STOCK_ID", 10}, {"STORE_ID", 10},
-                    {"STD_COST", 0}, {"CHG_DATE", 10}, {"CHG_USER", 10}, {"AVG_COST", 0}, {"KEYINTIME", 20},
-                    {"PUT_ID", 10}}},
-        {"EMPLOYEE", {{"EMPLOYEE_ID", 10}, {"EMPLOYEE_NAME", 20}}},
-        {"PROD_ITEM", {{"PD_ITEMID", 10}, {"PD_ITEMNAME", 20}}},
-    };
-    Transaction tra(att);
-    for (const Table& t : tables) {
-        SCOPED_TRACE(t.name);
-        Statement s(att, tra, std::string("SELECT * FROM ") + t.name);
-        ASSERT_EQ(s.columns().size(), t.columns.size());
-        for (std::size_t i = 0; i < t.columns.size(); ++i) {
-            const fb::Column& c = s.columns()[i];
-            EXPECT_EQ(c.name, t.columns[i].first);
-            if (t.columns[i].second == 0) {
-                EXPECT_EQ(c.sqlType, static_cast<unsigned>(SQL_DOUBLE)) << c.name;
-            } else {
-                EXPECT_EQ(c.sqlType, static_cast<unsigned>(SQL_VARYING)) << c.name;
-                EXPECT_EQ(c.length, t.columns[i].second) << c.name;
-                EXPECT_EQ(c.charSet, 0u) << c.name; // NONE: the bytes as sent
-            }
-        }
-    }
-}
-
 TEST(SuiteSchema, ADeletedDocumentTakesItsLinesAndCountsAsOneRow)
 {
     Attachment att = Attachment::connect(test::embeddedParams(test::freshDatabase("cascade")));

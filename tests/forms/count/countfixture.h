@@ -3,7 +3,7 @@
 #include "data/sql/connection.h"
 #include "data/sql/sqlquery.h"
 #include "data/textcodec.h"
-#include "forms/count/clock.h"
+#include "documents/count/clock.h"
 #include "forms/count/formvarnok.h"
 #include "settings/hostfolder.h"
 #include "tests/data/firebird/support/fbtest.h"
@@ -36,11 +36,11 @@ public:
         hostkit::writeConnections((dir_ / "dbxconnections.ini").string(), database_, dbUser);
         hostkit::writePermissionTable((dir_ / "Power.dat").string(), {rights});
         hostkit::writeWorkstationSettings((dir_ / "Halvane.ini").string(), "U01", "S01", "W01");
-        forms::setClockForTesting([] { return QDateTime(QDate(2026, 12, 22), QTime(10, 0, 0, 5)); });
+        documents::setClockForTesting([] { return QDateTime(QDate(2026, 12, 22), QTime(10, 0, 0, 5)); });
     }
     ~CountHost()
     {
-        forms::setClockForTesting(nullptr);
+        documents::setClockForTesting(nullptr);
         settings::overrideHostFolderForTesting({});
     }
     const TempDir& dir() const { return dir_; }

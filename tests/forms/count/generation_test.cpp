@@ -1,3 +1,4 @@
+#include "tests/documents/count/productmaster.h"
 #include "tests/forms/count/countfixture.h"
 
 #include "platform/dbgrid.h"
@@ -14,32 +15,6 @@ using namespace varnok;
 using test::big5;
 
 namespace {
-
-// A small master: products by subclass, location and cycle, with their quantities in W01.
-void seedMaster(test::CountHost& h)
-{
-    struct P {
-        const char *id, *flag, *kept, *subclass, *putId, *putIt, *cycle;
-    };
-    const P products[] = {
-        {"P1", "商品", "Y", "A01", "L1", "L1-01", "日"}, {"P2", "商品", "Y", "A02", "L2", "L2-01", "週"},
-        {"P3", "商品", "Y", "A01", "L2", "L2-02", "月"}, {"P4", "商品", "Y", "A02", "L1", "L1-02", "年"},
-        {"P5", "商品", "Y", nullptr, nullptr, nullptr, nullptr}, {"P6", "贈品", "Y", "A01", "L1", "L1-03", "日"},
-        {"P7", "商品", "N", "A01", "L1", "L1-04", "日"},
-    };
-    auto opt = [](const char* s) { return s ? big5(QString::fromUtf8(s)) : data::Value(); };
-    for (const P& p : products)
-        h.exec("insert into PRODUCT (PROD_ID, PROD_NAME, FLAG, STOCK_QTY, PD_ITEMID, PUT_ID, PUT_IT, PT_CLASS, STD_COST, "
-               "AVG_COST) values (?, ?, ?, ?, ?, ?, ?, ?, 1.5, 2.5)",
-               {opt(p.id), big5(QString("名稱 %1").arg(p.id)), opt(p.flag), opt(p.kept), opt(p.subclass), opt(p.putId),
-                opt(p.putIt), opt(p.cycle)});
-    const std::pair<const char*, double> quantities[] = {{"P1", 10}, {"P2", 20}, {"P2", 5}, {"P4", 3}, {"P6", 1}, {"P7", 1}};
-    for (auto [id, qty] : quantities)
-        h.exec("insert into STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) values (?, 'W01', ?)",
-               {big5(id), data::Value::fromDouble(qty)});
-    h.exec("insert into STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) values ('P3', 'W02', 7)");
-    h.exec("insert into STOCK_ITEM (STOCK_ID) values ('W01')");
-}
 
 // The products of the lines in grid order.
 QStringList products(forms::TFormVarnok& f)
@@ -62,7 +37,7 @@ struct Window {
     std::unique_ptr<forms::TFormVarnok> f;
     Window()
     {
-        seedMaster(host);
+        test::seedProductMaster(host);
         f = host.open();
         test::key(f.get(), Qt::Key_F5);
     }
@@ -74,32 +49,6 @@ struct Window {
 };
 
 } // namespace
-
-TEST(Generation, EachWayListsTheStockedProductsItsConditionCovers)
-{
-    struct Case {
-        const char* kind; // PT_KIND
-        const char* field;
-        const char* value;
-        const char* expected;
-    } cases[] = {
-        {"3", nullptr, nullptr, "P1,P2,P2,P3,P4,P5"}, {"", nullptr, nullptr, "P1,P2,P2,P3,P4,P5"},
-        {"0", "PD_ITEMID", "A01", "P1,P3"},            {"0", "PD_ITEMID", "", "P1,P2,P2,P3,P4,P5"},
-        {"1", "PUT_IT", "L1", "P1,P4"},                 {"1", "PUT_IT", "", "P1,P2,P2,P3,P4,P5"},
-        {"2", "PT_CLASS", "日", "P1"},                  {"2", "PT_CLASS", "週", "P1,P2,P2"},
-        {"2", "PT_CLASS", "月", "P1,P2,P2,P3"},         {"2", "PT_CLASS", "年", "P1,P2,P2,P3,P4,P5"},
-        {"2", "PT_CLASS", "", "P1,P2,P2,P3,P4,P5"},
-    };
-    for (const Case& c : cases) {
-        Window w;
-        w.set("PT_KIND", c.kind);
-        if (c.field)
-            w.set(c.field, c.value);
-        w.generate();
-        EXPECT_EQ(sorted(products(*w.f)).join(","), c.expected) << c.kind << " " << (c.value ? c.value : "");
-        EXPECT_TRUE(w.boxes.shown().empty());
-    }
-}
 
 TEST(Generation, LinesCarryTheProductsDataInReverseOrder)
 {

@@ -1,5 +1,5 @@
 // The count-results window on a real embedded database, on the offscreen platform.
-#include "forms/count/clock.h"
+#include "documents/count/clock.h"
 #include "forms/results/countgrid.h"
 #include "forms/results/formptresult.h"
 #include "forms/results/linesmodel.h"
@@ -34,7 +34,7 @@ public:
         if (manager)
             rows.push_back({forms::TFormPtResult::kManagerRow});
         writeSideFiles(rows);
-        forms::setClockForTesting([] { return QDateTime(QDate(2026, 12, 22), QTime(10, 0, 0, 5)); });
+        documents::setClockForTesting([] { return QDateTime(QDate(2026, 12, 22), QTime(10, 0, 0, 5)); });
         db.document(kDoc);
         db.product("P1", "4710001", 10.0, 2.5);
         db.product("P2", "4710002", 3.0, 4);
@@ -44,7 +44,7 @@ public:
         db.line(kDoc, "P2", 3, "A01", 4);
         db.line(kDoc, "P3", std::nullopt, "A01", 1);
     }
-    ~ResultsHost() { forms::setClockForTesting(nullptr); }
+    ~ResultsHost() { documents::setClockForTesting(nullptr); }
 
     std::unique_ptr<forms::TFormPtResult> open()
     {

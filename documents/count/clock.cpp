@@ -1,8 +1,8 @@
-#include "forms/count/clock.h"
+#include "documents/count/clock.h"
 
 #include <cstdio>
 
-namespace varnok::forms {
+namespace varnok::documents {
 namespace {
 
 std::function<QDateTime()>& clock()
@@ -55,4 +55,4 @@ QString keyInTime(const QDateTime& moment)
     return QString::fromLatin1(text, n);
 }
 
-} // namespace varnok::forms
+} // namespace varnok::documents

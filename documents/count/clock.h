@@ -4,7 +4,7 @@
 
 #include <functional>
 
-namespace varnok::forms {
+namespace varnok::documents {
 
 /// The moment the count window stamps dates and line times with. Tests set their own clock.
 QDateTime now();
@@ -15,4 +15,4 @@ QString dateText(const QDate& date);
 /// "yyyymmdd-hhnnsszz": milliseconds with at least two digits, three from 100 on.
 QString keyInTime(const QDateTime& moment);
 
-} // namespace varnok::forms
+} // namespace varnok::documents

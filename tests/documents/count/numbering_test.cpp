@@ -1,4 +1,6 @@
-#include "tests/forms/count/countfixture.h"
+// Numbering and the stamps' clock on a bare connection, without a window.
+#include "documents/count/clock.h"
+#include "tests/documents/count/documentsfixture.h"
 
 #include <QThread>
 
@@ -9,6 +11,7 @@
 
 using namespace varnok;
 using test::big5;
+
 
 TEST(Numbering, NextNumberOfADate)
 {
@@ -37,15 +40,15 @@ TEST(Numbering, NextNumberOfADate)
          "No document number is left for the date 20261222: it already has document 202612229999"},
     };
     for (const Case& c : cases) {
-        test::CountHost host(test::freshDatabase("numbering"));
+        test::Documents d("numbering");
         for (auto [number, date] : c.stored)
-            host.exec("insert into PT_MASTER (MASTERBILLID, BILL_DATE) values (?, ?)", {big5(number), big5(date)});
+            d.exec("insert into PT_MASTER (MASTERBILLID, BILL_DATE) values (?, ?)", {big5(number), big5(date)});
         for (const char* number : c.lines)
-            host.exec("insert into PT_SUB (MASTERBILLID, PROD_ID) values (?, 'LEFT')", {big5(number)});
-        auto f = host.open();
+            d.exec("insert into PT_SUB (MASTERBILLID, PROD_ID) values (?, 'LEFT')", {big5(number)});
+        d.docs.open();
         QString got;
         try {
-            got = f->GetNewBillID("PT_MASTER", "MASTERBILLID", "BILL_DATE", QString::fromUtf8(c.date));
+            got = d.docs.GetNewBillID("PT_MASTER", "MASTERBILLID", "BILL_DATE", QString::fromUtf8(c.date));
         } catch (const std::exception& e) {
             got = QString::fromUtf8(e.what());
         }
@@ -56,9 +59,9 @@ TEST(Numbering, NextNumberOfADate)
 TEST(Numbering, KeyInTimeHasTwoDigitsOfMillisecondsBelowAHundred)
 {
     QDate d(2026, 12, 22);
-    EXPECT_EQ(forms::keyInTime(QDateTime(d, QTime(9, 5, 7, 5))), "20261222-09050705");
-    EXPECT_EQ(forms::keyInTime(QDateTime(d, QTime(23, 59, 59, 99))), "20261222-23595999");
-    EXPECT_EQ(forms::keyInTime(QDateTime(d, QTime(0, 0, 0, 100))), "20261222-000000100");
+    EXPECT_EQ(documents::keyInTime(QDateTime(d, QTime(9, 5, 7, 5))), "20261222-09050705");
+    EXPECT_EQ(documents::keyInTime(QDateTime(d, QTime(23, 59, 59, 99))), "20261222-23595999");
+    EXPECT_EQ(documents::keyInTime(QDateTime(d, QTime(0, 0, 0, 100))), "20261222-000000100");
 }
 
 TEST(Numbering, WithoutATestClockTheStampsAreTheWorkstationsLocalTime)
@@ -66,10 +69,10 @@ TEST(Numbering, WithoutATestClockTheStampsAreTheWorkstationsLocalTime)
     // A zone far from UTC, so that a stamp in UTC could not pass for local time.
     setenv("TZ", "Asia/Taipei", 1);
     tzset();
-    forms::setClockForTesting({});
+    documents::setClockForTesting({});
     auto wall = [](const QDateTime& t) { return QDateTime(t.date(), t.time(), Qt::UTC).toMSecsSinceEpoch(); };
     for (int i = 0; i < 3; ++i) {
-        const QDateTime stamped = forms::now();
+        const QDateTime stamped = documents::now();
         const QDateTime local = QDateTime::currentDateTime();
         EXPECT_EQ(stamped.offsetFromUtc(), 8 * 3600);
         EXPECT_LT(std::abs(wall(local) - wall(stamped)), 1000) << stamped.toString(Qt::ISODateWithMs).toStdString();

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace varnok::forms {
+namespace varnok::cds {
 
 /// Loads a client-dataset file (binary or XML form) into `ds`, replacing its fields and rows,
 /// and opens it on the first row. The file's text is taken in the code page its locale names,
@@ -12,4 +12,4 @@ namespace varnok::forms {
 /// file) naming the file.
 void loadClientDataSetFile(data::ClientDataSet& ds, const std::string& path);
 
-} // namespace varnok::forms
+} // namespace varnok::cds

@@ -1,11 +1,11 @@
-#include "forms/count/numbering.h"
+#include "documents/count/numbering.h"
 
 #include "data/errors.h"
 #include "data/textcodec.h"
 
 #include <stdexcept>
 
-namespace varnok::forms {
+namespace varnok::documents {
 namespace {
 
 QString sequenceText(const QString& prefix, int sequence)
@@ -62,4 +62,4 @@ QString firstFreeBillId(data::SqlQuery& query, const QString& table, const QStri
     }
 }
 
-} // namespace varnok::forms
+} // namespace varnok::documents

@@ -1,9 +1,9 @@
-#include "forms/base/datafile.h"
+#include "data/cds/datasetfile.h"
 
 #include "data/cds/convert.h"
 #include "data/cds/io.h"
 
-namespace varnok::forms {
+namespace varnok::cds {
 
 void loadClientDataSetFile(data::ClientDataSet& ds, const std::string& path)
 {
@@ -25,4 +25,4 @@ void loadClientDataSetFile(data::ClientDataSet& ds, const std::string& path)
     ds.loadData(std::move(defs), std::move(rows));
 }
 
-} // namespace varnok::forms
+} // namespace varnok::cds

@@ -4,7 +4,7 @@
 
 #include <QString>
 
-namespace varnok::forms {
+namespace varnok::documents {
 
 /// The next document number for `date` ("YYYY/MM/DD"): the date's digits (characters 1-4,
 /// 6-7 and 9-10 of the text) followed by the greatest sequence stored for that date plus one,
@@ -20,4 +20,4 @@ QString newBillId(data::SqlQuery& query, const QString& table, const QString& nu
 QString firstFreeBillId(data::SqlQuery& query, const QString& table, const QString& linesTable,
                         const QString& numberColumn, const QString& candidate);
 
-} // namespace varnok::forms
+} // namespace varnok::documents

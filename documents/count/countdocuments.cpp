@@ -1,0 +1,226 @@
+#include "documents/count/countdocuments.h"
+
+#include "data/textcodec.h"
+#include "documents/count/clock.h"
+#include "documents/count/numbering.h"
+#include "documents/count/records.h"
+
+namespace varnok::documents {
+
+std::string CurrentUserId;
+std::string CurrentStoreId;
+std::string CurrentStockId;
+
+namespace {
+
+const QString kTable = QStringLiteral("PT_MASTER");
+const QString kLinesTable = QStringLiteral("PT_SUB");
+const QString kNumber = QStringLiteral("MASTERBILLID");
+const QString kDate = QStringLiteral("BILL_DATE");
+
+// Firebird's codes for a second row under one primary or unique key.
+constexpr std::intptr_t kUniqueKeyViolation = 335544665;
+constexpr std::intptr_t kNoDuplicates = 335544349;
+
+data::Value textValue(const QString& s)
+{
+    return data::Value::fromBytes(data::toBig5(s));
+}
+
+} // namespace
+
+CountDocuments::CountDocuments()
+{
+    defineFields(CDS_PTMaster, kMasterRecord);
+    defineFields(CDS_PTSUB, kLineRecord);
+    defineFields(CDS_Employee, kEmployeeRecord);
+    defineFields(CDS_PDITEM, kSubclassRecord);
+    CDS_PTMaster.setProvider(&DSP_PTMaster);
+    CDS_PTSUB.setProvider(&DSP_PTSUB);
+    DSP_PTSUB.setTableName(QStringLiteral("PT_SUB"));
+    CDS_Employee.setProvider(&DSP_Employee);
+    CDS_PDITEM.setProvider(&DSP_PDITEM);
+    CDS_Query1.setProvider(&DataSetProvider1);
+    CDS_Query.setProvider(&DataSetProvider1);
+
+    // A document and its lines are one unit: posting it stores both in one transaction.
+    CDS_PTSUB.setMaster(&CDS_PTMaster, kNumber);
+    CDS_PTMaster.beforeStore = [this](data::ClientDataSet&) { holdDocument(); };
+    CDS_PTMaster.onStoreRefused = [this](data::ClientDataSet&, const data::ApplyError& e, int attempt) {
+        return numberTakenMeanwhile(e, attempt);
+    };
+}
+
+void CountDocuments::open(const std::string& connectionName)
+{
+    SQLConnection1.open(connectionName);
+    CDS_PTMaster.open();
+}
+
+// --- numbering --------------------------------------------------------------------------------
+
+QString CountDocuments::GetNewBillID(const QString& table, const QString& numberColumn, const QString& dateColumn,
+                                     const QString& date)
+{
+    // A number that lines still carry (left by a document deleted without them, in a database
+    // made elsewhere) is passed over: the new document would start with those lines.
+    return firstFreeBillId(SQLQuery1, table, kLinesTable, numberColumn,
+                           newBillId(SQLQuery1, table, numberColumn, dateColumn, date));
+}
+
+void CountDocuments::renumber()
+{
+    QString date = CDS_PTMaster.fieldByName(kDate).asString();
+    CDS_PTMaster.fieldByName(kNumber).setAsString(GetNewBillID(kTable, kNumber, kDate, date));
+}
+
+void CountDocuments::holdDocument()
+{
+    data::Field& number = CDS_PTMaster.fieldByName(kNumber);
+    if (CDS_PTMaster.state() == data::DataSetState::Insert) {
+        // Lines belong to a document by its number alone: never store a number another
+        // document holds (posted meanwhile elsewhere, or kept by a re-dated document).
+        QString free = firstFreeBillId(SQLQuery1, kTable, kLinesTable, kNumber, number.asString());
+        if (free != number.asString())
+            number.setAsString(free);
+        return;
+    }
+    // The header is held first, so that no other workstation can delete the document (and its
+    // lines) while its lines are written; a document deleted meanwhile is not posted.
+    SQLQuery1.setSql(QStringLiteral("select MASTERBILLID from PT_MASTER where MASTERBILLID = ? with lock"),
+                     {number.value()});
+    SQLQuery1.open();
+    if (SQLQuery1.isEmpty())
+        throw data::ApplyError("PT_MASTER: Record not found or changed by another user", 1);
+}
+
+bool CountDocuments::numberTakenMeanwhile(const data::ApplyError& e, int attempt) const
+{
+    constexpr int kAttempts = 50;
+    bool taken = e.hasCode(kUniqueKeyViolation) || e.hasCode(kNoDuplicates);
+    // Another workstation took the number meanwhile: the store runs again with the next free one.
+    return CDS_PTMaster.state() == data::DataSetState::Insert && taken && attempt < kAttempts;
+}
+
+// --- the document's steps ---------------------------------------------------------------------
+
+void CountDocuments::loadLines()
+{
+    data::Value number = CDS_PTMaster.fieldByName(kNumber).value();
+    if (!number.isText())
+        number = data::Value::fromBytes("");
+    CDS_PTSUB.close();
+    CDS_PTSUB.setCommandText(QStringLiteral("select * from PT_SUB where MASTERBILLID = ?"), {number});
+    CDS_PTSUB.open();
+    linesNumber_ = CDS_PTMaster.fieldByName(kNumber).value();
+}
+
+bool CountDocuments::linesOfAnotherDocument() const
+{
+    return !(CDS_PTMaster.fieldByName(kNumber).value() == linesNumber_);
+}
+
+void CountDocuments::startDocument()
+{
+    CDS_PTMaster.fieldByName(kDate).setAsString(dateText(now().date()));
+    CDS_PTMaster.fieldByName(QStringLiteral("STOCK_ID")).setAsBytes(CurrentStockId);
+    CDS_PTMaster.fieldByName(QStringLiteral("STORE_ID")).setAsBytes(CurrentStoreId);
+    CDS_PTMaster.fieldByName(QStringLiteral("PT_KIND")).setAsString(QStringLiteral("0"));
+}
+
+void CountDocuments::startLine()
+{
+    CDS_PTSUB.fieldByName(kNumber).setValue(CDS_PTMaster.fieldByName(kNumber).value());
+    CDS_PTSUB.fieldByName(QStringLiteral("KEYINTIME")).setAsString(keyInTime(now()));
+    CDS_PTSUB.fieldByName(QStringLiteral("PUT_IT")).setValue(CDS_PTMaster.fieldByName(QStringLiteral("PUT_IT")).value());
+}
+
+void CountDocuments::takeEmployeeName()
+{
+    CDS_Query1.close();
+    CDS_Query1.setCommandText(QStringLiteral("select EMPLOYEE_NAME from EMPLOYEE where EMPLOYEE_ID = ?"),
+                              {CDS_PTMaster.fieldByName(QStringLiteral("EMPLOYEE_ID")).value()});
+    CDS_Query1.open();
+    if (!CDS_Query1.isEmpty())
+        CDS_PTMaster.fieldByName(QStringLiteral("EMPLOYEE_NAME")).setValue(CDS_Query1.cell(0, 0));
+}
+
+void CountDocuments::stampForPost()
+{
+    CDS_PTMaster.fieldByName(QStringLiteral("CHG_DATE")).setAsString(dateText(now().date()));
+    CDS_PTMaster.fieldByName(QStringLiteral("CHG_USER")).setAsBytes(CurrentUserId);
+    if (CDS_PTMaster.state() == data::DataSetState::Insert)
+        renumber();
+    // Going to the first line ends a line still being edited; the lines took the number as it
+    // was given. The dataset layer then stores the document with its lines.
+    CDS_PTSUB.first();
+}
+
+void CountDocuments::storeDeletion(const data::Value& deletedNumber)
+{
+    try {
+        // The lines go with their header, in one transaction, whatever triggers the database
+        // has. The header goes last: until then a failure still finds its deletion pending.
+        std::unique_ptr<data::TransactionGuard> transaction = DSP_PTMaster.startTransaction();
+        SQLQuery1.setSql(QStringLiteral("delete from %1 where %2 = ?").arg(kLinesTable, kNumber), {deletedNumber});
+        SQLQuery1.execSql();
+        CDS_PTMaster.applyUpdates(0);
+        transaction->commit();
+    } catch (...) {
+        // The server kept the document: show it again, with its lines, rather than pretend
+        // it is gone.
+        CDS_PTMaster.cancelUpdates();
+        try {
+            if (!CDS_PTMaster.locate(kNumber, deletedNumber))
+                loadLines();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+// --- lists and registration -------------------------------------------------------------------
+
+std::vector<data::Value> CountDocuments::pickList(const QString& sql)
+{
+    CDS_Query1.close();
+    CDS_Query1.setCommandText(sql);
+    CDS_Query1.open();
+    std::vector<data::Value> values;
+    values.reserve(static_cast<std::size_t>(CDS_Query1.recordCount()));
+    for (int row = 0; row < CDS_Query1.recordCount(); ++row)
+        values.push_back(CDS_Query1.cell(row, 0));
+    return values;
+}
+
+std::vector<data::Value> CountDocuments::warehouses()
+{
+    return pickList(QStringLiteral("SELECT STOCK_ID FROM STOCK_ITEM ORDER BY STOCK_ID "));
+}
+
+std::vector<data::Value> CountDocuments::storageLocations()
+{
+    return pickList(QStringLiteral("SELECT PUT_ID,COUNT(*) FROM PRODUCT GROUP BY PUT_ID ORDER BY PUT_ID "));
+}
+
+QString CountDocuments::subclassName(const data::Value& id)
+{
+    SQLQuery3.close();
+    SQLQuery3.setSql(QStringLiteral("select pd_itemname from prod_item where pd_itemid = ?"), {id});
+    SQLQuery3.open();
+    return SQLQuery3.fieldAsString(QStringLiteral("pd_itemname"));
+}
+
+void CountDocuments::registerForm(const QString& formName, const QString& caption)
+{
+    SQLQuery1.close();
+    SQLQuery1.setSql(QStringLiteral("select Form_name from SYS_FORMDATA where Form_name = ?"), {textValue(formName)});
+    SQLQuery1.open();
+    if (!SQLQuery1.fieldAsString(QStringLiteral("Form_name")).isEmpty())
+        return;
+    SQLQuery1.setSql(QStringLiteral("insert into SYS_FORMDATA (Form_name, Form_caption, master_table) values (?, ?, ?)"),
+                     {textValue(formName), textValue(caption), textValue(kTable)});
+    SQLQuery1.execSql();
+}
+
+} // namespace varnok::documents

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "data/clientdataset.h"
+#include "data/errors.h"
+#include "data/sql/connection.h"
+#include "data/sql/sqlprovider.h"
+#include "data/sql/sqlquery.h"
+
+#include <QString>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace varnok::documents {
+
+/// Module-wide values of the count window's unit: the workstation's user, store and default
+/// warehouse as the bytes of the settings file, read at every creation of the window. They
+/// outlive the window and start empty.
+extern std::string CurrentUserId;
+extern std::string CurrentStoreId;
+extern std::string CurrentStockId;
+
+/// What a run of line generation met before it made any line.
+enum class Generation { Made, NoWarehouse, NothingFound };
+
+/// The count documents of one window, without the window: the connection, the documents
+/// (PT_MASTER) with their lines (PT_SUB) linked by the number, the two pick lists' datasets and
+/// the queries, numbering, line generation and the terminal import.
+///
+/// The lines are a detail of the documents: posting a document stores it with its lines in one
+/// transaction (data::ClientDataSet::setMaster). Inside it a new document takes a number no
+/// other document holds, and an edited one holds its header on the server; a number taken
+/// meanwhile by another workstation sends the store round again with the next free one.
+///
+/// Every operation works on a bare connection; the window only binds its controls to the
+/// datasets and hangs its handlers on their events.
+class CountDocuments {
+public:
+    CountDocuments();
+    CountDocuments(const CountDocuments&) = delete;
+    CountDocuments& operator=(const CountDocuments&) = delete;
+
+    /// Connects by the named connection and reads the documents; throws when either fails.
+    void open(const std::string& connectionName = "Tolmar");
+
+    // Data objects, named as the suite knows them.
+    data::Connection SQLConnection1{QStringLiteral("SQLConnection1")};
+    data::SqlProvider DSP_PTMaster{SQLConnection1, QStringLiteral("select * from PT_MASTER"), false,
+                                   QStringLiteral("DSP_PTMaster")};
+    data::ClientDataSet CDS_PTMaster{QStringLiteral("CDS_PTMaster")};
+    data::SqlProvider DSP_PTSUB{SQLConnection1, QStringLiteral("select * from PT_SUB"), true,
+                                QStringLiteral("DSP_PTSUB")};
+    data::ClientDataSet CDS_PTSUB{QStringLiteral("CDS_PTSUB")};
+    data::SqlProvider DSP_Employee{SQLConnection1, QStringLiteral("select EMPLOYEE_ID, EMPLOYEE_NAME from EMPLOYEE"),
+                                   false, QStringLiteral("DSP_Employee")};
+    data::ClientDataSet CDS_Employee{QStringLiteral("CDS_Employee")};
+    data::SqlProvider DSP_PDITEM{SQLConnection1, QStringLiteral("select PD_ITEMID, PD_ITEMNAME from PROD_ITEM"),
+                                 false, QStringLiteral("DSP_PDITEM")};
+    data::ClientDataSet CDS_PDITEM{QStringLiteral("CDS_PDITEM")};
+    data::SqlProvider DataSetProvider1{SQLConnection1, {}, true, QStringLiteral("DataSetProvider1")};
+    data::ClientDataSet CDS_Query1{QStringLiteral("CDS_Query1")};
+    data::ClientDataSet CDS_Query{QStringLiteral("CDS_Query")};
+    data::SqlQuery SQLQuery1{SQLConnection1, QStringLiteral("SQLQuery1")};
+    data::SqlQuery SQLQuery3{SQLConnection1, QStringLiteral("SQLQuery3")};
+    data::ClientDataSet ClientDataSet1{QStringLiteral("ClientDataSet1")};
+
+    // --- numbering ----------------------------------------------------------------------------
+    /// The next number of `date` (newBillId), passing over any that a document or lines hold.
+    QString GetNewBillID(const QString& table, const QString& numberColumn, const QString& dateColumn,
+                         const QString& date);
+    /// The current document takes the next number of its date.
+    void renumber();
+
+    // --- the document's steps -----------------------------------------------------------------
+    /// CDS_PTSUB anew with the lines of the current document.
+    void loadLines();
+    /// Whether CDS_PTSUB holds another document's lines than the current one's.
+    bool linesOfAnotherDocument() const;
+    /// A new document's values: today's date (and so its number), the workstation's warehouse
+    /// and store, way "0".
+    void startDocument();
+    /// A new line's values: the document's number and location, the moment it was made.
+    void startLine();
+    /// EMPLOYEE_NAME from the employee whose id the document now holds, when there is one.
+    void takeEmployeeName();
+    /// The change stamps of a post, and a new document's number as free at this moment.
+    void stampForPost();
+    /// Sends a deleted document to the server with its lines, in one transaction; when it is
+    /// refused, the document is shown again with its lines and the error passed on.
+    void storeDeletion(const data::Value& deletedNumber);
+
+    // --- lists and registration ---------------------------------------------------------------
+    /// The first column of every row of `sql`.
+    std::vector<data::Value> pickList(const QString& sql);
+    /// The warehouses in id order; the storage locations of the product master, each once.
+    std::vector<data::Value> warehouses();
+    std::vector<data::Value> storageLocations();
+    /// The subclass's name, empty when there is none.
+    QString subclassName(const data::Value& id);
+    /// Registers a window in SYS_FORMDATA the first time it meets the database.
+    void registerForm(const QString& formName, const QString& caption);
+
+    // --- line generation ----------------------------------------------------------------------
+    /// Called with the rows found before any line is made, and with the rows taken so far: at
+    /// each display frame (`frame`: the grid has just been told) and once at the end, however
+    /// the run ends.
+    struct Progress {
+        std::function<void(int rows)> started;
+        std::function<void(int taken, bool frame)> taken;
+    };
+    /// Fills the document with one line per stocked product of its warehouse that meets the
+    /// condition of way `way` (0 subclass, 1 storage location, 2 cycle; anything else none),
+    /// after undoing every unsent line change. Nothing changes when the document has no
+    /// warehouse or nothing meets the condition.
+    Generation generateLines(int way, const Progress& progress = {});
+
+    // --- terminal import ----------------------------------------------------------------------
+    /// Writes the driver's settings (MODE 0, CLASS 2) into `iniPath`.
+    static void writeTerminalSettings(const std::string& iniPath);
+    /// Takes the records of `recordsPath` into ClientDataSet1 and appends a line for each
+    /// product not yet among the lines; a new document takes the first record's location.
+    /// Nothing happens when there is no such file.
+    void importTerminalRecords(const std::string& recordsPath);
+
+private:
+    void holdDocument();
+    bool numberTakenMeanwhile(const data::ApplyError& e, int attempt) const;
+
+    data::Value linesNumber_; // the document whose lines CDS_PTSUB holds
+};
+
+} // namespace varnok::documents
