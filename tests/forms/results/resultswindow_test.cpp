@@ -3,6 +3,8 @@
 #include "forms/results/countgrid.h"
 #include "forms/results/formptresult.h"
 #include "forms/results/linesmodel.h"
+#include "forms/search/getdata.h"
+#include "platform/dbedit.h"
 #include "tests/documents/results/resultsfixture.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/windows.h"
@@ -12,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -261,6 +265,31 @@ TEST(ResultsWindow, AdjustsOnceAfterItsPreviewAndRefusesTheSecondTime)
     EXPECT_EQ(boxes.take(), std::vector<QString>{"盤點單 202612220001 已調整庫存，盤點數量不能再修改。"});
     EXPECT_EQ(cell(*f, 0, ResultLinesModel::Column::PtQty), "8");
     EXPECT_EQ(host.db.storeQty("P1"), 8.0);
+}
+
+TEST(ResultsWindow, F1FindsADocumentAndItsLinesComeWithIt)
+{
+    test::ScriptedMessages boxes;
+    ResultsHost host(true);
+    host.db.document("202612220002");
+    host.db.line("202612220002", "P2", 3);
+    host.db.line("202612220002", "M9", 6);
+    auto f = host.open();
+    ASSERT_EQ(f->lines().size(), 3);
+    QTimer::singleShot(0, f.get(), [] {
+        ASSERT_TRUE(forms::Frmgetdata && forms::Frmgetdata->isVisible()) << "no search dialog";
+        forms::TFrmgetdata& d = *forms::Frmgetdata;
+        d.ComboBox1->setCurrentIndex(0); // the number
+        d.setMatchMode(0);
+        d.Edit1->setText("202612220002");
+        d.SpeedButton1->click();
+        d.BTCMDOK->click();
+    });
+    QTest::keyClick(f.get(), Qt::Key_F1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(f->EditNumber->text(), "202612220002");
+    EXPECT_EQ(f->lines().size(), 2);
+    EXPECT_TRUE(boxes.take().empty());
 }
 
 TEST(ResultsWindow, PrintStartsTheReportProgramWithTheReportChosen)
