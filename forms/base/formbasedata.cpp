@@ -92,15 +92,6 @@ TFormBaseData::TFormBaseData(QWidget* parent)
     DataSource1.onStateChange = [this](data::DataSource&) { DataSource1StateChange(); };
 }
 
-TFormBaseData::~TFormBaseData()
-{
-    DataSource1.onStateChange = nullptr;
-    // The controls are linked to DataSource1, a member that goes before QWidget deletes its
-    // children: remove them first.
-    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        delete child;
-}
-
 void TFormBaseData::buildToolbar()
 {
     using A = DBSpeedButton::Action;
@@ -204,11 +195,6 @@ void TFormBaseData::runCreate()
 int TFormBaseData::GetPowerValue(const QString& formName, const QString& right) const
 {
     return permissionValue(CDS_Power, formName, right);
-}
-
-data::Connection* TFormBaseData::findConnection(const QString&)
-{
-    return nullptr;
 }
 
 void TFormBaseData::checkRight(const QString& right)

@@ -14,10 +14,6 @@ class QLabel;
 class QTimer;
 class QToolButton;
 
-namespace varnok::data {
-class Connection;
-}
-
 namespace varnok::forms {
 
 /// The window the suite's data-entry windows derive from: a toolbar of data buttons bound to
@@ -33,7 +29,6 @@ class TFormBaseData : public QDialog {
     Q_OBJECT
 public:
     explicit TFormBaseData(QWidget* parent = nullptr);
-    ~TFormBaseData() override;
 
     template <typename T, typename... Args>
     static std::unique_ptr<T> create(Args&&... args)
@@ -86,10 +81,6 @@ public:
     int alphaBlendValue() const { return alphaBlendValue_; }
     /// Every opacity the fade-out went through, in order.
     const std::vector<int>& fadeSteps() const { return fadeSteps_; }
-
-    /// The database connection component of this name, or null; other windows (the search
-    /// dialog) reach a window's connection by it.
-    virtual data::Connection* findConnection(const QString& name);
 
     /// The permission table's file name in the host folder.
     static const char* const permissionFileName;

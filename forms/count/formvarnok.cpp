@@ -1,7 +1,6 @@
 #include "forms/count/formvarnok.h"
 
 #include "documents/count/records.h"
-#include "forms/search/getdata.h"
 #include "platform/command.h"
 #include "platform/dbcombobox.h"
 #include "platform/dbdateedit.h"
@@ -52,36 +51,7 @@ TFormVarnok::TFormVarnok(QWidget* parent)
 
     // The window is built with its connection open and its documents read; a failure here
     // leaves the constructor, and no window is shown.
-    try {
-        countDocuments.open();
-    } catch (...) {
-        releaseControls(); // the destructor does not run for a window that was never built
-        throw;
-    }
-}
-
-TFormVarnok::~TFormVarnok()
-{
-    releaseControls();
-}
-
-void TFormVarnok::releaseControls()
-{
-    // A search dialog still waiting for the event loop to remove it points at DS_Search.
-    delete Frmgetdata;
-    // Controls go before the datasets they show.
-    CDS_PTMaster.afterScroll = nullptr;
-    CDS_PTMaster.afterCancel = nullptr;
-    DataSource1.onStateChange = nullptr;
-    DataSource1.setDataSet(nullptr);
-    DS_PTSUB.setDataSet(nullptr);
-    // No focus-out handler may run while the controls go.
-    if (QWidget* focused = focusWidget())
-        focused->clearFocus();
-    delete bsSkinPanel6;
-    delete bsSkinPanel8;
-    delete bsSkinPanel7;
-    bsSkinPanel6 = bsSkinPanel7 = bsSkinPanel8 = nullptr;
+    countDocuments.open();
 }
 
 void TFormVarnok::buildHeader()
@@ -263,11 +233,6 @@ void TFormVarnok::bindData()
         if (CDS_PTMaster.state() == data::DataSetState::Browse)
             checkRight(QStringLiteral("S_EDIT"));
     };
-}
-
-data::Connection* TFormVarnok::findConnection(const QString& name)
-{
-    return name == SQLConnection1.name() ? &SQLConnection1 : nullptr;
 }
 
 // --- creation ---------------------------------------------------------------------------------

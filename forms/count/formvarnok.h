@@ -41,9 +41,6 @@ class TFormVarnok : public TFormBaseData {
     Q_OBJECT
 public:
     explicit TFormVarnok(QWidget* parent = nullptr);
-    ~TFormVarnok() override;
-
-    data::Connection* findConnection(const QString& name) override;
 
     /// The next number of `date` (newBillId), passing over any that a document or lines hold.
     QString GetNewBillID(const QString& table, const QString& numberColumn, const QString& dateColumn,
@@ -69,7 +66,6 @@ public:
     data::DataSource DS_PTSUB{QStringLiteral("DS_PTSUB")};
     data::DataSource DS_Employee{QStringLiteral("DS_Employee")};
     data::DataSource DS_PDITEM{QStringLiteral("DS_PDITEM")};
-    data::DataSource DS_Search{QStringLiteral("DS_Search")};
 
     // Controls.
     QFrame* bsSkinPanel6 = nullptr;
@@ -119,8 +115,6 @@ protected:
 
 private:
     void buildHeader();
-    /// Removes the controls while the data sources they show still exist.
-    void releaseControls();
     void buildLines();
     void bindData();
     static void fillPickList(platform::DBComboBox* box, const std::vector<data::Value>& values);

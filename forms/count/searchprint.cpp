@@ -12,21 +12,13 @@ namespace varnok::forms {
 void TFormVarnok::SpeedButton1Click()
 {
     TFormBaseData::SpeedButton1Click();
-    TFrmgetdata* dialog = TFrmgetdata::CreateDialog();
-    dialog->SearchSource = &DS_Search;
+    TFrmgetdata* dialog = TFrmgetdata::CreateDialog(SQLConnection1);
     dialog->SearchTable = QStringLiteral("PT_MASTER");
     dialog->SearchDataSet = &CDS_PTMaster;
     if (!dialog->Execute())
         return;
     // The dialog and its result live until control goes back to the event loop.
-    data::ClientDataSet* chosen = dialog->SearchSource->dataSet();
-    data::Value number = data::Value::fromBytes("");
-    if (chosen && chosen->active()) {
-        data::Value v = chosen->fieldByName(QStringLiteral("MASTERBILLID")).value();
-        if (v.isText())
-            number = v;
-    }
-    CDS_PTMaster.locate(QStringLiteral("MASTERBILLID"), number);
+    CDS_PTMaster.locate(QStringLiteral("MASTERBILLID"), dialog->chosenValue(QStringLiteral("MASTERBILLID")));
 }
 
 void TFormVarnok::SpeedButton2Click()

@@ -72,37 +72,11 @@ TFormPtResult::TFormPtResult(QWidget* parent)
     resize(980, 600);
     build();
     bindData();
-    try {
-        SQLConnection1.open("Tolmar");
-        CDS_PTMaster.open();
-    } catch (...) {
-        releaseControls();
-        throw;
-    }
+    SQLConnection1.open("Tolmar");
+    CDS_PTMaster.open();
 }
 
-TFormPtResult::~TFormPtResult()
-{
-    releaseControls();
-}
-
-void TFormPtResult::releaseControls()
-{
-    delete Frmgetdata;
-    CDS_PTMaster.afterScroll = nullptr;
-    CDS_PTMaster.beforeScroll = nullptr;
-    DataSource1.setDataSet(nullptr);
-    if (QWidget* focused = focusWidget())
-        focused->clearFocus();
-    for (QWidget* w : bsSkinPanel4->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        delete w;
-    GridLines = nullptr;
-}
-
-data::Connection* TFormPtResult::findConnection(const QString& name)
-{
-    return name == SQLConnection1.name() ? &SQLConnection1 : nullptr;
-}
+TFormPtResult::~TFormPtResult() = default;
 
 void TFormPtResult::build()
 {
@@ -198,11 +172,11 @@ void TFormPtResult::build()
     LabelTotals->setObjectName(QStringLiteral("LabelTotals"));
     client->addWidget(LabelTotals);
 
-    model_ = new ResultLinesModel(lines_, this);
+    model_ = std::make_unique<ResultLinesModel>(lines_);
     model_->onCountTyped = [this](int line, std::optional<double> shown, std::optional<double> typed) {
         countTyped(line, shown, typed);
     };
-    GridLines->setModel(model_);
+    GridLines->setModel(model_.get());
 
     using platform::connectCommand;
     connectCommand(ButtonSave, &QPushButton::clicked, this, [this] { dbSBtnSave->performClick(); });
@@ -441,20 +415,12 @@ void TFormPtResult::SpeedButton1Click()
 {
     TFormBaseData::SpeedButton1Click();
     keepPendingCounts();
-    TFrmgetdata* dialog = TFrmgetdata::CreateDialog();
-    dialog->SearchSource = &DS_Search;
+    TFrmgetdata* dialog = TFrmgetdata::CreateDialog(SQLConnection1);
     dialog->SearchTable = QStringLiteral("PT_MASTER");
     dialog->SearchDataSet = &CDS_PTMaster;
     if (!dialog->Execute())
         return;
-    data::ClientDataSet* chosen = dialog->SearchSource->dataSet();
-    data::Value number = data::Value::fromBytes("");
-    if (chosen && chosen->active()) {
-        data::Value v = chosen->fieldByName(QStringLiteral("MASTERBILLID")).value();
-        if (v.isText())
-            number = v;
-    }
-    CDS_PTMaster.locate(QStringLiteral("MASTERBILLID"), number);
+    CDS_PTMaster.locate(QStringLiteral("MASTERBILLID"), dialog->chosenValue(QStringLiteral("MASTERBILLID")));
 }
 
 void TFormPtResult::SpeedButton2Click()

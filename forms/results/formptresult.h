@@ -47,8 +47,6 @@ public:
     /// The permission table's row of the manager's rights of this window.
     static const char* const kManagerRow;
 
-    data::Connection* findConnection(const QString& name) override;
-
     /// Counts the text of the scan box, as Enter in it does.
     void scan(const QString& text);
     /// Saves the counts taken since the last save (F8).
@@ -56,7 +54,7 @@ public:
     bool blind() const { return blind_; }
     bool hasPendingCounts() const { return !pending_.empty(); }
     const documents::results::ResultLines& lines() const { return lines_; }
-    ResultLinesModel* linesModel() const { return model_; }
+    ResultLinesModel* linesModel() const { return model_.get(); }
     /// Closing saves the counts not yet saved; when they cannot be saved, the clerk decides
     /// whether to close without them.
     void reject() override;
@@ -65,7 +63,6 @@ public:
     data::SqlProvider DSP_PTMaster{SQLConnection1, QStringLiteral("select * from PT_MASTER"), false,
                                    QStringLiteral("DSP_PTMaster")};
     data::ClientDataSet CDS_PTMaster{QStringLiteral("CDS_PTMaster")};
-    data::DataSource DS_Search{QStringLiteral("DS_Search")};
     data::ClientDataSet ClientDataSet1{QStringLiteral("ClientDataSet1")};
 
     // Controls.
@@ -110,7 +107,6 @@ protected:
 private:
     void build();
     void bindData();
-    void releaseControls();
     void loadDocument();
     void refreshView();
     void showTotals();
@@ -125,7 +121,9 @@ private:
     documents::results::ResultLines lines_;
     documents::results::PendingCounts pending_;
     documents::results::Tolerance tolerance_;
-    ResultLinesModel* model_ = nullptr;
+    // Goes with the lines it shows, before the grid: the grid then shows Qt's empty model, and
+    // an editor still open there commits to nothing.
+    std::unique_ptr<ResultLinesModel> model_;
     bool blind_ = true;
     bool adjusted_ = false;
     std::string shownDocument_;

@@ -1,7 +1,6 @@
 #include "forms/search/getdata.h"
 
 #include "data/textcodec.h"
-#include "forms/base/formbasedata.h"
 #include "platform/command.h"
 #include "platform/dbgrid.h"
 #include "platform/dbspeedbutton.h"
@@ -34,20 +33,6 @@ namespace {
 
 constexpr int kMaxPatternBytes = 1024;
 
-// The connection of the count window, found by the window's component name; the count-results
-// window searches the same documents over a connection of its own.
-data::Connection& countWindowConnection()
-{
-    for (QWidget* w : QApplication::topLevelWidgets()) {
-        if (w->objectName() != QStringLiteral("FormVarnok") && w->objectName() != QStringLiteral("FormPtResult"))
-            continue;
-        if (auto* form = qobject_cast<TFormBaseData*>(w))
-            if (data::Connection* c = form->findConnection(QStringLiteral("SQLConnection1")))
-                return *c;
-    }
-    throw std::runtime_error("Component FormVarnok.SQLConnection1 not found: the search needs an open count window");
-}
-
 QFrame* whitePanel(QWidget* parent, const char* name)
 {
     auto* p = new QFrame(parent);
@@ -72,17 +57,16 @@ QToolButton* speedButton(QWidget* parent, const char* name, const QString& capti
 
 } // namespace
 
-TFrmgetdata* TFrmgetdata::CreateDialog()
+TFrmgetdata* TFrmgetdata::CreateDialog(data::Connection& connection)
 {
     // Owned by the application: no parent; it deletes itself after it has closed.
-    Frmgetdata = new TFrmgetdata(countWindowConnection());
+    Frmgetdata = new TFrmgetdata(connection);
     return Frmgetdata;
 }
 
 TFrmgetdata::TFrmgetdata(data::Connection& connection)
     : QDialog(nullptr)
-    , DataSetProvider1(std::make_unique<data::SqlProvider>(connection, QString(), true,
-                                                           QStringLiteral("DataSetProvider1")))
+    , DataSetProvider1(connection, QString(), true, QStringLiteral("DataSetProvider1"))
 {
     setObjectName(QStringLiteral("Frmgetdata"));
     setWindowTitle(QStringLiteral("資料查詢擷取"));
@@ -92,26 +76,17 @@ TFrmgetdata::TFrmgetdata(data::Connection& connection)
     f.setFamilies({QStringLiteral("新細明體"), QStringLiteral("AR PL UMing TW")});
     f.setPixelSize(12);
     setFont(f);
-    CDS_Query.setProvider(DataSetProvider1.get());
+    CDS_Query.setProvider(&DataSetProvider1);
     build();
     FormCreate();
 }
 
 TFrmgetdata::~TFrmgetdata()
 {
-    // A source still showing our result is left with no dataset.
-    if (SearchSource && SearchSource->dataSet() == &CDS_Query)
-        SearchSource->setDataSet(nullptr);
-    if (QWidget* focused = focusWidget())
-        focused->clearFocus();
-    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        delete child;
     if (Frmgetdata == this)
         Frmgetdata = nullptr;
-    if (!closed_) {
-        delete SearchSqlLines;
+    if (SearchSqlLines == &sqlLines_)
         SearchSqlLines = nullptr;
-    }
 }
 
 void TFrmgetdata::build()
@@ -233,8 +208,7 @@ void TFrmgetdata::build()
 
 void TFrmgetdata::FormCreate()
 {
-    delete SearchSqlLines;
-    SearchSqlLines = new QStringList;
+    SearchSqlLines = &sqlLines_;
 }
 
 bool TFrmgetdata::Execute()
@@ -242,6 +216,17 @@ bool TFrmgetdata::Execute()
     SearchConfirmed = false;
     exec();
     return SearchConfirmed;
+}
+
+data::Value TFrmgetdata::chosenValue(const QString& field) const
+{
+    data::ClientDataSet* chosen = source_.dataSet();
+    if (chosen && chosen->active()) {
+        data::Value v = chosen->fieldByName(field).value();
+        if (v.isText())
+            return v;
+    }
+    return data::Value::fromBytes("");
 }
 
 int TFrmgetdata::matchMode() const
@@ -260,9 +245,7 @@ void TFrmgetdata::setMatchMode(int mode)
 
 void TFrmgetdata::switchSource(data::ClientDataSet* ds)
 {
-    if (!SearchSource)
-        throw std::runtime_error("The search dialog has no SearchSource");
-    SearchSource->setDataSet(ds);
+    source_.setDataSet(ds);
 }
 
 void TFrmgetdata::FormActivate()
@@ -303,8 +286,8 @@ void TFrmgetdata::SpeedButton1Click()
     QString column = ComboBox2->itemText(chosen);
 
     CDS_Query.close();
-    SearchSqlLines->clear();
-    *SearchSqlLines << QStringLiteral("select *") << QStringLiteral("from") << SearchTable + QLatin1Char(' ')
+    sqlLines_.clear();
+    sqlLines_ << QStringLiteral("select *") << QStringLiteral("from") << SearchTable + QLatin1Char(' ')
                     << QStringLiteral("where") << column
                     // A pattern may be longer than the column it is matched against.
                     << QStringLiteral("like cast(? as varchar(%1))").arg(kMaxPatternBytes) << SearchExtra;
@@ -322,7 +305,7 @@ void TFrmgetdata::SpeedButton1Click()
         break;
     }
     QString sql;
-    for (const QString& line : *SearchSqlLines)
+    for (const QString& line : sqlLines_)
         sql += line + QStringLiteral("\r\n");
     CDS_Query.setCommandText(sql, {data::Value::fromBytes(data::toBig5(pattern))});
     CDS_Query.open();
@@ -401,8 +384,9 @@ void TFrmgetdata::RadioGroup1Exit()
 
 void TFrmgetdata::FormClose()
 {
-    delete SearchSqlLines;
-    SearchSqlLines = nullptr;
+    sqlLines_.clear();
+    if (SearchSqlLines == &sqlLines_)
+        SearchSqlLines = nullptr;
     closed_ = true;
     // Released, to be destroyed once the caller's handler has finished.
     deleteLater();

@@ -25,7 +25,8 @@ namespace varnok::forms {
 class TFrmgetdata;
 
 /// The search dialog of the moment, whether the user confirmed a record in it, and the lines
-/// in which its statement is assembled (made with each dialog, freed when it closes).
+/// in which its statement is assembled. Plain aliases: the dialog owns itself and its lines;
+/// they are null while there is no dialog (the lines: from its closing on).
 extern TFrmgetdata* Frmgetdata;
 extern bool SearchConfirmed;
 extern QStringList* SearchSqlLines;
@@ -34,25 +35,30 @@ extern QStringList* SearchSqlLines;
 /// table by one of its fields (whole value, beginning, any part), and lets the user confirm
 /// one record.
 ///
-/// The caller creates it with CreateDialog, sets SearchSource, SearchTable and SearchDataSet,
-/// and calls Execute. After a confirmation the chosen record is the current record of the
-/// dataset SearchSource shows; the caller reads it before control returns to the event loop,
-/// which then destroys the dialog. The dialog searches over the connection of the window
-/// named FormVarnok, and only while that window exists.
+/// The caller creates it with CreateDialog over its connection, sets SearchTable and
+/// SearchDataSet, and calls Execute. After a confirmation chosenValue() hands back a field of
+/// the chosen record; the caller reads it before control returns to the event loop, which then
+/// destroys the dialog. The dialog shows the caller's dataset through a data source of its own,
+/// so either may go first.
 class TFrmgetdata : public QDialog {
     Q_OBJECT
 public:
-    /// A new dialog, stored in Frmgetdata. Throws when no window FormVarnok is open.
-    static TFrmgetdata* CreateDialog();
+    /// A new dialog searching over `connection`, stored in Frmgetdata.
+    static TFrmgetdata* CreateDialog(data::Connection& connection);
     ~TFrmgetdata() override;
 
-    data::DataSource* SearchSource = nullptr;
+    /// What the grid and the navigation buttons show: SearchDataSet, or the result of a search
+    /// that found rows. The dialog's own source; the name is the one callers know.
+    data::DataSource* const SearchSource = &source_;
     QString SearchTable;
     data::ClientDataSet* SearchDataSet = nullptr;
     QString SearchExtra;
 
     /// Shows the dialog modally; whether a record was confirmed.
     bool Execute();
+    /// `field` of the chosen record (the current record of what SearchSource shows); the empty
+    /// text when there is none.
+    data::Value chosenValue(const QString& field) const;
 
     // Components.
     QFrame* Panel1 = nullptr;
@@ -76,7 +82,7 @@ public:
     QToolButton* BTCMDOK = nullptr;
     QToolButton* BDCMDNOT = nullptr;
 
-    std::unique_ptr<data::SqlProvider> DataSetProvider1;
+    data::SqlProvider DataSetProvider1;
     data::ClientDataSet CDS_Query{QStringLiteral("CDS_Query")};
 
     /// The match mode: 0 "完全", 1 "字首", 2 "其中有".
@@ -106,6 +112,8 @@ private:
     void build();
     void switchSource(data::ClientDataSet* ds);
 
+    data::DataSource source_{QStringLiteral("SearchSource")};
+    QStringList sqlLines_;
     bool opened_ = false;
     bool closed_ = false;
 };

@@ -371,3 +371,32 @@ TEST(CountWindow, ADeletedDocumentTakesItsLinesAndNoNewOneGetsThem)
     EXPECT_EQ(field(*f, "MASTERBILLID"), "202612210001");
     EXPECT_EQ(f->CDS_PTSUB.recordCount(), 1);
 }
+
+// The window goes in the middle of a document: typed header text and a cell editor still
+// open. Its controls outlive the datasets they show for a moment, which tell them; nothing is
+// stored, shown or sent on the way out.
+TEST(CountWindow, GoesWhileADocumentIsTypedIntoAndAnEditorIsOpen)
+{
+    test::ScriptedMessages boxes;
+    test::CountHost host(test::freshDemoDatabase("teardown"));
+    const QString documents = host.scalar("select count(*) as V from PT_MASTER");
+    for (bool editorOpen : {false, true}) {
+        SCOPED_TRACE(editorOpen ? "cell editor open" : "header text typed");
+        auto f = host.open();
+        test::key(f.get(), Qt::Key_F5);
+        QLineEdit* date = f->bsSkinDBDateEdit1->lineEdit();
+        date->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(date, "2026/12/3");
+        if (editorOpen) {
+            platform::DBGrid* grid = f->bsSkinDBGrid1;
+            grid->setFocus();
+            test::key(grid, Qt::Key_Down);
+            grid->setCurrentIndex(grid->model()->index(0, 0));
+            QTest::keyClicks(grid, "P");
+        }
+        f.reset();
+        EXPECT_TRUE(boxes.take().empty());
+    }
+    EXPECT_EQ(host.scalar("select count(*) as V from PT_MASTER"), documents);
+    EXPECT_EQ(host.scalar("select count(*) as V from PT_SUB where MASTERBILLID starting with '20261222'"), "0");
+}

@@ -310,3 +310,21 @@ TEST(ResultsWindow, PrintStartsTheReportProgramWithTheReportChosen)
 }
 
 } // namespace
+
+// The window goes with a count typed into an open editor: the lines' model goes with the
+// lines, before the grid, and the editor commits to nothing on the way out.
+TEST(ResultsWindow, GoesWithACountEditorOpen)
+{
+    test::ScriptedMessages boxes;
+    ResultsHost host(true);
+    auto f = host.open();
+    const int count = f->linesModel()->columnOf(ResultLinesModel::Column::PtQty);
+    f->GridLines->setFocus();
+    f->GridLines->setCurrentIndex(f->linesModel()->index(0, count));
+    QTest::keyClicks(f->GridLines, "4");
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    ASSERT_TRUE(editor && editor->objectName() == "CountEditor");
+    f.reset();
+    EXPECT_TRUE(boxes.take().empty());
+    EXPECT_EQ(stored(host.db, "PT_QTY", "P1"), std::nullopt);
+}

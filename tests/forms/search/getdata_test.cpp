@@ -1,3 +1,4 @@
+#include "data/sql/sqlprovider.h"
 #include "forms/search/getdata.h"
 #include "platform/dbgrid.h"
 #include "tests/forms/count/countfixture.h"
@@ -190,7 +191,56 @@ TEST(SearchDialog, ConfirmingWhileEditingPostsAChangedDocumentFirst)
     EXPECT_EQ(fx.host.scalar("select PUT_IT as V from PT_MASTER where MASTERBILLID = ?", {big5(first)}), "MOVED");
 }
 
-TEST(SearchDialog, WithoutACountWindowThereIsNoSearch)
+// The dialog is given its connection and hands back the chosen value: it needs no count
+// window, and finds none by name.
+TEST(SearchDialog, SearchesTheConnectionItIsGivenWithoutACountWindow)
 {
-    EXPECT_THROW(forms::TFrmgetdata::CreateDialog(), std::runtime_error);
+    test::ScriptedMessages boxes;
+    test::CountHost host(test::freshDemoDatabase("search-bare"));
+    data::Connection connection;
+    connection.open();
+    data::SqlProvider provider(connection, "select * from PT_MASTER", false);
+    data::ClientDataSet documents("CDS_Documents");
+    documents.setProvider(&provider);
+    documents.open();
+
+    forms::TFrmgetdata* d = forms::TFrmgetdata::CreateDialog(connection);
+    d->SearchTable = "PT_MASTER";
+    d->SearchDataSet = &documents;
+    QTimer::singleShot(0, d, [d] {
+        search(*d, 0, 0, "202403150001");
+        d->BTCMDOK->click();
+    });
+    ASSERT_TRUE(d->Execute());
+    EXPECT_EQ(d->chosenValue("MASTERBILLID"), big5("202403150001"));
+    EXPECT_EQ(d->SearchSource->dataSet(), &d->CDS_Query);
+    EXPECT_EQ(documents.recNo(), 0) << "a search result moves nothing of the caller's";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(Frmgetdata, nullptr);
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
+// A closed dialog lives until control is back in the event loop; the window whose documents
+// it showed may go first. The dialog's own source then shows nothing, and the dialog goes
+// later without touching the window.
+TEST(SearchDialog, TheWindowMayGoBeforeAClosedDialog)
+{
+    for (bool searched : {false, true}) {
+        SCOPED_TRACE(searched ? "showing a result" : "showing the window's documents");
+        Fixture fx;
+        withDialog(*fx.w, [&](forms::TFrmgetdata& d) {
+            if (searched)
+                search(d, 0, 1, "2024");
+            d.BTCMDOK->click();
+        });
+        ASSERT_NE(Frmgetdata, nullptr);
+        forms::TFrmgetdata* d = Frmgetdata;
+        fx.w.reset();
+        if (!searched) {
+            EXPECT_EQ(d->SearchSource->dataSet(), nullptr);
+        }
+        EXPECT_EQ(d->DBGrid1->dataSetModel()->rowCount(), searched ? d->CDS_Query.recordCount() : 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(Frmgetdata, nullptr);
+    }
 }
