@@ -12,13 +12,7 @@ namespace varnok::forms {
 void TFormVarnok::SpeedButton1Click()
 {
     TFormBaseData::SpeedButton1Click();
-    TFrmgetdata* dialog = TFrmgetdata::CreateDialog(SQLConnection1);
-    dialog->SearchTable = QStringLiteral("PT_MASTER");
-    dialog->SearchDataSet = &CDS_PTMaster;
-    if (!dialog->Execute())
-        return;
-    // The dialog and its result live until control goes back to the event loop.
-    CDS_PTMaster.locate(QStringLiteral("MASTERBILLID"), dialog->chosenValue(QStringLiteral("MASTERBILLID")));
+    searchAndLocate(SQLConnection1, CDS_PTMaster, QStringLiteral("PT_MASTER"), QStringLiteral("MASTERBILLID"));
 }
 
 void TFormVarnok::SpeedButton2Click()

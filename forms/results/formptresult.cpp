@@ -415,12 +415,7 @@ void TFormPtResult::SpeedButton1Click()
 {
     TFormBaseData::SpeedButton1Click();
     keepPendingCounts();
-    TFrmgetdata* dialog = TFrmgetdata::CreateDialog(SQLConnection1);
-    dialog->SearchTable = QStringLiteral("PT_MASTER");
-    dialog->SearchDataSet = &CDS_PTMaster;
-    if (!dialog->Execute())
-        return;
-    CDS_PTMaster.locate(QStringLiteral("MASTERBILLID"), dialog->chosenValue(QStringLiteral("MASTERBILLID")));
+    searchAndLocate(SQLConnection1, CDS_PTMaster, QStringLiteral("PT_MASTER"), QStringLiteral("MASTERBILLID"));
 }
 
 void TFormPtResult::SpeedButton2Click()

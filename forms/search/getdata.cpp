@@ -218,6 +218,18 @@ bool TFrmgetdata::Execute()
     return SearchConfirmed;
 }
 
+void searchAndLocate(data::Connection& connection, data::ClientDataSet& documents, const QString& table,
+                     const QString& keyField)
+{
+    TFrmgetdata* dialog = TFrmgetdata::CreateDialog(connection);
+    dialog->SearchTable = table;
+    dialog->SearchDataSet = &documents;
+    if (!dialog->Execute())
+        return;
+    // The dialog and its result live until control goes back to the event loop.
+    documents.locate(keyField, dialog->chosenValue(keyField));
+}
+
 data::Value TFrmgetdata::chosenValue(const QString& field) const
 {
     data::ClientDataSet* chosen = source_.dataSet();

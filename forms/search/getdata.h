@@ -118,4 +118,10 @@ private:
     bool closed_ = false;
 };
 
+/// The search command of a window over documents: a dialog on `connection` over `documents`,
+/// rows of `table`; the first of `documents` whose `keyField` equals the confirmed record's is
+/// made current. Nothing moves when no record is confirmed or none is found.
+void searchAndLocate(data::Connection& connection, data::ClientDataSet& documents, const QString& table,
+                     const QString& keyField);
+
 } // namespace varnok::forms
