@@ -4,6 +4,7 @@
 #include "documents/results/adjustment.h"
 #include "documents/results/scan.h"
 #include "documents/count/clock.h"
+#include "documents/count/records.h"
 #include "forms/results/linesmodel.h"
 #include "forms/results/countgrid.h"
 #include "forms/search/getdata.h"
@@ -195,6 +196,8 @@ void TFormPtResult::build()
 
 void TFormPtResult::bindData()
 {
+    // The count window's record: the search dialog lists the fields by their labels.
+    documents::defineFields(CDS_PTMaster, documents::kMasterRecord);
     CDS_PTMaster.setProvider(&DSP_PTMaster);
     CDS_PTMaster.setReadOnly(true);
     CDS_PTMaster.afterScroll = [this](data::ClientDataSet&) { loadDocument(); };

@@ -1,6 +1,7 @@
 #include "forms/results/linesmodel.h"
 
 #include "data/textcodec.h"
+#include "documents/count/records.h"
 #include "platform/command.h"
 
 #include <QBrush>
@@ -12,24 +13,27 @@ using documents::results::ResultLine;
 
 namespace {
 
+// The line's own columns take the labels of the line record; the value and the mark are ours.
 QString caption(ResultLinesModel::Column c)
 {
     using C = ResultLinesModel::Column;
+    const char* column = nullptr;
     switch (c) {
-    case C::Product: return QStringLiteral("商品編號");
-    case C::Name: return QStringLiteral("商品名稱");
-    case C::Spec: return QStringLiteral("商品規格");
-    case C::Unit: return QStringLiteral("單位");
-    case C::PutIt: return QStringLiteral("儲位");
-    case C::PutId: return QStringLiteral("盤點儲位");
-    case C::NowQty: return QStringLiteral("現有數量");
-    case C::PtQty: return QStringLiteral("盤點數");
-    case C::ErQty: return QStringLiteral("差異數");
+    case C::Product: column = "PROD_ID"; break;
+    case C::Name: column = "PROD_NAME"; break;
+    case C::Spec: column = "PROD_SCALE"; break;
+    case C::Unit: column = "UNITNAME"; break;
+    case C::PutIt: column = "PUT_IT"; break;
+    case C::PutId: column = "PUT_ID"; break;
+    case C::NowQty: column = "NOW_QTY"; break;
+    case C::PtQty: column = "PT_QTY"; break;
+    case C::ErQty: column = "ER_QTY"; break;
+    case C::Remark: column = "REMARK"; break;
     case C::Value: return QStringLiteral("差異金額");
     case C::Recount: return QStringLiteral("複盤");
-    case C::Remark: return QStringLiteral("備註");
     }
-    return {};
+    const documents::Column* def = documents::findColumn(documents::kLineRecord, column);
+    return QString::fromUtf8(def && def->label ? def->label : column);
 }
 
 } // namespace
