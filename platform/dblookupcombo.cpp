@@ -52,7 +52,7 @@ void DBLookupCombo::storeTyped(Refusal how)
 
 void DBLookupCombo::setLookup(data::ClientDataSet* lookup, const QString& keyField, std::vector<Column> columns)
 {
-    lookup_ = lookup;
+    lookup_.setDataSet(lookup);
     keyField_ = keyField;
     columns_ = std::move(columns);
 }
@@ -111,7 +111,7 @@ void DBLookupCombo::showPopup()
                 beforeDropDown();
         }))
         return;
-    data::ClientDataSet* ds = lookup_;
+    data::ClientDataSet* ds = lookup_.dataSet();
     if (!ds || !ds->active())
         return;
     if (!popup_)
@@ -181,7 +181,7 @@ void DBLookupCombo::chooseRow(int row)
         return;
     hidePopup();
     setFocus(Qt::PopupFocusReason);
-    data::ClientDataSet* ds = lookup_;
+    data::ClientDataSet* ds = lookup_.dataSet();
     data::Field* key = ds && ds->active() ? ds->findField(keyField_) : nullptr;
     if (!key || row < 0 || row >= ds->recordCount())
         return;

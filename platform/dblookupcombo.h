@@ -49,7 +49,7 @@ private:
     void storeTyped(Refusal how) override;
     void buildPopup();
 
-    data::ClientDataSet* lookup_ = nullptr;
+    data::DataSource lookup_; // the list may go before the box: it then shows none
     QString keyField_;
     std::vector<Column> columns_;
     QFrame* popup_ = nullptr;

@@ -31,8 +31,7 @@ inline void withSearchDialog(forms::TFormVarnok& w, std::function<void(forms::TF
             d->close();
     });
     key(&w, Qt::Key_F1);
-    // The closed dialog goes when control is back in the event loop; the test has none, and
-    // the dialog must not outlive the window it searched for.
+    // The closed dialog goes when control is back in the event loop; the test has none.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 

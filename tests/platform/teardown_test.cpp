@@ -169,3 +169,29 @@ TEST(Teardown, EitherEndOfABindingMayGoFirst)
     }
     EXPECT_TRUE(boxes.shown().empty());
 }
+
+// The lookup list of a box may go before the box: the box then drops down nothing.
+TEST(Teardown, ALookupListMayGoBeforeItsBox)
+{
+    test::ScriptedMessages boxes;
+    data::ClientDataSet ds("CDS");
+    ds.loadData({data::FieldDef::text("ID", 10)}, {{text("E01")}});
+    data::DataSource source("DS");
+    source.setDataSet(&ds);
+    DBLookupCombo box("employee");
+    box.bind(&source, "ID");
+    auto employees = std::make_unique<data::ClientDataSet>("CDS_Employee");
+    employees->loadData({data::FieldDef::text("ID", 10)}, {{text("E01")}, {text("E02")}});
+    box.setLookup(employees.get(), "ID", {{"ID", 10, "id"}});
+    test::showActive(&box);
+    ds.edit();
+    box.showPopup();
+    ASSERT_NE(box.popupView(), nullptr);
+    box.hidePopup();
+    employees.reset();
+    box.showPopup();
+    EXPECT_EQ(box.popupView(), nullptr);
+    box.chooseRow(1);
+    EXPECT_EQ(ds.fieldByName("ID").asString(), "E01");
+    EXPECT_TRUE(boxes.shown().empty());
+}
