@@ -30,8 +30,9 @@ enum class DataSetState { Inactive, Browse, Edit, Insert };
 ///  - insert/append: state becomes Insert (sources told), onNewRecord, afterInsert, afterScroll;
 ///    an exception from onNewRecord drops the new row, returns to the row that was current and
 ///    is passed on;
-///  - post: beforePost (an exception refuses the post and keeps the state), required fields
-///    checked, row stored, state Browse, afterPost;
+///  - post: beforePost (an exception refuses the post and keeps the state), the details' edits
+///    ended, required fields checked, a master's row stored on the server with its details'
+///    changes (below), row stored, state Browse, afterPost;
 ///  - cancel: row restored, state Browse, afterCancel, then afterScroll when a new row was
 ///    dropped;
 ///  - delete: while inserting, the same as cancel; otherwise beforeDelete (an exception stops

@@ -33,8 +33,9 @@ enum class Generation { Made, NoWarehouse, NothingFound };
 /// other document holds, and an edited one holds its header on the server; a number taken
 /// meanwhile by another workstation sends the store round again with the next free one.
 ///
-/// Every operation works on a bare connection; the window only binds its controls to the
-/// datasets and hangs its handlers on their events.
+/// Every operation works on a bare connection. The document's steps (loadLines, startDocument,
+/// startLine, stampForPost...) are hung on the datasets' events by their user: the window does
+/// it with its handlers and binds its controls to the datasets.
 class CountDocuments {
 public:
     CountDocuments();
