@@ -1,12 +1,3 @@
-# Adds each named subdirectory that holds a CMakeLists.txt.
-function(varnok_add_subdirs_if_present)
-    foreach(dir IN LISTS ARGN)
-        if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${dir}/CMakeLists.txt)
-            add_subdirectory(${dir})
-        endif()
-    endforeach()
-endfunction()
-
 # Adds every direct subdirectory that holds a CMakeLists.txt, in name order.
 function(varnok_add_all_subdirs)
     file(GLOB children RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
@@ -23,16 +14,6 @@ endfunction()
 # One GoogleTest executable, registered with CTest test by test, run on the offscreen platform.
 function(varnok_gtest name)
     cmake_parse_arguments(ARG "SERIAL" "" "SOURCES;LIBS;LABELS" ${ARGN})
-    # Several people build one working tree at once; a test whose files are still being
-    # written is left out of such a build, never out of CI's.
-    if(VARNOK_SKIP_INCOMPLETE_TESTS)
-        foreach(src IN LISTS ARG_SOURCES ARG_UNPARSED_ARGUMENTS)
-            if(NOT EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${src})
-                message(STATUS "skipping ${name}: ${src} is not there yet")
-                return()
-            endif()
-        endforeach()
-    endif()
     add_executable(${name} ${ARG_SOURCES} ${ARG_UNPARSED_ARGUMENTS})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} varnok_testsupport GTest::gtest GTest::gmock)
     set(labels ${ARG_LABELS})

@@ -29,13 +29,10 @@ void writeRecords(const fs::path& file, const std::vector<Record>& records, bool
     if (withPlace)
         p.fields.push_back(cds::Field::text("PUT_ID", 10));
     p.fields.push_back(cds::Field::text("QTY", 10));
-    for (const Record& r : records) {
-        cds::Row row{cds::Cell::text(r.product)};
-        if (withPlace)
-            row.push_back(cds::Cell::text(r.place));
-        row.push_back(cds::Cell::text("1"));
-        p.rows.push_back(row);
-    }
+    // Each row made whole: GCC 12 sees a row grown cell by cell out of its bounds, wrongly.
+    for (const Record& r : records)
+        p.rows.push_back(withPlace ? cds::Row{cds::Cell::text(r.product), cds::Cell::text(r.place), cds::Cell::text("1")}
+                                   : cds::Row{cds::Cell::text(r.product), cds::Cell::text("1")});
     cds::writeBinaryFile(p, file.string());
 }
 
