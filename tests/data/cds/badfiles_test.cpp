@@ -133,6 +133,7 @@ TEST(CdsBadFiles, EachGivesAClearErrorNamingTheFile)
 
 TEST(CdsBadFiles, EveryTruncationOfEverySampleIsAFormatError)
 {
+    VARNOK_NEED_CDS_SAMPLES();
     // Every byte of the smaller files; the larger ones repeat the same rows, so a sparser comb.
     for (auto [file, step] : {std::pair{"country.cds", 1}, {"employee.cds", 1}, {"customer.cds", 3},
                               {"products_changelog.cds", 3}, {"clientes_changelog.cds", 1}, {"eventlog_v2.cds", 1},

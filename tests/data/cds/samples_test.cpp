@@ -68,6 +68,7 @@ class CdsSamples : public ::testing::TestWithParam<Sample> {};
 
 TEST_P(CdsSamples, ReadsTheExpectedRows)
 {
+    VARNOK_NEED_CDS_SAMPLES();
     const Sample& s = GetParam();
     const Packet packet = readPacketFile((samples() / s.file).string());
     // The samples are single-byte ANSI text of code page 1252.
@@ -122,6 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CdsSamplesMetadata, KeepsWhatTheDescriptorsSay)
 {
+    VARNOK_NEED_CDS_SAMPLES();
     const Packet country = readPacketFile((samples() / "country.cds").string());
     EXPECT_EQ(country.lcid, 2057);
     EXPECT_EQ(country.fields[0].width, 24);
@@ -142,6 +144,7 @@ TEST(CdsSamplesMetadata, KeepsWhatTheDescriptorsSay)
 // Both forms of a sample are the same data, and our writers keep it so.
 TEST(CdsSamplesMetadata, BinaryAndXmlTwinsAgreeAndSurviveOurWriters)
 {
+    VARNOK_NEED_CDS_SAMPLES();
     for (const char* stem : {"country", "customer"}) {
         SCOPED_TRACE(stem);
         const Packet binary = readPacketFile((samples() / (std::string(stem) + ".cds")).string());

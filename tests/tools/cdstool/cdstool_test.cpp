@@ -52,6 +52,7 @@ int column(const std::string& line, const std::string& needle)
 
 TEST(CdsTool, DumpsFieldsAndAnAlignedTable)
 {
+    VARNOK_NEED_CDS_SAMPLES();
     const ToolRun r = cdstool({"dump", q(test::cdsSamples() / "country.cds")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_NE(r.out.find("5 fields, 18 rows, LCID 2057"), std::string::npos) << r.out;
