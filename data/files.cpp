@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -54,6 +55,9 @@ FileRead readFile(const std::string& path, std::size_t maxBytes)
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         const int err = errno;
+        struct stat link;
+        if (err == ENOENT && ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+            return fail(FileRead::Failure::Missing, "it is a link to a file that is not there");
         return fail(err == ENOENT || err == ENOTDIR ? FileRead::Failure::Missing : FileRead::Failure::CannotOpen,
                     reason(err));
     }
@@ -67,6 +71,12 @@ FileRead readFile(const std::string& path, std::size_t maxBytes)
         ::close(fd);
         return fail(FileRead::Failure::CannotOpen,
                     S_ISDIR(st.st_mode) ? reason(EISDIR) : std::string("it is not a regular file"));
+    }
+    // Refused before a byte is read; the loop below still stops a file that grows meanwhile.
+    if (static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
+        ::close(fd);
+        return fail(FileRead::Failure::CannotRead, "it is " + std::to_string(st.st_size) + " bytes, larger than the "
+                                                       + std::to_string(maxBytes) + " allowed");
     }
     // Room for the whole file at once: growing would leave copies of it behind, and some of
     // these files hold a password. The buffer on the stack is wiped for the same reason.
@@ -98,7 +108,7 @@ FileRead readFile(const std::string& path, std::size_t maxBytes)
     return r;
 }
 
-std::optional<std::string> replaceFile(const std::string& path, std::string_view bytes)
+std::optional<std::string> replaceFile(const std::string& path, std::string_view bytes, ReadOnlyFile readOnly)
 {
     const std::optional<std::string> resolved = resolveLinks(path);
     if (!resolved)
@@ -112,6 +122,11 @@ std::optional<std::string> replaceFile(const std::string& path, std::string_view
     const bool exists = ::stat(target.c_str(), &old) == 0;
     if (exists && S_ISDIR(old.st_mode))
         return reason(EISDIR);
+    // The rename below needs only the folder's write right. Where asked, a file we may not
+    // write, or one that nobody may (which root could still write), is refused instead.
+    if (readOnly == ReadOnlyFile::Refuse && exists
+        && (::access(target.c_str(), W_OK) != 0 || (old.st_mode & 0222) == 0))
+        return reason(EACCES);
 
     std::string temp = folder + "/." + base + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());

@@ -250,7 +250,9 @@ namespace {
 
 void replaceFile(const std::string& path, const std::string& bytes)
 {
-    if (const std::optional<std::string> why = data::replaceFile(path, bytes))
+    // A settings file someone made read-only stays as it is, as the Windows profile writer
+    // leaves it.
+    if (const std::optional<std::string> why = data::replaceFile(path, bytes, data::ReadOnlyFile::Refuse))
         cannotWrite(path, *why);
 }
 

@@ -23,7 +23,8 @@ public:
 /// - a missing file, section or key reads as the default.
 /// The file is read anew at each call, so a change on disk is seen at once. A write creates or
 /// replaces one key and keeps every other line byte for byte; it goes through a temporary file
-/// in the same folder and a rename, and keeps the file's permissions.
+/// in the same folder and a rename, and keeps the file's permissions. A file we may not write,
+/// or that nobody may, is not replaced: the write fails.
 class ProfileFile {
 public:
     explicit ProfileFile(std::string path);

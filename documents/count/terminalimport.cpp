@@ -10,10 +10,12 @@
 namespace varnok::documents {
 namespace {
 
-bool fileExists(const std::string& path)
+// Only nothing at all under the name is "no file": a folder, a pipe, a device or a dangling
+// link there is a bad file, and reading it says so.
+bool anythingAt(const std::string& path)
 {
     struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return lstat(path.c_str(), &st) == 0;
 }
 
 data::Value asText(const data::Field& f)
@@ -35,7 +37,7 @@ void CountDocuments::writeTerminalSettings(const std::string& iniPath)
 
 void CountDocuments::importTerminalRecords(const std::string& recordsPath)
 {
-    if (!fileExists(recordsPath))
+    if (!anythingAt(recordsPath))
         return;
     cds::loadClientDataSetFile(ClientDataSet1, recordsPath);
     ClientDataSet1.first();

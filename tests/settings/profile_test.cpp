@@ -155,7 +155,7 @@ TEST(ProfileFile, CreatesAMissingFileAndKeepsAnExistingFilesPermissions)
     struct stat st;
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0604u);
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << "a temporary file was left";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1) << "a temporary file was left";
 }
 
 TEST(ProfileFile, WritesThroughASymbolicLink)
@@ -198,6 +198,28 @@ TEST(ProfileFile, AFailedWriteNamesTheFile)
         }
     }
     EXPECT_FALSE(std::filesystem::exists(ini));
+}
+
+TEST(ProfileFile, AReadOnlyFileIsNotReplaced)
+{
+    TempDir dir;
+    // Whoever runs the tests: a file that nobody may write stays as it is, also for root.
+    for (const auto perms : {std::filesystem::perms::owner_read | std::filesystem::perms::group_read,
+                             std::filesystem::perms::none}) {
+        const std::string ini = (dir / "PT600.ini").string();
+        writeFile(ini, "[PT600]\nMODE=5\n");
+        std::filesystem::permissions(ini, perms);
+        try {
+            ProfileFile(ini).writeInteger("PT600", "MODE", 0);
+            ADD_FAILURE() << "replaced a read-only file";
+        } catch (const ProfileError& e) {
+            EXPECT_EQ(std::string(e.what()), "Cannot write settings file " + ini + ": Permission denied");
+        }
+        std::filesystem::permissions(ini, std::filesystem::perms::owner_all);
+        EXPECT_EQ(readFile(ini), "[PT600]\nMODE=5\n");
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator()), 1) << "a temporary file is left";
+        std::filesystem::remove(ini);
+    }
 }
 
 TEST(ProfileFile, AnUnreadableFileIsAnErrorNamingItAndNeverBlocks)

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 
 using namespace varnok;
 using test::big5;
@@ -184,6 +185,22 @@ TEST(TerminalImport, FailuresAreReportedAndLeaveTheDocumentAsItWas)
          [](Window& w) { writeRecords(w.records(), {{"A", nullptr}}, false); }, "Field 'PUT_ID' not found", 0},
         {"settings file cannot be written", "nodialog",
          [](Window& w) { fs::create_directory(w.host.dir() / "PT600.ini"); }, "PT600.ini", 0},
+        {"settings file is read-only", "nodialog",
+         [](Window& w) {
+             test::writeFile(w.host.dir() / "PT600.ini", "[PT600]\nMODE=5\n");
+             fs::permissions(w.host.dir() / "PT600.ini", fs::perms::owner_read | fs::perms::group_read);
+         },
+         "PT600.ini: Permission denied", 0},
+        // Only nothing at all under the name is no file; anything else there is reported.
+        {"records file is a folder", "nodialog", [](Window& w) { fs::create_directory(w.records()); },
+         "temppdt.dat: Is a directory", 0},
+        {"records file is a pipe", "nodialog", [](Window& w) { ASSERT_EQ(::mkfifo(w.records().c_str(), 0600), 0); },
+         "temppdt.dat: it is not a regular file", 0},
+        {"records file is a device", "nodialog", [](Window& w) { fs::create_symlink("/dev/null", w.records()); },
+         "temppdt.dat: it is not a regular file", 0},
+        {"records file is a dangling link", "nodialog",
+         [](Window& w) { fs::create_symlink(w.host.dir() / "gone.dat", w.records()); },
+         "temppdt.dat: it is a link to a file that is not there", 0},
     };
     for (const Case& c : cases) {
         Window w(c.driver);
