@@ -57,6 +57,12 @@ void checkUserName(std::string_view user)
     if (!plain)
         throw std::invalid_argument("'" + std::string(user) +
                                     "' is no user name: letters, digits, '_' and '$', starting with a letter");
+    std::string upper(user);
+    for (char& c : upper)
+        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    if (upper == "PUBLIC")
+        throw std::invalid_argument("PUBLIC is every account on the server, not a clerk's or a manager's account: "
+                                    "grant to the account that logs in");
 }
 
 } // namespace

@@ -35,7 +35,8 @@ std::vector<std::string> upgradeSchema(fb::Attachment& attachment);
 /// Gives `user` what the count window needs and no more: reading every table of the suite,
 /// writing count documents, their lines and the window's registration. The name is checked
 /// to be a plain SQL name (letters, digits, '_' and '$', starting with a letter): a GRANT takes
-/// no parameters. Throws std::invalid_argument for any other name.
+/// no parameters. Throws std::invalid_argument for any other name, and for PUBLIC, which would
+/// give every account on the server these rights.
 void grantModuleRights(fb::Attachment& attachment, std::string_view user);
 
 /// Gives `user` what the count-results window needs besides: writing counts, recount marks

@@ -71,6 +71,9 @@ TEST(VarnokDb, GrantGivesAClerkTheCountWindowsTablesAndNoMore)
     // Names that would change the statement are refused before anything is granted.
     run({"grant", db, "CLERK; DROP TABLE PT_SUB"}, 1, "is no user name");
     run({"grant", db, "PUBLIC --"}, 1, "is no user name");
+    for (const char* everyone : {"PUBLIC", "public", "Public"})
+        run({"grant", db, everyone}, 1, "PUBLIC is every account on the server");
+    run({"grant", db, "public", "--results-manager"}, 1, "PUBLIC is every account on the server");
     run({"grant", db}, 2, "grant needs the user");
 
     // The embedded engine checks an account's rights as a server does.
