@@ -2,7 +2,9 @@
 //   RptDlg FormVarnok NUMBER                 print preview in a window titled "TFormRptDlg"
 //   RptDlg FormVarnok NUMBER --pdf FILE      write the sheet as a PDF and exit, no window
 //   --blind                                  leave out the quantity on hand (a blind count)
-// The count window starts it with the first two arguments only. The count-results window's:
+//   --                                       ends the options: what follows is the form and number
+// The count window starts it as "RptDlg FormVarnok -- NUMBER", so a number is never an option.
+// The count-results window's:
 //   RptDlg FormPtResult NUMBER --recount     the recount sheet: the lines marked, always blind
 //   RptDlg FormPtResult NUMBER --differences the difference report, largest value first
 #include "report/countsheet.h"
@@ -24,10 +26,12 @@ namespace {
 
 using namespace varnok;
 
+constexpr const char* kUsage = "usage: RptDlg [--pdf FILE] [--blind] [--] FormVarnok NUMBER\n"
+                               "       RptDlg [--recount | --differences] [--pdf FILE] [--] FormPtResult NUMBER\n";
+
 int usage()
 {
-    std::fprintf(stderr, "usage: RptDlg FormVarnok NUMBER [--pdf FILE] [--blind]\n"
-                         "       RptDlg FormPtResult NUMBER [--recount | --differences] [--pdf FILE]\n");
+    std::fputs(kUsage, stderr);
     return 2;
 }
 
@@ -46,19 +50,26 @@ int main(int argc, char** argv)
     const char* pdf = nullptr;
     bool blind = false;
     report::ReportKind kind = report::ReportKind::CountSheet;
+    bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--pdf") == 0 && i + 1 < argc)
-            pdf = argv[++i];
-        else if (std::strcmp(argv[i], "--blind") == 0)
-            blind = true;
-        else if (std::strcmp(argv[i], "--recount") == 0)
-            kind = report::ReportKind::Recount;
-        else if (std::strcmp(argv[i], "--differences") == 0)
-            kind = report::ReportKind::Differences;
-        else if (std::strcmp(argv[i], "--help") == 0)
-            return usage();
-        else
+        if (optionsEnded) {
             positional.emplace_back(argv[i]);
+        } else if (std::strcmp(argv[i], "--") == 0) {
+            optionsEnded = true;
+        } else if (std::strcmp(argv[i], "--pdf") == 0 && i + 1 < argc) {
+            pdf = argv[++i];
+        } else if (std::strcmp(argv[i], "--blind") == 0) {
+            blind = true;
+        } else if (std::strcmp(argv[i], "--recount") == 0) {
+            kind = report::ReportKind::Recount;
+        } else if (std::strcmp(argv[i], "--differences") == 0) {
+            kind = report::ReportKind::Differences;
+        } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        } else {
+            positional.emplace_back(argv[i]);
+        }
     }
     // The count window passes an empty number when it shows no document; a missing one is the same.
     if (positional.empty() || positional.size() > 2)

@@ -22,9 +22,10 @@ void TFormVarnok::SpeedButton2Click()
     if (platform::isWindowTitleOpen(QStringLiteral("TFormRptDlg")))
         return;
     // An argument vector, no shell: blanks in the folder or anything in the number stay
-    // inside their argument. A missing program changes nothing and says nothing.
+    // inside their argument, and "--" keeps a number such as "--blind" from being an option.
+    // A missing program changes nothing and says nothing.
     platform::startDetached(settings::programFile(settings::kReportProgram),
-                            {objectName().toStdString(), number.toStdString()});
+                            {objectName().toStdString(), "--", number.toStdString()});
 }
 
 } // namespace varnok::forms

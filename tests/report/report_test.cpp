@@ -285,6 +285,23 @@ TEST(ReportProgram, ANumberCarryingSqlIsOnlyANumberThatIsNotFound)
     EXPECT_EQ(pdfText(again).toUtf8(), pdfText(sheet).toUtf8());
 }
 
+// The count window puts "--" before the number, as any caller may: what follows is no option.
+TEST(ReportProgram, ANumberAfterTheEndOfTheOptionsIsANumberWhateverItLooksLike)
+{
+    ReportHost host;
+    const QString pdf = host.file("sheet.pdf");
+    ASSERT_EQ(host.run({QStringLiteral("--pdf"), pdf, QStringLiteral("FormVarnok"), QStringLiteral("--"), kDemo}).exitCode, 0);
+    EXPECT_TRUE(QFile::exists(pdf));
+    for (const char* number : {"--blind", "--pdf", "--help", "-h", "--"}) {
+        const test::RunResult r =
+            host.run({QStringLiteral("--pdf"), host.file("x.pdf"), QStringLiteral("FormVarnok"), QStringLiteral("--"),
+                      QString::fromLatin1(number)});
+        EXPECT_EQ(r.exitCode, 1) << number << ": " << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("count document '%1' not found").arg(QString::fromLatin1(number))))
+            << number << ": " << r.err.toStdString();
+    }
+}
+
 TEST(ReportProgram, ItsWindowIsRegisteredWhileItRuns)
 {
     ReportHost host;

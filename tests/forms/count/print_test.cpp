@@ -46,7 +46,7 @@ TEST(Print, StartsTheReportProgramWithTheWindowAndTheNumber)
     Window w;
     w.f->CDS_PTMaster.first();
     test::key(w.f.get(), Qt::Key_F2);
-    EXPECT_EQ(startedWith(w.host.dir().path()), "[FormVarnok]\n[202403010001]\n");
+    EXPECT_EQ(startedWith(w.host.dir().path()), "[FormVarnok]\n[--]\n[202403010001]\n");
     EXPECT_TRUE(w.boxes.shown().empty());
 }
 
@@ -54,7 +54,7 @@ TEST(Print, WithoutADocumentTheNumberIsEmpty)
 {
     Window w(test::freshDatabase("printempty"));
     test::key(w.f.get(), Qt::Key_F2);
-    EXPECT_EQ(startedWith(w.host.dir().path()), "[FormVarnok]\n[]\n");
+    EXPECT_EQ(startedWith(w.host.dir().path()), "[FormVarnok]\n[--]\n[]\n");
 }
 
 TEST(Print, AnOpenReportWindowStopsASecondOneAndOtherTitlesDoNot)
@@ -102,7 +102,7 @@ TEST(Print, TheReportProgramComesFromTheProgramFolderAndIsHandedTheWorkstationFo
     f->CDS_PTMaster.first();
     test::key(f.get(), Qt::Key_F2);
     EXPECT_EQ(startedWith(host.dir().path()),
-              "[FormVarnok]\n[202403010001]\nVARNOK_HOME=" + station.dir().path().string() + "\n");
+              "[FormVarnok]\n[--]\n[202403010001]\nVARNOK_HOME=" + station.dir().path().string() + "\n");
     EXPECT_FALSE(fs::exists(station.dir() / "args.txt"));
     EXPECT_TRUE(boxes.shown().empty());
 }
