@@ -3,6 +3,7 @@
 
 #include "data/cds/forms.h"
 #include "data/cds/internal.h"
+#include "data/cds/io.h"
 
 #include "data/textcodec.h"
 
@@ -574,8 +575,9 @@ public:
     std::string write()
     {
         const std::size_t columns = countDescriptors(packet_.fields, 0);
-        if (columns > 65535)
-            fail(name_, "cannot write " + std::to_string(columns) + " fields; a packet holds at most 65535");
+        if (columns > kMaxPacketFields)
+            fail(name_, "cannot write " + std::to_string(columns) + " fields; a packet holds at most "
+                            + std::to_string(kMaxPacketFields));
         if (packet_.rows.size() > std::numeric_limits<std::uint32_t>::max())
             fail(name_, "cannot write more than 4294967295 rows");
         w_.u32(kMagic);

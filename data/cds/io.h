@@ -24,6 +24,9 @@ Packet readPacket(std::string_view bytes, const std::string& nameForErrors);
 /// Files larger than this are refused rather than read.
 inline constexpr std::size_t kMaxPacketFileBytes = std::size_t{256} << 20;
 
+/// Fields (columns, counting those inside nested fields) a packet holds at most.
+inline constexpr std::size_t kMaxPacketFields = 65535;
+
 /// FileError when the file cannot be read, FormatError when it is not a packet.
 Packet readPacketFile(const std::string& path);
 

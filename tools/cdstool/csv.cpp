@@ -1,10 +1,12 @@
 #include "tools/cdstool/csv.h"
 
 #include "data/cds/convert.h"
+#include "data/cds/io.h"
 
 #include <charconv>
 #include <limits>
 #include <stdexcept>
+#include <unordered_set>
 
 namespace varnok::cdstool {
 namespace {
@@ -154,12 +156,20 @@ cds::Packet csvToPacket(std::string_view text, const std::string& name, const da
         return bytes;
     };
 
+    // The limit first: every check after it looks at each name.
+    if (columns > cds::kMaxPacketFields)
+        fail(name, header.line, "names " + std::to_string(columns) + " fields; a packet holds at most "
+                                    + std::to_string(cds::kMaxPacketFields));
     cds::Packet packet;
+    std::unordered_set<std::string> seen; // names as the packet compares them, ASCII case folded
     for (std::size_t c = 0; c < columns; ++c) {
         const std::string fieldName = encode(header.values[c], header.line);
         if (fieldName.empty() || fieldName.size() > 31)
             fail(name, header.line, "field name '" + header.values[c] + "' must take 1 to 31 bytes");
-        if (packet.fieldIndex(fieldName) >= 0)
+        std::string folded = fieldName;
+        for (char& ch : folded)
+            ch = static_cast<char>(ch >= 'A' && ch <= 'Z' ? ch - 'A' + 'a' : ch);
+        if (!seen.insert(std::move(folded)).second)
             fail(name, header.line, "field name '" + header.values[c] + "' appears twice");
         packet.fields.push_back(cds::Field::text(fieldName, 1));
     }

@@ -113,6 +113,13 @@ TEST(CdsTool, ErrorsNameTheFileAndMisuseShowsUsage)
     test::TempDir dir;
     test::writeFile(dir / "broken.dat", std::string("\x96\x19\xE0\xBD\x01\x00", 6));
     test::writeFile(dir / "ragged.csv", "A,B\n1,2,3\n");
+    // One byte over the limit, and sparse: refused by its size, not after reading it.
+    test::writeFile(dir / "huge.cds", "");
+    std::filesystem::resize_file(dir / "huge.cds", cds::kMaxPacketFileBytes + 1);
+    std::string wide = "A";
+    for (int i = 1; i < 100000; ++i)
+        wide += ",A";
+    test::writeFile(dir / "wide.csv", wide + "\n");
     const struct {
         QStringList args;
         int exitCode;
@@ -122,6 +129,11 @@ TEST(CdsTool, ErrorsNameTheFileAndMisuseShowsUsage)
         {{"dump", q(dir / "none.dat")}, 1, (dir / "none.dat").string() + ": No such file or directory"},
         {{"convert", q(dir / "ragged.csv"), q(dir / "out.dat"), "--to", "binary"}, 1,
          (dir / "ragged.csv").string() + ": line 2: has 3 values where the header names 2 fields"},
+        {{"dump", q(dir / "huge.cds")}, 1,
+         (dir / "huge.cds").string() + ": it is 268435457 bytes, larger than the 268435456 allowed"},
+        {{"convert", q(dir / "huge.cds"), q(dir / "out.dat"), "--to", "xml"}, 1, "it is 268435457 bytes"},
+        {{"convert", q(dir / "wide.csv"), q(dir / "out.dat"), "--to", "binary"}, 1,
+         (dir / "wide.csv").string() + ": line 1: names 100000 fields; a packet holds at most 65535"},
         {{"convert", q(dir / "broken.dat"), q(dir / "out.dat")}, 2, "--to binary"},
         {{"dump", q(dir / "broken.dat"), "--codepage", "x"}, 2, "--codepage"},
         {{"frobnicate"}, 2, "unknown command"},
