@@ -6,13 +6,26 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <string_view>
 
 namespace fs = std::filesystem;
 
+namespace {
+
+constexpr const char* kUsage = "usage: varnok-demo HOST_FOLDER   (lays out a demo host folder there)\n";
+
+} // namespace
+
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: varnok-demo HOST_FOLDER\n");
+    const std::string_view arg = argc == 2 ? argv[1] : "";
+    if (arg == "--help" || arg == "-h") {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    // No folder is made of a misspelt option; "./-x" names a folder that starts with a dash.
+    if (argc != 2 || arg.empty() || arg[0] == '-') {
+        std::fputs(kUsage, stderr);
         return 2;
     }
     try {
