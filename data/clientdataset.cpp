@@ -796,8 +796,22 @@ void ClientDataSet::storeWithDetails()
 {
     if (!provider_)
         throw DataSetError(name_, msg::noProvider());
+    // A new row's key may be held, uncommitted, by another workstation posting the same key at
+    // the same moment. Its row goes first and is refused at once rather than waited for: the
+    // form takes another key before a single detail row was written, and neither workstation
+    // waits for the other or writes its details twice.
+    const bool inserting = state_ == DataSetState::Insert;
     for (int attempt = 1;; ++attempt) {
-        std::unique_ptr<TransactionGuard> transaction = provider_->startTransaction();
+        std::unique_ptr<TransactionGuard> transaction =
+            provider_->startTransaction(inserting ? HeldRows::Refuse : HeldRows::Wait);
+        auto storeRow = [this] {
+            if (std::optional<PendingChange> change = pendingChange()) {
+                std::vector<Change> changes{{change->op, &change->original, &change->current}};
+                ApplyResult r = provider_->applyUpdates(openedCommand_, fieldDefs(), changes, 0);
+                if (!r.committed || r.refusals > 0)
+                    throw ApplyError(r.reason, r.refusals, r.codes);
+            }
+        };
         auto forgetSent = [this] {
             for (ClientDataSet* d : details_) {
                 d->sentCount_ = 0;
@@ -806,15 +820,13 @@ void ClientDataSet::storeWithDetails()
         };
         try {
             fire(beforeStore);
+            if (inserting)
+                storeRow();
             for (ClientDataSet* d : details_)
                 if (d->active())
                     d->sendUpdates(0);
-            if (std::optional<PendingChange> change = pendingChange()) {
-                std::vector<Change> changes{{change->op, &change->original, &change->current}};
-                ApplyResult r = provider_->applyUpdates(openedCommand_, fieldDefs(), changes, 0);
-                if (!r.committed || r.refusals > 0)
-                    throw ApplyError(r.reason, r.refusals, r.codes);
-            }
+            if (!inserting)
+                storeRow();
             transaction->commit();
         } catch (const ApplyError& e) {
             transaction.reset();

@@ -128,8 +128,9 @@ public:
     /// a change of its key is written into every detail row that carried the old one. Posting
     /// a master that has details stores, in one transaction of the master's provider (the
     /// details' providers work on its connection): its details' edits are ended, beforeStore
-    /// runs, the details' change logs and then the master's row are written, and the
-    /// transaction commits. Only then do the logs drop what was written and the master's row
+    /// runs, the details' change logs and the master's row are written (a new master row
+    /// first, in a transaction that refuses a row another holds instead of waiting for it;
+    /// a changed one last), and the transaction commits. Only then do the logs drop what was written and the master's row
     /// count as stored; a refusal or an error rolls everything back, leaves every change in
     /// both datasets and refuses the post (onStoreRefused may first ask to store again).
     void setMaster(ClientDataSet* master, const QString& keyField);

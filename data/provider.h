@@ -40,6 +40,12 @@ struct ApplyResult {
     std::vector<std::intptr_t> codes; ///< the server's error codes for it, when it gave any
 };
 
+/// What a shared transaction does on meeting a row that another transaction holds uncommitted.
+enum class HeldRows {
+    Wait,   ///< as the connection is set up: wait for the holder to end
+    Refuse, ///< refused at once, as a change of that row by the other would be
+};
+
 /// A transaction that several applies share (a master's change and its details'); rolled back
 /// when it goes without a commit. While it runs, every apply of the providers on its
 /// connection goes into it.
@@ -67,7 +73,7 @@ public:
                                      const std::vector<Change>& changes, int maxErrors) = 0;
     /// Starts a transaction on the provider's connection for applies that must stand or fall
     /// together.
-    virtual std::unique_ptr<TransactionGuard> startTransaction() = 0;
+    virtual std::unique_ptr<TransactionGuard> startTransaction(HeldRows heldRows) = 0;
 };
 
 } // namespace varnok::data

@@ -25,8 +25,7 @@ CREATE TABLE PT_MASTER (
 /* The numbering looks for the greatest number of one date. */
 CREATE INDEX IX_PT_MASTER_BILL_DATE ON PT_MASTER (BILL_DATE);
 
-/* Count lines. No foreign key: the window sends a new document's lines before its header,
-   and a line may carry no number at all. */
+/* Count lines. No foreign key: a line may carry no number at all. */
 CREATE TABLE PT_SUB (
     MASTERBILLID VARCHAR(20),
     PROD_ID      VARCHAR(20),

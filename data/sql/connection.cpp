@@ -77,13 +77,15 @@ fb::Attachment& Connection::attachment()
     return *attachment_;
 }
 
-void Connection::startTransaction()
+void Connection::startTransaction(bool waitOnLocks)
 {
     if (inTransaction())
         throw DataSetError(name_, QStringLiteral("A transaction is already active"));
     transaction_.reset();
+    fb::TransactionOptions options = options_;
+    options.wait = options.wait && waitOnLocks;
     try {
-        transaction_.emplace(attachment(), options_);
+        transaction_.emplace(attachment(), options);
     } catch (const std::exception& e) {
         noteError(e);
         throw;

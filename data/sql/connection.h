@@ -36,8 +36,9 @@ public:
     const fb::TransactionOptions& transactionOptions() const { return options_; }
 
     /// A transaction spanning several statements and applies; while it runs, everything sent
-    /// over this connection goes into it.
-    void startTransaction();
+    /// over this connection goes into it. Without `waitOnLocks` a row another transaction
+    /// holds is refused at once, however the connection waits otherwise.
+    void startTransaction(bool waitOnLocks = true);
     void commit();
     void rollback();
     bool inTransaction() const;

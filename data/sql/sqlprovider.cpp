@@ -59,10 +59,10 @@ void whereAllColumns(std::string& sql, std::vector<Value>& params, const std::ve
 // The connection's explicit transaction, rolled back unless committed.
 class ConnectionTransaction : public TransactionGuard {
 public:
-    explicit ConnectionTransaction(Connection& c)
+    ConnectionTransaction(Connection& c, HeldRows heldRows)
         : connection_(c)
     {
-        connection_.startTransaction();
+        connection_.startTransaction(heldRows == HeldRows::Wait);
     }
     ~ConnectionTransaction() override
     {
@@ -229,9 +229,9 @@ ApplyResult SqlProvider::applyUpdates(const QString& commandText, const std::vec
     return result;
 }
 
-std::unique_ptr<TransactionGuard> SqlProvider::startTransaction()
+std::unique_ptr<TransactionGuard> SqlProvider::startTransaction(HeldRows heldRows)
 {
-    return std::make_unique<ConnectionTransaction>(connection_);
+    return std::make_unique<ConnectionTransaction>(connection_, heldRows);
 }
 
 } // namespace varnok::data

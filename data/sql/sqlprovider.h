@@ -28,7 +28,7 @@ public:
     FetchResult fetch(const QString& commandText, const std::vector<Value>& params) override;
     ApplyResult applyUpdates(const QString& commandText, const std::vector<FieldDef>& fields,
                              const std::vector<Change>& changes, int maxErrors) override;
-    std::unique_ptr<TransactionGuard> startTransaction() override;
+    std::unique_ptr<TransactionGuard> startTransaction(HeldRows heldRows) override;
 
 private:
     Connection& connection_;

@@ -94,12 +94,17 @@ void CountDocuments::holdDocument()
         throw data::ApplyError("PT_MASTER: Record not found or changed by another user", 1);
 }
 
-bool CountDocuments::numberTakenMeanwhile(const data::ApplyError& e, int attempt) const
+bool CountDocuments::numberTakenMeanwhile(const data::ApplyError& e, int attempt)
 {
     constexpr int kAttempts = 50;
     bool taken = e.hasCode(kUniqueKeyViolation) || e.hasCode(kNoDuplicates);
-    // Another workstation took the number meanwhile: the store runs again with the next free one.
-    return CDS_PTMaster.state() == data::DataSetState::Insert && taken && attempt < kAttempts;
+    if (CDS_PTMaster.state() != data::DataSetState::Insert || !taken || attempt >= kAttempts)
+        return false;
+    // Another workstation took the number meanwhile, or is posting it right now and has not
+    // committed: the store runs again from the next number on.
+    data::Field& number = CDS_PTMaster.fieldByName(kNumber);
+    number.setAsString(nextBillId(number.asString()));
+    return true;
 }
 
 // --- the document's steps ---------------------------------------------------------------------
@@ -161,7 +166,7 @@ void CountDocuments::storeDeletion(const data::Value& deletedNumber)
     try {
         // The lines go with their header, in one transaction, whatever triggers the database
         // has. The header goes last: until then a failure still finds its deletion pending.
-        std::unique_ptr<data::TransactionGuard> transaction = DSP_PTMaster.startTransaction();
+        std::unique_ptr<data::TransactionGuard> transaction = DSP_PTMaster.startTransaction(data::HeldRows::Wait);
         SQLQuery1.setSql(QStringLiteral("delete from %1 where %2 = ?").arg(kLinesTable, kNumber), {deletedNumber});
         SQLQuery1.execSql();
         CDS_PTMaster.applyUpdates(0);

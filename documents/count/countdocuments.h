@@ -126,7 +126,7 @@ public:
 
 private:
     void holdDocument();
-    bool numberTakenMeanwhile(const data::ApplyError& e, int attempt) const;
+    bool numberTakenMeanwhile(const data::ApplyError& e, int attempt);
 
     data::Value linesNumber_; // the document whose lines CDS_PTSUB holds
 };

@@ -45,6 +45,11 @@ QString newBillId(data::SqlQuery& query, const QString& table, const QString& nu
     return sequenceText(prefix, toInteger(maxNum.mid(8, 4)) + 1);
 }
 
+QString nextBillId(const QString& number)
+{
+    return sequenceText(number.left(8), toInteger(number.mid(8, 4)) + 1);
+}
+
 QString firstFreeBillId(data::SqlQuery& query, const QString& table, const QString& linesTable,
                         const QString& numberColumn, const QString& candidate)
 {
@@ -58,7 +63,7 @@ QString firstFreeBillId(data::SqlQuery& query, const QString& table, const QStri
         query.open();
         if (query.isEmpty())
             return number;
-        number = sequenceText(number.left(8), toInteger(number.mid(8, 4)) + 1);
+        number = nextBillId(number);
     }
 }
 

@@ -14,6 +14,9 @@ namespace varnok::documents {
 QString newBillId(data::SqlQuery& query, const QString& table, const QString& numberColumn,
                   const QString& dateColumn, const QString& date);
 
+/// The number after `number`: the same date digits, the sequence one up.
+QString nextBillId(const QString& number);
+
 /// The first number from `candidate` on (same date digits, sequence counting up) that neither
 /// a document of `table` nor a line of `linesTable` (left by a document deleted without them)
 /// holds yet; the same number when it is free.

@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kLines = 10000;
 
-enum class KillAt { AmongTheLines, AtTheCommit, WhileTheHeaderWaits };
+enum class KillAt { AmongTheLines, AtTheCommit, WhileAnotherHoldsTheNumber };
 
 struct Case {
     const char* name;
@@ -115,10 +115,11 @@ protected:
         const std::int64_t attachment = f->SQLQuery1.fieldValue("ID").toInt();
         f->SQLQuery1.close();
 
-        // Another workstation holds the number, uncommitted: the header waits behind it.
+        // Another workstation holds the number, uncommitted: the post takes the next one at once
+        // instead of waiting behind it, and is killed among the lines of that one.
         std::optional<fb::Attachment> holder;
         std::optional<fb::Transaction> holding;
-        if (at == KillAt::WhileTheHeaderWaits) {
+        if (at == KillAt::WhileAnotherHoldsTheNumber) {
             holder.emplace(fb::Attachment::connect(d.server.params(d.database)));
             holding.emplace(*holder);
             fb::Statement(*holder, *holding, "insert into PT_MASTER (MASTERBILLID) values (?)")
@@ -130,7 +131,7 @@ protected:
             fb::Attachment watch = fb::Attachment::connect(d.server.params(d.database));
             before = insertsOf(watch, attachment);
         }
-        // The lines, then the header.
+        // The header, then the lines.
         std::int64_t target = before + kLines + 1;
         if (at == KillAt::AmongTheLines) {
             // VARNOK_DRILL_SEED repeats a run.
@@ -140,8 +141,9 @@ protected:
             // Far enough from the end that the post is still writing when the kill comes.
             target = before + std::uniform_int_distribution<int>(100, kLines * 7 / 10)(rng);
             std::cout << "killing after " << target - before << " lines (seed " << seed << ")\n";
-        } else if (at == KillAt::WhileTheHeaderWaits) {
-            target = before + kLines;
+        } else if (at == KillAt::WhileAnotherHoldsTheNumber) {
+            // The header refused, the next one, half the lines.
+            target = before + 2 + kLines / 2;
         }
         Killer killer(d.server, d.database, attachment, target);
         const auto start = std::chrono::steady_clock::now();
@@ -216,5 +218,5 @@ TEST_P(ServerKilledDuringPost, LeavesTheWholeDocumentOrNoneAndTheWindowKeepsIt)
 INSTANTIATE_TEST_SUITE_P(Drill, ServerKilledDuringPost,
                          ::testing::Values(Case{"AmongTheLines", KillAt::AmongTheLines},
                                            Case{"AtTheCommit", KillAt::AtTheCommit},
-                                           Case{"WhileTheHeaderWaits", KillAt::WhileTheHeaderWaits}),
+                                           Case{"WhileAnotherHoldsTheNumber", KillAt::WhileAnotherHoldsTheNumber}),
                          [](const auto& info) { return std::string(info.param.name); });

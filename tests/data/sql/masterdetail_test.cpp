@@ -104,7 +104,7 @@ TEST(MasterDetail, ARefusalKeepsEveryChangeOfBothAndTheServerNone)
     d.line("P1");
     d.line("P2");
     d.lines.post();
-    // The lines go first; the header is refused: the lines written before it go too.
+    // The header is refused: nothing of the lines stays.
     EXPECT_THROW(d.master.post(), data::ApplyError);
     EXPECT_FALSE(d.conn.inTransaction());
     EXPECT_EQ(d.linesOf("D1"), 0);
@@ -116,6 +116,47 @@ TEST(MasterDetail, ARefusalKeepsEveryChangeOfBothAndTheServerNone)
     d.master.fieldByName("MASTERBILLID").setAsString("D2");
     EXPECT_EQ(d.lines.fieldByName("MASTERBILLID").asString(), "D2");
     d.master.post();
+    EXPECT_EQ(d.headers("D2"), 1);
+    EXPECT_EQ(d.linesOf("D2"), 2);
+    EXPECT_EQ(d.linesOf("D1"), 0);
+}
+
+// Another workstation posts a new document under the same number at the same moment: the
+// header goes first and is refused at once, not after the other's commit, and no line is
+// written before the form takes another number.
+TEST(MasterDetail, ANewKeyHeldUncommittedElsewhereIsRefusedAtOnceBeforeAnyLine)
+{
+    Document d;
+    d.other.startTransaction();
+    d.exec("insert into PT_MASTER (MASTERBILLID) values (?)", "D1"); // uncommitted
+    auto inserts = [&] {
+        data::SqlQuery q(d.conn, "Q");
+        q.setSql(QStringLiteral("select r.MON$RECORD_INSERTS as N from MON$ATTACHMENTS a join MON$RECORD_STATS r"
+                                " on r.MON$STAT_ID = a.MON$STAT_ID where a.MON$ATTACHMENT_ID = CURRENT_CONNECTION"));
+        q.open();
+        return q.fieldValue(QStringLiteral("N")).toInt();
+    };
+    const std::int64_t before = inserts();
+    std::vector<std::intptr_t> codes;
+    d.master.onStoreRefused = [&](data::ClientDataSet& m, const data::ApplyError& e, int attempt) {
+        codes = e.codes();
+        m.fieldByName("MASTERBILLID").setAsString("D2");
+        return attempt == 1;
+    };
+    d.master.append();
+    d.master.fieldByName("MASTERBILLID").setAsString("D1");
+    d.loadLines("D1");
+    d.line("P1");
+    d.line("P2");
+    d.master.post(); // would wait for the other's transaction, which is still running
+
+    EXPECT_FALSE(codes.empty());
+    // The refused header (the engine counts it), then the header and the two lines under D2.
+    EXPECT_EQ(inserts() - before, 4);
+    EXPECT_EQ(d.master.fieldByName("MASTERBILLID").asString(), "D2");
+    EXPECT_EQ(d.lines.changeCount(), 0);
+    d.other.rollback();
+    EXPECT_EQ(d.headers("D1"), 0);
     EXPECT_EQ(d.headers("D2"), 1);
     EXPECT_EQ(d.linesOf("D2"), 2);
     EXPECT_EQ(d.linesOf("D1"), 0);
