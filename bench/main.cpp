@@ -430,31 +430,85 @@ struct OpenResult {
     double window, raw;
 };
 
-OpenResult measureOpen(const std::string& db, int documents, int runs, RecordingMessages& boxes)
+// Opening the window as the module does, against the raw fetch of what it shows. `painted`: the
+// time runs on until the window is shown and painted with it, and closed again.
+OpenResult measureOpen(const std::string& db, bool painted, const std::function<void(forms::TFormVarnok&)>& verify,
+                       const std::string& rawSql, const std::vector<std::string>& rawParams, std::uint64_t rawRows,
+                       int runs, RecordingMessages& boxes)
 {
-    progress("open: " + grouped(documents) + " documents, " + std::to_string(runs) + " runs");
     Host host(db);
     raw::Database rawDb(db);
     std::vector<double> tWindow, tRaw;
     for (int run = 0; run <= runs; ++run) {
         Stopwatch w;
-        auto f = forms::TFormBaseData::create<forms::TFormVarnok>();
-        const double t = w.seconds();
-        boxes.expectNone("opening the window");
-        check(f->CDS_PTMaster.recordCount() == documents,
-              "the window read " + std::to_string(f->CDS_PTMaster.recordCount()) + " documents");
-        f.reset();
+        double t = 0;
+        {
+            auto f = forms::TFormBaseData::create<forms::TFormVarnok>();
+            if (painted) {
+                f->show();
+                settle();
+                f->repaint();
+            } else {
+                t = w.seconds();
+            }
+            boxes.expectNone("opening the window");
+            verify(*f);
+        }
         settle();
+        if (painted)
+            t = w.seconds();
         Stopwatch r;
-        const std::uint64_t n = rawDb.fetchAll("select * from PT_MASTER");
+        const std::uint64_t n = rawDb.fetchAll(rawSql, rawParams);
         const double tr = r.seconds();
-        check(n == static_cast<std::uint64_t>(documents), "raw fetch read " + std::to_string(n));
+        check(n == rawRows, "raw fetch read " + std::to_string(n));
         if (run > 0) {
             tWindow.push_back(t);
             tRaw.push_back(tr);
         }
     }
     return {median(tWindow), median(tRaw)};
+}
+
+struct PaintGaps {
+    double longest, post; // seconds
+};
+
+// The longest time the window goes without a paint while it posts a new document of `lines`
+// lines, with a timer asking for a paint every 16 ms as a running gauge or cursor would.
+PaintGaps measurePaintGaps(const std::string& db, int lines, int runs, RecordingMessages& boxes)
+{
+    progress("paints: a post of " + grouped(lines) + " lines, " + std::to_string(runs) + " runs");
+    std::vector<double> longest, posts;
+    for (int run = 0; run < runs; ++run) {
+        const std::string file = db + ".paints.fdb";
+        std::filesystem::remove(file);
+        copyDatabase(db, file);
+        Host host(file);
+        auto f = host.open();
+        f->CDS_PTMaster.insert();
+        {
+            data::ControlsDisabled held(f->CDS_PTSUB);
+            data::Field& product = f->CDS_PTSUB.fieldByName(QStringLiteral("PROD_ID"));
+            for (int i = 1; i <= lines; ++i) {
+                f->CDS_PTSUB.append();
+                product.setAsString(QString::fromStdString(productId(i)));
+            }
+            f->CDS_PTSUB.post();
+        }
+        settle();
+        PaintClock paints(f.get());
+        Stopwatch w;
+        f->dbSBtnSave->click();
+        settle();
+        posts.push_back(w.seconds());
+        longest.push_back(paints.longestGap());
+        boxes.expectNone("the post of " + grouped(lines) + " lines");
+        check(f->CDS_PTMaster.state() == data::DataSetState::Browse, "the document was not posted");
+        f.reset();
+        settle();
+        std::filesystem::remove(file);
+    }
+    return {median(longest), median(posts)};
 }
 
 Row ratioRow(std::string what, std::string oursLabel, double ours, std::string refLabel, double ref, double limit,
@@ -490,7 +544,7 @@ int run(int argc, char** argv, const TempFolder& work)
         } else if (!std::strcmp(argv[i], "--rows") && i + 1 < argc) {
             rowsFile = argv[++i];
         } else {
-            std::cerr << "usage: varnok-bench [--runs N] [--quick] [--only fetch,apply,insert,generate,import,grid,posts,open,counts,adjust]\n";
+            std::cerr << "usage: varnok-bench [--runs N] [--quick] [--only fetch,apply,insert,generate,import,grid,posts,document,paints,open,counts,adjust]\n";
             return 2;
         }
     }
@@ -526,7 +580,7 @@ int run(int argc, char** argv, const TempFolder& work)
     if (picked("fetch")) {
         fetch = measureFetch(s, work, linesDb(s.lines));
         rows.push_back(ratioRow("fetch " + nLines + " lines: ClientDataSet / raw OO API", "CDS", fetch->ours, "raw",
-                                fetch->raw, 1.5, "<= 1.50", s.runs));
+                                fetch->raw, 1.15, "<= 1.15", s.runs));
         rows.push_back(ratioRow("fetch " + nLines + " lines: ClientDataSet / QSqlTableModel", "CDS", fetch->ours, "Qt",
                                 fetch->qt, 1.0, "< 1", s.runs));
     }
@@ -555,7 +609,7 @@ int run(int argc, char** argv, const TempFolder& work)
         const std::string newOnly = grouped(s.inserted) + " new lines";
         ApplyResult inserts = measureApply(work, linesDb(0), 0, s.inserted, s.runs, s.slowRuns);
         rows.push_back(ratioRow("apply " + newOnly + ": applyUpdates / raw OO API", "CDS", inserts.ours, "raw",
-                                inserts.raw, 1.5, "<= 1.50", s.runs));
+                                inserts.raw, 1.10, "<= 1.10", s.runs));
         rows.push_back(ratioRow("apply " + newOnly + ": applyUpdates / QSqlTableModel", "CDS", inserts.ours, "Qt",
                                 inserts.qt, 1.0, "< 1", s.slowRuns));
         ApplyResult insertsTenth = measureApply(work, linesDb(0), 0, tenthInserted, s.runs, 0);
@@ -571,7 +625,7 @@ int run(int argc, char** argv, const TempFolder& work)
         GenerationResult small = measureGeneration(productsDb(s.products / 10), s.runs, boxes);
         rows.push_back(ratioRow("generate " + grouped(big.lines) + " lines (" + grouped(s.products) +
                                     " products): window / raw fetch",
-                                "window", big.window, "raw", big.raw, 2, "<= 2.00", s.runs));
+                                "window", big.window, "raw", big.raw, 1.30, "<= 1.30", s.runs));
         rows.push_back(ratioRow("generate " + grouped(small.lines) + " lines (" + grouped(s.products / 10) +
                                     " products): window / raw fetch",
                                 "window", small.window, "raw", small.raw, 2, "<= 2.00", s.runs));
@@ -655,10 +709,41 @@ int run(int argc, char** argv, const TempFolder& work)
         }
     }
 
+    if (picked("document")) {
+        // The window opened on one document of many lines: shown with its lines, painted, closed.
+        const std::string db = linesDb(s.lines);
+        progress("document: " + nLines + " lines, " + std::to_string(s.runs) + " runs");
+        OpenResult open = measureOpen(
+            db, true,
+            [&](forms::TFormVarnok& f) {
+                check(f.CDS_PTSUB.recordCount() == s.lines,
+                      "the window shows " + std::to_string(f.CDS_PTSUB.recordCount()) + " lines");
+            },
+            linesSql(), {kLinesBill}, static_cast<std::uint64_t>(s.lines), s.runs, boxes);
+        rows.push_back(ratioRow("open the window on a document of " + nLines + " lines / raw fetch of its lines",
+                                "window", open.window, "raw", open.raw, 1.40, "<= 1.40", s.runs));
+    }
+
+    if (picked("paints")) {
+        // A new document of many lines posted while something asks for a paint every frame.
+        const int lines = 2 * s.lines;
+        PaintGaps gaps = measurePaintGaps(linesDb(0), lines, s.slowRuns, boxes);
+        rows.push_back(Row{"longest time between two paints while " + grouped(lines) + " lines are posted / 100 ms",
+                           "gap", gaps.longest * 1000, "post", gaps.post * 1000, gaps.longest / 0.1, "<= 1",
+                           gaps.longest <= 0.1, s.slowRuns, "ms"});
+    }
+
     if (picked("open")) {
         const std::string db =
             made("documents.fdb", [&](fb::Attachment& a) { addDocuments(a, s.documents, s.linesPerDocument); });
-        OpenResult open = measureOpen(db, s.documents, s.runs, boxes);
+        progress("open: " + grouped(s.documents) + " documents, " + std::to_string(s.runs) + " runs");
+        OpenResult open = measureOpen(
+            db, false,
+            [&](forms::TFormVarnok& f) {
+                check(f.CDS_PTMaster.recordCount() == s.documents,
+                      "the window read " + std::to_string(f.CDS_PTMaster.recordCount()) + " documents");
+            },
+            "select * from PT_MASTER", {}, static_cast<std::uint64_t>(s.documents), s.runs, boxes);
         rows.push_back(ratioRow("open the window on " + grouped(s.documents) + " documents / raw fetch of PT_MASTER",
                                 "window", open.window, "raw", open.raw, 0, "", s.runs));
     }
@@ -687,8 +772,8 @@ int run(int argc, char** argv, const TempFolder& work)
     }
 
     if (fetch) {
-        Row peak{"peak memory per fetched line (" + nLines + " lines) / 1 KiB", "CDS", fetch->peakPerLine, "Qt",
-                 fetch->qtPeakPerLine, fetch->peakPerLine / 1024, "< 1", fetch->peakPerLine < 1024, s.runs, "B"};
+        Row peak{"peak memory per fetched line (" + nLines + " lines) / 300 B", "CDS", fetch->peakPerLine, "Qt",
+                 fetch->qtPeakPerLine, fetch->peakPerLine / 300, "<= 1", fetch->peakPerLine <= 300, s.runs, "B"};
         rows.push_back(peak);
         Row kept{"heap still held per line after the fetch / 1 KiB", "CDS", fetch->heapPerLine, "", 0,
                  fetch->heapPerLine / 1024, "", {}, s.runs, "B"};
@@ -702,7 +787,7 @@ int run(int argc, char** argv, const TempFolder& work)
     return 0;
 }
 
-const char* const kMeasures[] = {"fetch", "apply", "insert", "generate", "import", "grid", "posts", "open", "counts", "adjust"};
+const char* const kMeasures[] = {"fetch", "apply", "insert", "generate", "import", "grid", "posts", "document", "paints", "open", "counts", "adjust"};
 
 // Each measure in a process of its own, one after another: what one leaves behind (a heap grown
 // by Qt's model, the engine's caches and threads) would otherwise weigh on the next, and the

@@ -6,6 +6,9 @@
 #include "tools/hostkit/hostkit.h"
 
 #include <QApplication>
+#include <QEvent>
+
+#include <algorithm>
 
 #include <cstdlib>
 #include <filesystem>
@@ -37,6 +40,35 @@ void settle()
 {
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
+}
+
+PaintClock::PaintClock(QWidget* window)
+    : window_(window)
+    , frames_(new QTimer(this))
+{
+    qApp->installEventFilter(this);
+    connect(frames_, &QTimer::timeout, window_, [this] { window_->update(); });
+    frames_->start(16);
+}
+
+PaintClock::~PaintClock() { qApp->removeEventFilter(this); }
+
+bool PaintClock::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Paint && watched->isWidgetType()
+        && (watched == window_ || window_->isAncestorOf(static_cast<QWidget*>(watched))))
+        paints_.push_back(since_.seconds());
+    return false;
+}
+
+double PaintClock::longestGap() const
+{
+    double last = 0, longest = 0;
+    for (double at : paints_) {
+        longest = std::max(longest, at - last);
+        last = at;
+    }
+    return std::max(longest, since_.seconds() - last);
 }
 
 void writeTerminalRecords(const std::string& path, const std::vector<std::string>& products, const std::string& place)
