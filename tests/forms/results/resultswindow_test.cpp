@@ -5,12 +5,15 @@
 #include "forms/results/linesmodel.h"
 #include "forms/search/getdata.h"
 #include "platform/dbedit.h"
+#include "data/cds/io.h"
 #include "tests/documents/results/resultsfixture.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/windows.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
+
+#include <array>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -290,6 +293,45 @@ TEST(ResultsWindow, F1FindsADocumentAndItsLinesComeWithIt)
     EXPECT_EQ(f->EditNumber->text(), "202612220002");
     EXPECT_EQ(f->lines().size(), 2);
     EXPECT_TRUE(boxes.take().empty());
+}
+
+// temppdt.dat as the terminal driver leaves it: product, location and quantity as text.
+void writeTerminalRecords(const std::filesystem::path& file,
+                          const std::vector<std::array<const char*, 3>>& records)
+{
+    cds::Packet p;
+    p.fields.push_back(cds::Field::text("PROD_ID", 20));
+    p.fields.push_back(cds::Field::text("PUT_ID", 10));
+    p.fields.push_back(cds::Field::text("QTY", 10));
+    for (const auto& r : records)
+        p.rows.push_back({cds::Cell::text(r[0]), cds::Cell::text(r[1]), cds::Cell::text(r[2])});
+    cds::writeBinaryFile(p, file.string());
+}
+
+TEST(ResultsWindow, TerminalQuantitiesAreAddedOrReplaceAndUnusableRecordsAreListed)
+{
+    test::ScriptedMessages boxes;
+    ResultsHost host(true);
+    const std::filesystem::path folder = settings::hostFolder();
+    std::filesystem::copy_file(VARNOK_NODIALOG_DRIVER, folder / "PT600Dll.so");
+    writeTerminalRecords(folder / "temppdt.dat",
+                         {{"P1", "A01", "4"}, {"P1", "A01", "2.5"}, {"", "A01", "1"}, {"P2", "A01", "x"}, {"NEW9", "B02", "3"}});
+    auto f = host.open();
+    f->ButtonTerminal->click();
+    std::vector<QString> shown = boxes.take();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0], "下列盤點機資料無法使用：\n第 3 筆：沒有商品編號\n第 4 筆：數量「x」不是數字\n");
+    EXPECT_EQ(f->LabelScan->text(), "盤點機轉入 5 筆紀錄，2 項商品（新增 1 筆明細），2 筆無法使用");
+    EXPECT_EQ(stored(host.db, "PT_QTY", "P1"), 6.5);
+    EXPECT_EQ(stored(host.db, "PT_QTY", "NEW9"), 3.0);
+    EXPECT_EQ(host.db.number("select count(*) from PT_COUNT where KIND = 'P'"), 2.0);
+
+    writeTerminalRecords(folder / "temppdt.dat", {{"P1", "A01", "2"}});
+    f->ComboTerminal->setCurrentIndex(1); // replacing
+    f->ButtonTerminal->click();
+    EXPECT_TRUE(boxes.take().empty());
+    EXPECT_EQ(stored(host.db, "PT_QTY", "P1"), 2.0);
+    EXPECT_EQ(stored(host.db, "ER_QTY", "P1"), -8.0);
 }
 
 TEST(ResultsWindow, PrintStartsTheReportProgramWithTheReportChosen)
