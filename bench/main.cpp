@@ -21,6 +21,7 @@
 #include "data/textcodec.h"
 #include "documents/count/records.h"
 #include "schema/schema.h"
+#include "settings/namedconnection.h"
 #include "tools/hostkit/hostkit.h"
 
 #include <QApplication>
@@ -181,7 +182,7 @@ struct OurLines {
     {
         hostkit::writeConnections(connectionsFile, database);
         setenv("VARNOK_CONNECTIONS", connectionsFile.c_str(), 1);
-        connection.open("Tolmar");
+        connection.open(settings::namedConnection("Tolmar"));
         unsetenv("VARNOK_CONNECTIONS");
         provider.setTableName(QStringLiteral("PT_SUB"));
         documents::defineFields(lines, documents::kLineRecord);

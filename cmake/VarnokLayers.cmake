@@ -32,6 +32,7 @@ varnok_layer_rule(module USES base data settings documents platform forms forms/
 varnok_layer_rule(terminal USES base data settings platform WIDGETS)
 varnok_layer_rule(report USES base data settings schema documents platform WIDGETS)
 varnok_layer_rule(tools/hostkit USES base data settings schema)
+varnok_layer_rule(tools/cdstool USES base data)
 
 # The include root of `layer`, made on first use: <build>/layers/<layer>/<layer> links to the
 # layer's folder.
@@ -46,8 +47,8 @@ function(varnok_layer_include_root layer out)
 endfunction()
 
 # varnok_layer_library(NAME LAYER layer [SUBDIRS dir...] [SOURCES file...] LINK target...)
-# A static library of the layer: the .cpp files of this folder (and of the named subfolders),
-# or the SOURCES given. It sees its own layer's include root; LINK names what it uses, and
+# A static library of the layer: the .cpp and .h files of this folder (and of the named
+# subfolders), or the SOURCES given (with their headers, for moc). It sees its own layer's include root; LINK names what it uses, and
 # each of our libraries there must belong to this layer or to one its rule allows.
 function(varnok_layer_library name)
     cmake_parse_arguments(ARG "" "LAYER" "SUBDIRS;SOURCES;LINK" ${ARGN})
@@ -67,8 +68,10 @@ function(varnok_layer_library name)
         endforeach()
     endif()
     varnok_layer_include_root(${ARG_LAYER} root)
-    list(FILTER sources INCLUDE REGEX "\\.(cpp|qrc)$")
-    if(sources)
+    # Headers stay among the sources: moc finds its classes there.
+    set(compiled ${sources})
+    list(FILTER compiled INCLUDE REGEX "\\.(cpp|qrc)$")
+    if(compiled)
         add_library(${name} STATIC ${sources})
         set(scope PUBLIC)
     else()

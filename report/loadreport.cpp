@@ -1,6 +1,7 @@
 #include "report/loadreport.h"
 
 #include "data/sql/connection.h"
+#include "settings/namedconnection.h"
 
 #include <exception>
 
@@ -30,7 +31,7 @@ ReportContent loadReport(const QString& form, const QString& number, ReportKind 
     }
     try {
         data::Connection connection;
-        connection.open("Tolmar");
+        connection.open(settings::namedConnection("Tolmar"));
         if (kind == ReportKind::Differences)
             out.differences = loadDifferenceReport(connection, number);
         else if (kind == ReportKind::Recount)

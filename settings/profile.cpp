@@ -1,6 +1,6 @@
 #include "settings/profile.h"
 
-#include "data/files.h"
+#include "base/files.h"
 
 #include "base/secret.h"
 
@@ -137,10 +137,10 @@ namespace {
 // The file's bytes; a missing file is empty. The reason when it cannot be read.
 std::optional<std::string> readAll(const std::string& path, std::size_t maxBytes, std::string& text, bool& exists)
 {
-    data::FileRead r = data::readFile(path, maxBytes);
-    exists = r.failure == data::FileRead::Failure::None;
+    base::FileRead r = base::readFile(path, maxBytes);
+    exists = r.failure == base::FileRead::Failure::None;
     text = std::move(r.bytes);
-    if (r.failure == data::FileRead::Failure::None || r.failure == data::FileRead::Failure::Missing)
+    if (r.failure == base::FileRead::Failure::None || r.failure == base::FileRead::Failure::Missing)
         return std::nullopt;
     return r.why;
 }
@@ -252,7 +252,7 @@ void replaceFile(const std::string& path, const std::string& bytes)
 {
     // A settings file someone made read-only stays as it is, as the Windows profile writer
     // leaves it.
-    if (const std::optional<std::string> why = data::replaceFile(path, bytes, data::ReadOnlyFile::Refuse))
+    if (const std::optional<std::string> why = base::replaceFile(path, bytes, base::ReadOnlyFile::Refuse))
         cannotWrite(path, *why);
 }
 

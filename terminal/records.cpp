@@ -1,7 +1,7 @@
 #include "terminal/records.h"
 
 #include "data/cds/io.h"
-#include "data/files.h"
+#include "base/files.h"
 #include "data/textcodec.h"
 #include "settings/sidefiles.h"
 #include "terminal/settings.h"
@@ -85,7 +85,7 @@ QByteArray rejectsReport(const std::vector<Upload>& uploads)
 void writeRejectsReport(const std::string& hostFolder, const std::vector<Upload>& uploads)
 {
     const QByteArray bytes = rejectsReport(uploads);
-    (void)data::replaceFile(hostFolder + kRejectsFile,
+    (void)base::replaceFile(hostFolder + kRejectsFile,
                             std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 

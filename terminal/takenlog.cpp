@@ -2,7 +2,7 @@
 
 #include "terminal/upload.h"
 
-#include "data/files.h"
+#include "base/files.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -86,7 +86,7 @@ void TakenLog::write(const QByteArray& bytes) const
     // Through the writer that replaces a file another clerk of the workstation wrote: the
     // folder is theirs to share, the file need not be writable by us.
     const std::string_view all(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-    if (const std::optional<std::string> why = data::replaceFile(path_, all))
+    if (const std::optional<std::string> why = base::replaceFile(path_, all))
         throw std::runtime_error(
             QStringLiteral("無法寫入 %1：%2").arg(QString::fromStdString(path_), QString::fromStdString(*why)).toStdString());
 }

@@ -21,11 +21,11 @@ Connection::~Connection()
     attachment_.reset();
 }
 
-void Connection::open(const std::string& connectionName)
+void Connection::open(NamedConnectionSource source)
 {
     if (connected())
         return;
-    NamedConnection entry = readNamedConnection(connectionName);
+    NamedConnection entry = source();
     // Read anew at every open, so nothing of it needs to stay in memory once attached.
     const base::WipeOnExit wipePassword(entry.params.password);
     options_ = entry.transactions;
@@ -36,7 +36,7 @@ void Connection::open(const std::string& connectionName)
             throw fb::DatabaseError(std::string(e.what()) + "\n" + entry.passwordNotUsed, e.codes(), e.sqlState());
         throw;
     }
-    entry_ = connectionName;
+    source_ = std::move(source);
     lost_ = false;
 }
 
@@ -70,7 +70,7 @@ fb::Attachment& Connection::attachment()
         // The server dropped us: what the window holds in memory is kept; only the
         // connection is made again.
         attachment_.reset();
-        open(entry_);
+        open(source_);
     }
     if (!attachment_)
         throw DataSetError(name_, QStringLiteral("Connection is not open"));

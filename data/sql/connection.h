@@ -2,6 +2,7 @@
 
 #include "data/firebird/attachment.h"
 #include "data/firebird/transaction.h"
+#include "data/sql/namedconnection.h"
 
 #include <QString>
 
@@ -11,8 +12,9 @@
 
 namespace varnok::data {
 
-/// A window's database connection, opened by the name of its entry in the connections file;
-/// the entry is read anew each time it opens, and nothing of it is built in.
+/// A window's database connection, opened with the entry its source gives (the connections
+/// file's, read by settings::namedConnection); the entry is read anew each time the connection
+/// is made, and nothing of it is built in or kept.
 class Connection {
 public:
     explicit Connection(QString componentName = QStringLiteral("SQLConnection1"));
@@ -21,8 +23,9 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     const QString& name() const { return name_; }
-    /// Throws when the entry cannot be read or the database refuses the connection.
-    void open(const std::string& connectionName = "Tolmar");
+    /// Throws when the entry cannot be read or the database refuses the connection. The source
+    /// is kept, to make the connection anew after the server dropped it.
+    void open(NamedConnectionSource source);
     void close();
     bool connected() const;
 
@@ -47,7 +50,7 @@ public:
 
 private:
     QString name_;
-    std::string entry_ = "Tolmar";
+    NamedConnectionSource source_;
     bool lost_ = false;
     std::optional<fb::Attachment> attachment_;
     std::optional<fb::Transaction> transaction_;

@@ -4,6 +4,7 @@
 #include "documents/count/clock.h"
 #include "documents/count/numbering.h"
 #include "documents/count/records.h"
+#include "settings/namedconnection.h"
 
 namespace varnok::documents {
 
@@ -53,7 +54,7 @@ CountDocuments::CountDocuments()
 
 void CountDocuments::open(const std::string& connectionName)
 {
-    SQLConnection1.open(connectionName);
+    SQLConnection1.open(settings::namedConnection(connectionName));
     CDS_PTMaster.open();
 }
 

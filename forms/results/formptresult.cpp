@@ -14,6 +14,7 @@
 #include "platform/messages.h"
 #include "platform/os.h"
 #include "settings/hostfolder.h"
+#include "settings/namedconnection.h"
 #include "settings/sidefiles.h"
 #include "settings/workstation.h"
 
@@ -73,7 +74,7 @@ TFormPtResult::TFormPtResult(QWidget* parent)
     resize(980, 600);
     build();
     bindData();
-    SQLConnection1.open("Tolmar");
+    SQLConnection1.open(settings::namedConnection("Tolmar"));
     CDS_PTMaster.open();
 }
 

@@ -1,5 +1,6 @@
 // The report program as the count window and scripts run it: a real process on a real
 // database, its PDF read back with pdftotext and pdftoppm.
+#include "settings/namedconnection.h"
 #include "tests/report/reportfixture.h"
 #include "tests/support/qtgtest.h"
 
@@ -48,7 +49,7 @@ std::vector<Row> rowsOf(const QString& text)
 QStringList productsOf(const QString& number)
 {
     data::Connection c;
-    c.open("Tolmar");
+    c.open(settings::namedConnection("Tolmar"));
     data::SqlProvider lines(c, QStringLiteral("select PROD_ID from PT_SUB where MASTERBILLID = ? order by PROD_ID"), false);
     QStringList out;
     for (const std::vector<data::Value>& row : lines.fetch({}, {test::big5(number)}).rows)

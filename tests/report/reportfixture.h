@@ -3,6 +3,7 @@
 #include "data/sql/connection.h"
 #include "data/sql/sqlquery.h"
 #include "data/textcodec.h"
+#include "settings/namedconnection.h"
 #include "tests/data/firebird/support/fbtest.h"
 #include "tests/support/tempdir.h"
 #include "tools/hostkit/hostkit.h"
@@ -52,7 +53,7 @@ public:
     std::uint64_t exec(const QString& sql, std::vector<data::Value> params = {})
     {
         data::Connection c;
-        c.open("Tolmar");
+        c.open(settings::namedConnection("Tolmar"));
         data::SqlQuery q(c, QStringLiteral("Q"));
         q.setSql(sql, std::move(params));
         return q.execSql();
@@ -61,7 +62,7 @@ public:
     QString scalar(const QString& sql)
     {
         data::Connection c;
-        c.open("Tolmar");
+        c.open(settings::namedConnection("Tolmar"));
         data::SqlQuery q(c, QStringLiteral("Q"));
         q.setSql(sql);
         q.open();

@@ -1,5 +1,6 @@
 // The count-results window's reports: the recount sheet and the difference report, written to
 // PDF by the report program on a demo database and read back with pdftotext.
+#include "settings/namedconnection.h"
 #include "tests/report/reportfixture.h"
 
 #include "data/sql/sqlprovider.h"
@@ -30,7 +31,7 @@ struct DemoLine {
 std::vector<DemoLine> demoLines(int n)
 {
     data::Connection c;
-    c.open("Tolmar");
+    c.open(settings::namedConnection("Tolmar"));
     data::SqlProvider lines(c,
                             QStringLiteral("select first %1 PROD_ID, COALESCE(STOCK_ID, ''), COALESCE(NULLIF(PUT_ID, ''), "
                                            "PUT_IT, ''), NOW_QTY, COALESCE(AVG_COST, STD_COST, 0) from PT_SUB "

@@ -1,6 +1,7 @@
 // A master dataset and its detail stored as one unit on a real database.
 #include "data/errors.h"
 #include "data/sql/sqlquery.h"
+#include "settings/namedconnection.h"
 #include "tests/data/firebird/support/fbtest.h"
 #include "tests/data/sql/sqlfixture.h"
 #include "tests/support/qtgtest.h"
@@ -24,8 +25,8 @@ struct Document {
 
     Document()
     {
-        conn.open();
-        other.open();
+        conn.open(settings::namedConnection("Tolmar"));
+        other.open(settings::namedConnection("Tolmar"));
         master.addField(data::FieldDef::text("MASTERBILLID", 20, {}, true));
         master.addField(data::FieldDef::text("BILL_DATE", 10));
         lines.addField(data::FieldDef::text("MASTERBILLID", 20));

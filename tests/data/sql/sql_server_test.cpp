@@ -1,6 +1,7 @@
 #include "data/errors.h"
 #include "data/firebird/error.h"
 #include "data/sql/sqlquery.h"
+#include "settings/namedconnection.h"
 #include "tests/data/firebird/support/fbtest.h"
 #include "tests/data/sql/sqlfixture.h"
 
@@ -20,8 +21,8 @@ TEST(SqlServer, AChangeMadeByTheOtherWorkstationIsRefusedHere)
     fb::ConnectParams p = test::serverParams(db);
     test::ConnectionsFile file(db, p.user, p.password);
     data::Connection a, b;
-    a.open();
-    b.open();
+    a.open(settings::namedConnection("Tolmar"));
+    b.open(settings::namedConnection("Tolmar"));
     data::SqlQuery seed(a, "Q");
     seed.setSql("insert into PT_MASTER (MASTERBILLID, BILL_DATE) values (?, ?)", {big5("202612220001"), big5("2026/12/22")});
     seed.execSql();
@@ -76,7 +77,7 @@ TEST(SqlServer, ARefusedLoginSaysWhyTheFilesPasswordWasNotUsed)
         }
         data::Connection conn;
         try {
-            conn.open();
+            conn.open(settings::namedConnection("Tolmar"));
             ADD_FAILURE() << c.name << ": connected";
         } catch (const fb::DatabaseError& e) {
             const std::string text = e.what();

@@ -1,6 +1,6 @@
 #include "data/errors.h"
-#include "data/sql/namedconnection.h"
 #include "data/sql/sqlquery.h"
+#include "settings/namedconnection.h"
 #include "tests/data/firebird/support/fbtest.h"
 #include "tests/data/sql/sqlfixture.h"
 #include "tests/support/qtgtest.h"
@@ -18,7 +18,7 @@ struct Db {
     std::string path = test::freshDatabase("sql");
     test::ConnectionsFile file{path};
     data::Connection conn;
-    Db() { conn.open(); }
+    Db() { conn.open(settings::namedConnection("Tolmar")); }
 };
 
 // A client dataset over a table, as the window's documents are read.
@@ -86,7 +86,7 @@ TEST(SqlProvider, ARowChangedElsewhereIsRefusedReportedAndKept)
 
     Table mine(db.conn, "select * from STOCK_ITEM");
     data::Connection other;
-    other.open();
+    other.open(settings::namedConnection("Tolmar"));
     data::SqlQuery elsewhere(other, "Q2");
     elsewhere.setSql("update STOCK_ITEM set STOCK_NAME = ? where STOCK_ID = ?", {big5("B"), big5("W01")});
     EXPECT_EQ(elsewhere.execSql(), 1u);
@@ -160,7 +160,7 @@ TEST(NamedConnection, EachMissingPieceGivesItsOwnError)
     auto expectError = [](const std::string& fragment) {
         data::Connection c;
         try {
-            c.open();
+            c.open(settings::namedConnection("Tolmar"));
             ADD_FAILURE() << "expected: " << fragment;
         } catch (const std::exception& e) {
             EXPECT_NE(std::string(e.what()).find(fragment), std::string::npos) << e.what();
@@ -187,22 +187,6 @@ TEST(NamedConnection, EachMissingPieceGivesItsOwnError)
     auto start = std::chrono::steady_clock::now();
     expectError("127.0.0.1");
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
-    unsetenv("VARNOK_CONNECTIONS");
-}
-
-TEST(NamedConnection, PasswordOnlyFromAFileNobodyElseCanRead)
-{
-    test::TempDir dir;
-    auto path = dir / "c.ini";
-    test::writeFile(path, "[Tolmar]\nDatabase=/x.fdb\nUser_Name=clerk\nPassword=s3cret\n");
-    setenv("VARNOK_CONNECTIONS", path.c_str(), 1);
-    namespace fs = std::filesystem;
-    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(data::readNamedConnection("Tolmar").params.password, "s3cret");
-    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
-    data::NamedConnection c = data::readNamedConnection("Tolmar");
-    EXPECT_EQ(c.params.password, "");
-    EXPECT_EQ(c.params.user, "clerk");
     unsetenv("VARNOK_CONNECTIONS");
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "documents/count/countdocuments.h"
+#include "settings/namedconnection.h"
 #include "tests/data/firebird/support/fbtest.h"
 #include "tests/data/sql/sqlfixture.h"
 #include "tests/support/qtgtest.h"
@@ -21,7 +22,7 @@ struct Documents {
     void exec(const char* sql, std::vector<data::Value> params = {})
     {
         data::Connection other(QStringLiteral("Other"));
-        other.open();
+        other.open(settings::namedConnection("Tolmar"));
         data::SqlQuery q(other, "Q");
         q.setSql(QString::fromUtf8(sql), std::move(params));
         q.execSql();

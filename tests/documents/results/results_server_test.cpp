@@ -2,6 +2,7 @@
 #include "documents/results/adjustment.h"
 #include "documents/results/counts.h"
 #include "documents/results/scan.h"
+#include "settings/namedconnection.h"
 #include "tests/documents/results/resultsfixture.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +35,7 @@ struct Clerk {
     explicit Clerk(std::string u)
         : user(std::move(u))
     {
-        connection.open();
+        connection.open(settings::namedConnection("Tolmar"));
         lines.load(connection, kDoc);
     }
     void scan(const QString& code, const std::string& location)

@@ -5,6 +5,7 @@
 #include "data/textcodec.h"
 #include "documents/results/lines.h"
 #include "settings/hostfolder.h"
+#include "settings/namedconnection.h"
 #include "tests/data/firebird/support/fbtest.h"
 #include "tests/support/tempdir.h"
 #include "tools/hostkit/hostkit.h"
@@ -35,7 +36,7 @@ public:
             setenv("ISC_PASSWORD", params_.password.c_str(), 1);
         settings::overrideHostFolderForTesting(dir_.withSeparator());
         hostkit::writeConnections((dir_ / "dbxconnections.ini").string(), database_, user);
-        connection.open();
+        connection.open(settings::namedConnection("Tolmar"));
     }
     ResultsDb()
         : ResultsDb(freshDatabase("results"), {})
@@ -55,7 +56,7 @@ public:
     {
         connection.close();
         hostkit::writeConnections((dir_ / "dbxconnections.ini").string(), database_, user);
-        connection.open();
+        connection.open(settings::namedConnection("Tolmar"));
     }
     const fb::ConnectParams& params() const { return params_; }
 

@@ -6,6 +6,7 @@
 #include "documents/count/clock.h"
 #include "forms/count/formvarnok.h"
 #include "settings/hostfolder.h"
+#include "settings/namedconnection.h"
 #include "tests/data/firebird/support/fbtest.h"
 #include "tests/support/qtgtest.h"
 #include "tests/support/scriptedmessages.h"
@@ -77,7 +78,7 @@ private:
     {
         if (!other_) {
             other_ = std::make_unique<data::Connection>("Other");
-            other_->open();
+            other_->open(settings::namedConnection("Tolmar"));
         }
         return *other_;
     }

@@ -1,6 +1,7 @@
 #include "data/sql/sqlprovider.h"
 #include "forms/search/getdata.h"
 #include "platform/dbgrid.h"
+#include "settings/namedconnection.h"
 #include "tests/forms/count/countfixture.h"
 
 #include <QComboBox>
@@ -198,7 +199,7 @@ TEST(SearchDialog, SearchesTheConnectionItIsGivenWithoutACountWindow)
     test::ScriptedMessages boxes;
     test::CountHost host(test::freshDemoDatabase("search-bare"));
     data::Connection connection;
-    connection.open();
+    connection.open(settings::namedConnection("Tolmar"));
     data::SqlProvider provider(connection, "select * from PT_MASTER", false);
     data::ClientDataSet documents("CDS_Documents");
     documents.setProvider(&provider);

@@ -1,4 +1,4 @@
-#include "data/files.h"
+#include "base/files.h"
 
 #include "base/secret.h"
 
@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace varnok::data {
+namespace varnok::base {
 namespace {
 
 std::string reason(int err) { return std::strerror(err); }
@@ -180,4 +180,4 @@ std::optional<std::string> replaceFile(const std::string& path, std::string_view
     return std::nullopt;
 }
 
-} // namespace varnok::data
+} // namespace varnok::base

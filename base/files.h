@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace varnok::data {
+namespace varnok::base {
 
 /// A whole file read, or why it could not be. The callers name the file in their own errors.
 struct FileRead {
@@ -37,4 +37,4 @@ enum class ReadOnlyFile {
 std::optional<std::string> replaceFile(const std::string& path, std::string_view bytes,
                                        ReadOnlyFile readOnly = ReadOnlyFile::Replace);
 
-} // namespace varnok::data
+} // namespace varnok::base

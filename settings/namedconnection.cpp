@@ -1,4 +1,4 @@
-#include "data/sql/namedconnection.h"
+#include "settings/namedconnection.h"
 
 #include "settings/hostfolder.h"
 #include "settings/profile.h"
@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace varnok::data {
+namespace varnok::settings {
 namespace {
 
 bool sameText(const std::string& a, const char* b)
@@ -47,17 +47,17 @@ std::string connectionsFile()
 {
     if (const char* file = std::getenv("VARNOK_CONNECTIONS"); file && *file)
         return file;
-    return settings::sideFile("dbxconnections.ini");
+    return sideFile("dbxconnections.ini");
 }
 
-NamedConnection readNamedConnection(const std::string& name)
+data::NamedConnection readNamedConnection(const std::string& name)
 {
     const std::string file = connectionsFile();
     struct stat st {};
     if (stat(file.c_str(), &st) != 0)
         throw std::runtime_error("No connection settings: the connections file " + file +
                                  " does not exist (VARNOK_CONNECTIONS names another one)");
-    settings::ProfileFile ini(file);
+    ProfileFile ini(file);
     bool found = false;
     for (const std::string& section : ini.sections())
         if (sameText(section, name.c_str()))
@@ -65,7 +65,7 @@ NamedConnection readNamedConnection(const std::string& name)
     if (!found)
         throw std::runtime_error("The connections file " + file + " has no connection named '" + name + "'");
 
-    NamedConnection c;
+    data::NamedConnection c;
     c.name = name;
     c.file = file;
     std::string driver = ini.readString(name, "DriverName");
@@ -99,4 +99,9 @@ NamedConnection readNamedConnection(const std::string& name)
     return c;
 }
 
-} // namespace varnok::data
+data::NamedConnectionSource namedConnection(std::string name)
+{
+    return [name = std::move(name)] { return readNamedConnection(name); };
+}
+
+} // namespace varnok::settings
