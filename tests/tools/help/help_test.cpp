@@ -18,6 +18,7 @@ TEST(Tools, HelpShowsTheUsageAndMakesNothing)
         {VARNOK_DB_PATH, "usage: varnok-db"},
         {VARNOK_DEMO_PATH, "usage: varnok-demo"},
         {RPTDLG_PATH, "usage: RptDlg"},
+        {VARNOK_HOST_PATH, "usage: varnok-host"},
     };
     for (const auto& [program, usage] : tools) {
         for (const char* help : {"--help", "-h"}) {
