@@ -1,3 +1,5 @@
+#include "data/firebird/fb.h"
+#include "tests/data/firebird/support/fbtest.h"
 #include "tests/support/tempdir.h"
 
 #include <QImage>
@@ -77,6 +79,30 @@ TEST(Host, TheModuleOptionOpensTheCountResultsWindow)
     // Only a plain stem names a module: nothing outside the host folder loads.
     for (const char* bad : {"../VARNOK", "", "a/b"})
         EXPECT_EQ(run(h.host() + " --module '" + bad + "'").exitCode, 2) << bad;
+}
+
+TEST(Host, ADemoFolderOfAnOlderVersionIsBroughtUpToTheTablesOfThisOne)
+{
+    HostFolder h;
+    ASSERT_EQ(h.layOut(), 0);
+    {
+        // The demo database as a version made it before the count-results tables.
+        varnok::fb::Attachment db = varnok::fb::Attachment::connect(
+            varnok::test::embeddedParams((h.dir / "data" / "varnok-demo.fdb").string()));
+        for (const char* table : {"PT_APPLY", "PT_TOLERANCE", "PT_RECOUNT", "PT_COUNT"})
+            db.executeImmediate(std::string("DROP TABLE ") + table);
+        db.detach();
+    }
+    RunResult again = run("'" + (h.dir / "varnok-demo").string() + "' '" + h.dir.path().string() + "'");
+    EXPECT_EQ(again.exitCode, 0) << again.output;
+    EXPECT_NE(again.output.find("added table PT_RECOUNT"), std::string::npos) << again.output;
+    const std::string png = (h.dir / "results.png").string();
+    RunResult r = run("env -u DISPLAY -u WAYLAND_DISPLAY " + h.host() + " --module PTRESULT --screenshot '" + png + "'");
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    // A third run finds nothing to add.
+    RunResult third = run("'" + (h.dir / "varnok-demo").string() + "' '" + h.dir.path().string() + "'");
+    EXPECT_EQ(third.exitCode, 0);
+    EXPECT_EQ(third.output, "") << third.output;
 }
 
 TEST(Host, WithoutADisplayItSaysSoInsteadOfCrashing)

@@ -70,12 +70,16 @@ void writeConnections(const std::string& path, const std::string& database, cons
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
 }
 
-bool ensureDemoDatabase(const std::string& path)
+DemoDatabase ensureDemoDatabase(const std::string& path)
 {
-    if (std::filesystem::exists(path))
-        return false;
     fb::ConnectParams params;
     params.database = path;
+    if (std::filesystem::exists(path)) {
+        fb::Attachment db = fb::Attachment::connect(params);
+        DemoDatabase upgraded{false, schema::upgradeSchema(db)};
+        db.detach();
+        return upgraded;
+    }
     try {
         fb::Attachment db = fb::Attachment::create(params);
         schema::createSchema(db);
@@ -86,7 +90,7 @@ bool ensureDemoDatabase(const std::string& path)
         std::filesystem::remove(path, ec);
         throw;
     }
-    return true;
+    return {true, {}};
 }
 
 } // namespace varnok::hostkit

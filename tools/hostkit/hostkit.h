@@ -23,8 +23,15 @@ void writeWorkstationSettings(const std::string& path, const std::string& userId
 /// ISC_PASSWORD.
 void writeConnections(const std::string& path, const std::string& database, const std::string& user = {});
 
-/// Creates the embedded demo database at `path` with the suite's tables and the demo data,
-/// unless the file is already there. Returns whether it made it.
-bool ensureDemoDatabase(const std::string& path);
+/// What ensureDemoDatabase() did: made the database, or added to one already there.
+struct DemoDatabase {
+    bool made = false;
+    std::vector<std::string> added; // what an older demo database lacked, as varnok-db upgrade says it
+};
+
+/// Creates the embedded demo database at `path` with the suite's tables and the demo data.
+/// A file already there (a demo of an older version) is kept and upgraded instead, so a window
+/// of this version finds the tables it needs.
+DemoDatabase ensureDemoDatabase(const std::string& path);
 
 } // namespace varnok::hostkit

@@ -1,5 +1,6 @@
 // Lays out a demo host folder: the side files a store's installation provides, and an
-// embedded demo database. Files already there are kept, so a second run changes nothing.
+// embedded demo database. Files already there are kept, so a second run changes nothing; a demo
+// database of an older version is brought up to this one's tables.
 //   varnok-demo HOST_FOLDER
 #include "tools/hostkit/hostkit.h"
 
@@ -32,8 +33,11 @@ int main(int argc, char** argv)
         fs::path host = fs::absolute(argv[1]);
         fs::create_directories(host / "data");
         std::string database = (host / "data" / "varnok-demo.fdb").string();
-        if (varnok::hostkit::ensureDemoDatabase(database))
+        const varnok::hostkit::DemoDatabase demo = varnok::hostkit::ensureDemoDatabase(database);
+        if (demo.made)
             std::printf("made the demo database %s\n", database.c_str());
+        for (const std::string& what : demo.added)
+            std::printf("upgraded the demo database %s: added %s\n", database.c_str(), what.c_str());
         if (!fs::exists(host / "dbxconnections.ini"))
             varnok::hostkit::writeConnections((host / "dbxconnections.ini").string(), database);
         if (!fs::exists(host / "Power.dat"))
