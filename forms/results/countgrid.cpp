@@ -39,6 +39,8 @@ CountGrid::CountGrid(QWidget* parent)
                     QAbstractItemView::EditKeyPressed);
     verticalHeader()->setDefaultSectionSize(20);
     verticalHeader()->setVisible(false);
+    // A blind clerk's fewer columns leave no bare strip at the right: the remark takes it.
+    horizontalHeader()->setStretchLastSection(true);
     setAlternatingRowColors(true);
 }
 

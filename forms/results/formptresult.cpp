@@ -144,12 +144,14 @@ void TFormPtResult::build()
     ComboFilter = new QComboBox(p);
     ComboFilter->setObjectName(QStringLiteral("ComboFilter"));
     tools->addWidget(ComboFilter);
-    tools->addWidget(label(p, QStringLiteral("容許差異%")));
+    LabelTolPercent = label(p, QStringLiteral("容許差異%"));
+    tools->addWidget(LabelTolPercent);
     EditTolPercent = new QLineEdit(p);
     EditTolPercent->setObjectName(QStringLiteral("EditTolPercent"));
     EditTolPercent->setFixedWidth(50);
     tools->addWidget(EditTolPercent);
-    tools->addWidget(label(p, QStringLiteral("金額")));
+    LabelTolValue = label(p, QStringLiteral("金額"));
+    tools->addWidget(LabelTolValue);
     EditTolValue = new QLineEdit(p);
     EditTolValue->setObjectName(QStringLiteral("EditTolValue"));
     EditTolValue->setFixedWidth(60);
@@ -233,8 +235,8 @@ void TFormPtResult::FormCreate()
     ComboReport->addItem(QStringLiteral("複盤單"), QStringLiteral("recount"));
     if (!blind_)
         ComboReport->addItem(QStringLiteral("差異報表"), QStringLiteral("differences"));
-    for (QWidget* w : std::initializer_list<QWidget*>{EditTolPercent, EditTolValue, ButtonTolerance, ButtonRecount,
-                                                      ButtonAdjust})
+    for (QWidget* w : std::initializer_list<QWidget*>{LabelTolPercent, EditTolPercent, LabelTolValue, EditTolValue,
+                                                      ButtonTolerance, ButtonRecount, ButtonAdjust})
         w->setVisible(!blind_);
     refreshView();
 }

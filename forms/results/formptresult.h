@@ -79,7 +79,9 @@ public:
     QPushButton* ButtonTerminal = nullptr;
     QPushButton* ButtonZero = nullptr;
     QComboBox* ComboFilter = nullptr;
+    QLabel* LabelTolPercent = nullptr;
     QLineEdit* EditTolPercent = nullptr;
+    QLabel* LabelTolValue = nullptr;
     QLineEdit* EditTolValue = nullptr;
     QPushButton* ButtonTolerance = nullptr;
     QPushButton* ButtonRecount = nullptr;

@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QHeaderView>
 
 #include <array>
 #include <QLabel>
@@ -122,6 +123,8 @@ TEST(ResultsWindow, AManagerSeesQuantitiesOnHandAndDifferences)
     EXPECT_EQ(f->bsSkinStatusPanel1->text(), "資料檢視狀態...");
     EXPECT_EQ(cell(*f, 0, ResultLinesModel::Column::NowQty), "10");
     EXPECT_TRUE(f->ButtonAdjust->isVisible());
+    EXPECT_TRUE(f->LabelTolPercent->isVisible());
+    EXPECT_TRUE(f->LabelTolValue->isVisible());
     EXPECT_TRUE(f->LabelTotals->text().contains("差異金額")) << f->LabelTotals->text().toStdString();
     EXPECT_TRUE(boxes.take().empty());
 }
@@ -144,6 +147,12 @@ TEST(ResultsWindow, ABlindClerkSeesNeitherQuantityOnHandNorDifference)
         }
     EXPECT_FALSE(f->LabelTotals->text().contains("差異")) << f->LabelTotals->text().toStdString();
     EXPECT_FALSE(f->ButtonAdjust->isVisible());
+    // The tolerance is a manager's: its captions go with its boxes.
+    EXPECT_FALSE(f->LabelTolPercent->isVisible());
+    EXPECT_FALSE(f->LabelTolValue->isVisible());
+    QHeaderView* header = f->GridLines->horizontalHeader();
+    const int last = header->count() - 1;
+    EXPECT_EQ(header->sectionViewportPosition(last) + header->sectionSize(last), f->GridLines->viewport()->width());
     QStringList filters, reports;
     for (int i = 0; i < f->ComboFilter->count(); ++i)
         filters << f->ComboFilter->itemText(i);
