@@ -337,7 +337,7 @@ private:
             if (i + 1 == rows) {
                 paintTotals(pp, y);
             } else if (lines == 0) {
-                pp.text(0, y, W() - widths_.back(), kRowMm, QStringLiteral("（本單據沒有盤點明細）"), pp.font(9.5),
+                pp.text(0, y, W() - widths_.back(), kRowMm, sheet_.noLines, pp.font(9.5),
                         Qt::AlignCenter, kMuted);
             } else {
                 x = 0;

@@ -38,6 +38,7 @@ struct CountSheet {
     std::vector<CountLine> lines; ///< by storage location, then product id
     QString title = QStringLiteral("商品盤點單");
     QString subtitle; ///< empty: the count's own (blind or by location)
+    QString noLines = QStringLiteral("（本單據沒有盤點明細）"); ///< the body of a sheet without lines
 
     double totalOnHand() const;
 };

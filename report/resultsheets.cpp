@@ -62,6 +62,7 @@ std::optional<CountSheet> loadRecountSheet(data::Connection& connection, const Q
         return std::nullopt;
     sheet->title = QStringLiteral("複盤單");
     sheet->subtitle = QStringLiteral("複盤（請依實際點數重新填寫）");
+    sheet->noLines = QStringLiteral("（本單據沒有標記複盤的明細）");
     sheet->lines.clear();
     data::SqlProvider lines(
         connection,

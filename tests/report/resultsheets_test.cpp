@@ -60,6 +60,14 @@ TEST(ResultsReports, TheRecountSheetListsOnlyTheMarkedLinesAndNoQuantities)
     ReportHost host;
     const std::vector<DemoLine> lines = demoLines(4);
     ASSERT_EQ(lines.size(), 4u);
+    // Before any mark the sheet says that no line is marked, not that the document has none.
+    const QString unmarked = host.file("unmarked.pdf");
+    ASSERT_EQ(host.run({QStringLiteral("FormPtResult"), kDemo, QStringLiteral("--recount"), QStringLiteral("--pdf"), unmarked})
+                  .exitCode,
+              0);
+    const QString unmarkedText = pdfText(unmarked);
+    EXPECT_TRUE(unmarkedText.contains(QStringLiteral("沒有標記複盤的明細"))) << unmarkedText.toStdString();
+    EXPECT_FALSE(unmarkedText.contains(QStringLiteral("本單據沒有盤點明細")));
     for (const DemoLine& l : {lines[1], lines[3]})
         host.exec(QStringLiteral("insert into PT_RECOUNT (MASTERBILLID, PROD_ID, STOCK_ID, PUT_ID, MARKED_AT) "
                                  "values (?, ?, ?, ?, CURRENT_TIMESTAMP)"),
