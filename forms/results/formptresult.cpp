@@ -323,7 +323,7 @@ void TFormPtResult::showTotals()
                     .arg(t.gainValue, 0, 'f', 2)
                     .arg(t.lossValue, 0, 'f', 2);
     if (!pending_.empty())
-        text += QStringLiteral("　（%1 筆盤點未儲存）").arg(pending_.size() + static_cast<int>(pending_.newLines().size()));
+        text += QStringLiteral("　（%1 筆盤點未儲存）").arg(pending_.size());
     LabelTotals->setText(text);
 }
 

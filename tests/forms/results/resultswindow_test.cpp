@@ -219,8 +219,11 @@ TEST(ResultsWindow, EachScanSaysWhatItDidAndUnknownCodesBecomeFoundLines)
     EXPECT_EQ(f->LabelScan->text(), "查無條碼 NOPE，已新增待查明細 +1");
     EXPECT_EQ(f->linesModel()->rowCount(), 5);
     EXPECT_EQ(cell(*f, 4, ResultLinesModel::Column::Remark), "查無此商品，待查");
+    // Four counts, found lines or not: the totals and the save say the same number.
+    EXPECT_TRUE(f->LabelTotals->text().endsWith("（4 筆盤點未儲存）")) << f->LabelTotals->text().toStdString();
     QTest::keyClick(f.get(), Qt::Key_F8);
     EXPECT_TRUE(boxes.take().empty());
+    EXPECT_EQ(f->bsSkinStatusPanel1->text(), "已儲存 4 筆盤點...");
     EXPECT_EQ(stored(host.db, "PT_QTY", "P1"), 5.0);
     EXPECT_EQ(stored(host.db, "NOW_QTY", "M9"), 6.0);
     EXPECT_EQ(host.db.number("select count(*) from PT_COUNT where KIND = 'S' and USER_ID = 'U01'"), 4.0);
