@@ -9,10 +9,13 @@
 namespace varnok::data {
 namespace {
 
-const Value& nullValue()
+// The row's values in the order of the fields, column `columnOf[i]` for field i.
+std::vector<Value> remapped(std::vector<Value>& row, const std::vector<int>& columnOf)
 {
-    static const Value v;
-    return v;
+    std::vector<Value> mapped(columnOf.size());
+    for (std::size_t i = 0; i < columnOf.size(); ++i)
+        mapped[i] = std::move(row[static_cast<std::size_t>(columnOf[i])]);
+    return mapped;
 }
 
 QString kindName(FieldKind k)
@@ -72,9 +75,13 @@ Field& ClientDataSet::addField(FieldDef def)
 
 Field* ClientDataSet::findField(const QString& name) const
 {
-    for (const auto& f : fields_)
-        if (f->fieldName().compare(name, Qt::CaseInsensitive) == 0)
+    // Every line of a generation looks fields up: names of another length are passed over
+    // before the case-blind comparison (which folds each character alone, keeping the length).
+    for (const auto& f : fields_) {
+        const QString& n = f->fieldName();
+        if (n.size() == name.size() && (n == name || n.compare(name, Qt::CaseInsensitive) == 0))
             return f.get();
+    }
     return nullptr;
 }
 
@@ -110,11 +117,31 @@ void ClientDataSet::open()
     if (!provider_)
         throw DataSetError(name_, msg::noProvider());
     QString command = provider_->allowsCommandText() ? commandText_ : QString();
-    FetchResult result = provider_->fetch(command, commandParams_);
+    // Each row is packed as it comes: the fetch never holds the rows twice.
+    std::vector<std::unique_ptr<Row>> built;
+    std::vector<int> columnOf;
+    provider_->fetchPacked(
+        command, commandParams_,
+        [&](std::vector<ColumnInfo>& columns) {
+            FetchResult described{std::move(columns), {}};
+            columnOf = adoptColumns(described);
+        },
+        [&](PackedRow packed) {
+            auto row = std::make_unique<Row>();
+            if (columnOf.empty()) {
+                row->packed = std::move(packed);
+            } else {
+                std::vector<Value> values = packed.unpack();
+                row->packed = PackedRow(remapped(values, columnOf));
+            }
+            built.push_back(std::move(row));
+        });
     openedCommand_ = command;
     openedParams_ = commandParams_;
-    adoptColumns(result);
-    buildRows(std::move(result.rows));
+    clearRows();
+    for (auto& row : built)
+        row->seq = nextSeq_++;
+    rows_.assign(std::move(built));
     finishOpen();
 }
 
@@ -144,13 +171,13 @@ void ClientDataSet::finishOpen()
         fire(afterScroll);
 }
 
-void ClientDataSet::adoptColumns(FetchResult& result)
+std::vector<int> ClientDataSet::adoptColumns(FetchResult& result)
 {
     if (!persistentFields_) {
         fields_.clear();
         for (const ColumnInfo& c : result.columns)
             fields_.push_back(std::make_unique<Field>(*this, FieldDef{c.name, c.kind, c.size, false, {}, 0}, fieldCount()));
-        return;
+        return {};
     }
     // Persistent fields are bound to the statement's columns by name.
     std::vector<int> columnOf(fields_.size(), -1);
@@ -174,13 +201,10 @@ void ClientDataSet::adoptColumns(FetchResult& result)
     for (std::size_t i = 0; identity && i < columnOf.size(); ++i)
         identity = columnOf[i] == static_cast<int>(i);
     if (identity)
-        return;
-    for (auto& row : result.rows) {
-        std::vector<Value> mapped(fields_.size());
-        for (std::size_t i = 0; i < fields_.size(); ++i)
-            mapped[i] = std::move(row[static_cast<std::size_t>(columnOf[i])]);
-        row = std::move(mapped);
-    }
+        return {};
+    for (auto& row : result.rows)
+        row = remapped(row, columnOf);
+    return columnOf;
 }
 
 void ClientDataSet::buildRows(std::vector<std::vector<Value>> rows)
@@ -190,7 +214,7 @@ void ClientDataSet::buildRows(std::vector<std::vector<Value>> rows)
     built.reserve(rows.size());
     for (auto& values : rows) {
         auto row = std::make_unique<Row>();
-        row->values = std::move(values);
+        row->packed = PackedRow(values);
         row->seq = nextSeq_++;
         built.push_back(std::move(row));
     }
@@ -236,13 +260,13 @@ void ClientDataSet::refresh()
     int keep = current_;
     std::vector<Value> wasCurrent;
     if (const Row* r = currentRow())
-        wasCurrent = r->values;
+        wasCurrent = r->values();
     buildRows(std::move(result.rows));
     current_ = rows_.empty() ? -1 : std::clamp(keep, 0, recordCount() - 1);
     // Stay on the same record (the same values) when it is still there, wherever it now stands.
-    if (!wasCurrent.empty() && current_ >= 0 && rows_[static_cast<std::size_t>(current_)]->values != wasCurrent)
+    if (!wasCurrent.empty() && current_ >= 0 && !rows_[static_cast<std::size_t>(current_)]->sameAs(wasCurrent))
         for (std::size_t i = 0; i < rows_.size(); ++i)
-            if (rows_[i]->values == wasCurrent) {
+            if (rows_[i]->sameAs(wasCurrent)) {
                 current_ = static_cast<int>(i);
                 break;
             }
@@ -368,7 +392,7 @@ void ClientDataSet::beginInsert(bool atEnd)
     int index = atEnd || rows_.empty() ? recordCount() : std::max(0, current_);
     prevIndex_ = current_;
     auto row = std::make_unique<Row>();
-    row->values.resize(fields_.size());
+    row->cells.resize(fields_.size());
     row->status = Row::Status::Inserted;
     insertedRow_ = row.get();
     rows_.insert(static_cast<std::size_t>(index), std::move(row));
@@ -428,13 +452,13 @@ void ClientDataSet::edit()
     if (readOnly_)
         throw DataSetError(name_, msg::readOnly());
     fire(beforeEdit);
-    buffer_ = currentRow()->values;
+    buffer_ = currentRow()->values();
     modified_ = false;
     setState(DataSetState::Edit);
     fire(afterEdit);
 }
 
-const Value& ClientDataSet::fieldValue(const Field& f) const
+Value ClientDataSet::fieldValue(const Field& f) const
 {
     for (auto it = validating_.rbegin(); it != validating_.rend(); ++it)
         if (it->first == &f)
@@ -443,16 +467,16 @@ const Value& ClientDataSet::fieldValue(const Field& f) const
     if (isEditing(state_))
         return buffer_[i];
     const Row* r = currentRow();
-    return r ? r->values[i] : nullValue();
+    return r ? r->at(i) : Value();
 }
 
-const Value& ClientDataSet::cell(int row, int field) const
+Value ClientDataSet::cell(int row, int field) const
 {
     if (row < 0 || row >= recordCount() || field < 0 || field >= fieldCount())
-        return nullValue();
+        return {};
     if (row == current_ && isEditing(state_))
         return buffer_[static_cast<std::size_t>(field)];
-    return rows_[static_cast<std::size_t>(row)]->values[static_cast<std::size_t>(field)];
+    return rows_[static_cast<std::size_t>(row)]->at(static_cast<std::size_t>(field));
 }
 
 void ClientDataSet::storeFieldValue(Field& f, const Value& v)
@@ -497,17 +521,17 @@ void ClientDataSet::post()
         storeWithDetails();
     Row* r = currentRow();
     if (state_ == DataSetState::Insert) {
-        r->values = std::move(buffer_);
+        r->values() = std::move(buffer_);
         insertedRow_ = nullptr;
         logRow(r);
         indexAdd(r);
-    } else if (buffer_ != r->values) {
+    } else if (buffer_ != r->values()) {
         indexRemove(r);
         if (r->status == Row::Status::Unchanged) {
-            r->original = std::make_unique<std::vector<Value>>(std::move(r->values));
+            r->original = std::make_unique<std::vector<Value>>(std::move(r->values()));
             r->status = Row::Status::Modified;
         }
-        r->values = std::move(buffer_);
+        r->values() = std::move(buffer_);
         logRow(r);
         indexAdd(r);
     }
@@ -621,16 +645,16 @@ int ClientDataSet::sendUpdates(int maxErrors)
     for (Row* r : log_) {
         switch (r->status) {
         case Row::Status::Inserted:
-            changes.push_back({Change::Op::Insert, nullptr, &r->values});
+            changes.push_back({Change::Op::Insert, nullptr, &r->values()});
             break;
         case Row::Status::Modified:
-            changes.push_back({Change::Op::Modify, r->original.get(), &r->values});
+            changes.push_back({Change::Op::Modify, r->original.get(), &r->values()});
             break;
         case Row::Status::Deleted:
-            changes.push_back({Change::Op::Delete, r->original ? r->original.get() : &r->values, nullptr});
+            changes.push_back({Change::Op::Delete, r->original ? r->original.get() : &r->values(), nullptr});
             break;
         case Row::Status::Unchanged:
-            changes.push_back({Change::Op::Modify, &r->values, &r->values});
+            changes.push_back({Change::Op::Modify, &r->values(), &r->values()});
             break;
         }
     }
@@ -683,7 +707,7 @@ std::optional<ClientDataSet::PendingChange> ClientDataSet::pendingChange() const
         return std::nullopt;
     if (state_ == DataSetState::Insert || r->status == Row::Status::Inserted)
         return PendingChange{Change::Op::Insert, {}, buffer_};
-    const std::vector<Value>& asRead = r->original ? *r->original : r->values;
+    const std::vector<Value>& asRead = r->original ? *r->original : r->values();
     if (buffer_ == asRead)
         return std::nullopt;
     return PendingChange{Change::Op::Modify, asRead, buffer_};
@@ -726,7 +750,7 @@ void ClientDataSet::cancelUpdates()
     deleted_.clear();
     for (auto& r : restored) {
         if (r->original) {
-            r->values = std::move(*r->original);
+            r->values() = std::move(*r->original);
             r->original.reset();
         }
         r->status = Row::Status::Unchanged;
@@ -776,14 +800,14 @@ void ClientDataSet::restampKey(const Value& from, const Value& to)
             buffer_[k] = to; // a line still being edited or inserted keeps up with its document
             any = true;
         }
-        if (r == insertedRow_ || !sameKey(r->values[k], from, kf->kind()))
+        if (r == insertedRow_ || !sameKey(r->at(k), from, kf->kind()))
             continue;
         indexRemove(r);
         if (r->status == Row::Status::Unchanged) {
-            r->original = std::make_unique<std::vector<Value>>(r->values);
+            r->original = std::make_unique<std::vector<Value>>(r->values());
             r->status = Row::Status::Modified;
         }
-        r->values[k] = to;
+        r->values()[k] = to;
         logRow(r);
         indexAdd(r);
         any = true;
@@ -853,7 +877,7 @@ bool ClientDataSet::locate(const QString& fieldName, const Value& value)
     Field& f = fieldByName(fieldName);
     std::size_t fi = static_cast<std::size_t>(f.index());
     for (std::size_t i = 0; i < rows_.size(); ++i) {
-        if (!sameKey(rows_[i]->values[fi], value, f.kind()))
+        if (!sameKey(rows_[i]->at(fi), value, f.kind()))
             continue;
         fire(beforeScroll);
         current_ = static_cast<int>(i);
@@ -878,7 +902,7 @@ void ClientDataSet::indexAdd(Row* r)
 {
     if (!lookupIndex_)
         return;
-    const Value& v = r->values[static_cast<std::size_t>(lookupIndex_->field)];
+    const Value v = r->at(static_cast<std::size_t>(lookupIndex_->field));
     if (v.isText())
         lookupIndex_->rows.emplace(std::string(v.bytes()), r);
 }
@@ -887,7 +911,7 @@ void ClientDataSet::indexRemove(Row* r)
 {
     if (!lookupIndex_)
         return;
-    const Value& v = r->values[static_cast<std::size_t>(lookupIndex_->field)];
+    const Value v = r->at(static_cast<std::size_t>(lookupIndex_->field));
     if (!v.isText())
         return;
     auto [b, e] = lookupIndex_->rows.equal_range(std::string(v.bytes()));
@@ -929,11 +953,11 @@ Value ClientDataSet::lookup(const QString& keyField, const Value& key, const QSt
                 }
             }
         }
-        return found->values[ri];
+        return found->at(ri);
     }
     for (std::size_t i = 0; i < rows_.size(); ++i)
-        if (sameKey(rows_[i]->values[ki], key, kf.kind()))
-            return rows_[i]->values[ri];
+        if (sameKey(rows_[i]->at(ki), key, kf.kind()))
+            return rows_[i]->at(ri);
     return Value();
 }
 

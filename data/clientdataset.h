@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/field.h"
+#include "data/packedrow.h"
 #include "data/provider.h"
 #include "data/rowlist.h"
 #include "data/value.h"
@@ -160,7 +161,7 @@ public:
     // --- cell access for controls and grids ---------------------------------------------------
     /// The value of row `row` (0-based) and field `field` as controls show it; the current row
     /// shows its edit buffer.
-    const Value& cell(int row, int field) const;
+    Value cell(int row, int field) const;
 
     // --- events ---------------------------------------------------------------------------
     Event beforeOpen, afterOpen, beforeClose, afterClose;
@@ -177,11 +178,24 @@ private:
     friend class DataSource;
 
     struct Row {
-        std::vector<Value> values;
+        // A fetched row stays packed until something needs its cells as a vector.
+        mutable PackedRow packed;
+        mutable std::vector<Value> cells; // empty while packed
         std::unique_ptr<std::vector<Value>> original; // as fetched, when modified
         enum class Status : std::uint8_t { Unchanged, Inserted, Modified, Deleted } status = Status::Unchanged;
         bool logged = false;
         std::uint64_t seq = 0; // fetch order, for restoring the order on cancel
+
+        Value at(std::size_t i) const { return packed.empty() ? cells[i] : packed.at(i); }
+        std::vector<Value>& values() const
+        {
+            if (!packed.empty()) {
+                cells = packed.unpack();
+                packed = PackedRow();
+            }
+            return cells;
+        }
+        bool sameAs(const std::vector<Value>& v) const { return packed.empty() ? cells == v : packed.unpack() == v; }
     };
 
     void checkActive() const;
@@ -189,9 +203,10 @@ private:
     void beginInsert(bool atEnd);
     void dropInsertedRow();
     void finishOpen();
-    void adoptColumns(FetchResult& result);
+    /// The column of each field when they differ in order, else nothing.
+    std::vector<int> adoptColumns(FetchResult& result);
     void storeFieldValue(Field& f, const Value& v);
-    const Value& fieldValue(const Field& f) const;
+    Value fieldValue(const Field& f) const;
     void fire(const Event& e) { if (e) e(*this); }
     // Writing the log into the running transaction and dropping it after the commit.
     struct PendingChange {

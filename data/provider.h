@@ -1,11 +1,13 @@
 #pragma once
 
 #include "data/field.h"
+#include "data/packedrow.h"
 #include "data/value.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +68,25 @@ public:
     /// Runs `commandText` (or the provider's own statement when it is empty) with `params` and
     /// returns all rows.
     virtual FetchResult fetch(const QString& commandText, const std::vector<Value>& params) = 0;
+    /// The same as fetch, handing over the columns and then each row as it is read, so that a
+    /// caller that keeps the rows in its own form never holds them twice. `row` may take the
+    /// values it is given.
+    virtual void fetchEach(const QString& commandText, const std::vector<Value>& params,
+                           const std::function<void(std::vector<ColumnInfo>&)>& columns,
+                           const std::function<void(std::vector<Value>&)>& row)
+    {
+        FetchResult r = fetch(commandText, params);
+        columns(r.columns);
+        for (std::vector<Value>& values : r.rows)
+            row(values);
+    }
+    /// The same, each row packed.
+    virtual void fetchPacked(const QString& commandText, const std::vector<Value>& params,
+                             const std::function<void(std::vector<ColumnInfo>&)>& columns,
+                             const std::function<void(PackedRow)>& row)
+    {
+        fetchEach(commandText, params, columns, [&](std::vector<Value>& values) { row(PackedRow(values)); });
+    }
     /// Writes `changes` in one transaction, finding modified and deleted rows by all their
     /// columns as read. Stops as soon as the refusals exceed `maxErrors`; commits when they do
     /// not, rolls back otherwise.

@@ -19,6 +19,10 @@ struct ResultSet::Impl {
 
     ~Impl() { closeCursor(); }
 
+    // Reads the next row, handing each cell to `cells`; false at the end.
+    template <typename Cells>
+    bool next(Cells& cells);
+
     void closeCursor()
     {
         // After a detach the cursor is already gone on the server; only our side is freed.
@@ -87,11 +91,6 @@ T get(const unsigned char* p)
     return v;
 }
 
-data::Value scaled(std::int64_t v, const OutputLayout::Field& f)
-{
-    return f.scale == 0 ? data::Value::fromInt(v) : data::Value::fromDouble(static_cast<double>(v) / f.divisor);
-}
-
 data::Value dateText(IUtil* util, ISC_DATE date)
 {
     unsigned y = 0, m = 0, d = 0;
@@ -110,52 +109,77 @@ data::Value timeText(IUtil* util, ISC_TIME time)
     return data::Value::fromBytes(std::string_view(text, static_cast<std::size_t>(n)));
 }
 
+// Cells into a vector of values, in place.
+struct ValueCells {
+    std::vector<data::Value>& row;
+    std::size_t i = 0;
+    void begin(std::size_t n) { row.resize(n); }
+    void null() { row[i++] = data::Value(); }
+    void integer(std::int64_t v) { row[i++] = data::Value::fromInt(v); }
+    void real(double v) { row[i++] = data::Value::fromDouble(v); }
+    void text(std::string_view b) { row[i++] = data::Value::fromBytes(b); }
+    void value(data::Value v) { row[i++] = std::move(v); }
+};
+
+// Cells straight into a packed row: no value is made for a text or a number.
+struct PackedCells {
+    data::PackedRow::Builder& b;
+    void begin(std::size_t) { b.clear(); }
+    void null() { b.null(); }
+    void integer(std::int64_t v) { b.integer(v); }
+    void real(double v) { b.real(v); }
+    void text(std::string_view t) { b.text(t); }
+    void value(const data::Value& v) { b.value(v); }
+};
+
 } // namespace
 
-bool ResultSet::fetch(std::vector<data::Value>& row)
+template <typename Cells>
+bool ResultSet::Impl::next(Cells& cells)
 {
-    if (!d_ || !d_->cursor)
+    if (!cursor)
         return false;
-    d_->session->attachment();
-    unsigned char* buf = reinterpret_cast<unsigned char*>(d_->buffer.data());
-    if (d_->cursor->fetchNext(&d_->status, buf) == IStatus::RESULT_NO_DATA) {
-        d_->closeCursor();
+    session->attachment();
+    unsigned char* buf = reinterpret_cast<unsigned char*>(buffer.data());
+    if (cursor->fetchNext(&status, buf) == IStatus::RESULT_NO_DATA) {
+        closeCursor();
         return false;
     }
-    const auto& fields = d_->layout->fields;
-    row.resize(fields.size());
+    cells.begin(layout->fields.size());
     IUtil* util = nullptr;
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        const OutputLayout::Field& f = fields[i];
-        data::Value& out = row[i];
+    for (const OutputLayout::Field& f : layout->fields) {
         if (get<short>(buf + f.nullOffset) != 0) {
-            out = data::Value();
+            cells.null();
             continue;
         }
         const unsigned char* p = buf + f.offset;
+        auto scaled = [&](std::int64_t v) {
+            if (f.scale == 0)
+                cells.integer(v);
+            else
+                cells.real(static_cast<double>(v) / f.divisor);
+        };
         using C = OutputLayout::Conv;
         switch (f.conv) {
-        case C::Text: out = data::Value::fromBytes({reinterpret_cast<const char*>(p), f.length}); break;
-        case C::Varying:
-            out = data::Value::fromBytes({reinterpret_cast<const char*>(p) + 2, get<std::uint16_t>(p)});
-            break;
-        case C::Short: out = scaled(get<std::int16_t>(p), f); break;
-        case C::Long: out = scaled(get<std::int32_t>(p), f); break;
-        case C::Int64: out = scaled(get<std::int64_t>(p), f); break;
-        case C::Float: out = data::Value::fromDouble(get<float>(p)); break;
-        case C::Double: out = data::Value::fromDouble(get<double>(p)); break;
-        case C::Boolean: out = data::Value::fromInt(get<unsigned char>(p) ? 1 : 0); break;
-        case C::Null: out = data::Value(); break;
-        case C::Blob: out = data::Value::fromBytes(d_->readBlob(get<ISC_QUAD>(p))); break;
+        case C::Text: cells.text({reinterpret_cast<const char*>(p), f.length}); break;
+        case C::Varying: cells.text({reinterpret_cast<const char*>(p) + 2, get<std::uint16_t>(p)}); break;
+        case C::Short: scaled(get<std::int16_t>(p)); break;
+        case C::Long: scaled(get<std::int32_t>(p)); break;
+        case C::Int64: scaled(get<std::int64_t>(p)); break;
+        case C::Float: cells.real(get<float>(p)); break;
+        case C::Double: cells.real(get<double>(p)); break;
+        case C::Boolean: cells.integer(get<unsigned char>(p) ? 1 : 0); break;
+        case C::Null: cells.null(); break;
+        case C::Blob: cells.text(readBlob(get<ISC_QUAD>(p))); break;
         case C::Date:
         case C::Time:
         case C::Timestamp: {
             if (!util)
                 util = detail::client().util;
             if (f.conv == C::Date) {
-                out = dateText(util, get<ISC_DATE>(p));
+                cells.value(dateText(util, get<ISC_DATE>(p)));
             } else if (f.conv == C::Time) {
-                out = timeText(util, get<ISC_TIME>(p));
+                cells.value(timeText(util, get<ISC_TIME>(p)));
             } else {
                 const auto ts = get<ISC_TIMESTAMP>(p);
                 const data::Value d = dateText(util, ts.timestamp_date);
@@ -163,13 +187,29 @@ bool ResultSet::fetch(std::vector<data::Value>& row)
                 std::string text(d.bytes());
                 text += ' ';
                 text += t.bytes();
-                out = data::Value::fromBytes(text);
+                cells.text(text);
             }
             break;
         }
         }
     }
     return true;
+}
+
+bool ResultSet::fetch(std::vector<data::Value>& row)
+{
+    if (!d_)
+        return false;
+    ValueCells cells{row};
+    return d_->next(cells);
+}
+
+bool ResultSet::fetch(data::PackedRow::Builder& row)
+{
+    if (!d_)
+        return false;
+    PackedCells cells{row};
+    return d_->next(cells);
 }
 
 } // namespace varnok::fb

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/packedrow.h"
 #include "data/value.h"
 
 #include <cstdint>
@@ -81,6 +82,8 @@ public:
     /// "YYYY/MM/DD", TIME as "hh:mm:ss", TIMESTAMP as "YYYY/MM/DD hh:mm:ss", BOOLEAN as 0 or 1,
     /// NULL as null. False at the end of the rows.
     bool fetch(std::vector<data::Value>& row);
+    /// The same, laid straight into a packed row.
+    bool fetch(data::PackedRow::Builder& row);
     const std::vector<Column>& columns() const;
     void close();
 

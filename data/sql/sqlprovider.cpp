@@ -109,20 +109,51 @@ QString SqlProvider::tableFor(const QString& commandText) const
 
 FetchResult SqlProvider::fetch(const QString& commandText, const std::vector<Value>& params)
 {
+    FetchResult result;
+    fetchEach(
+        commandText, params, [&](std::vector<ColumnInfo>& columns) { result.columns = std::move(columns); },
+        [&](std::vector<Value>& row) { result.rows.push_back(std::move(row)); });
+    return result;
+}
+
+void SqlProvider::fetchEach(const QString& commandText, const std::vector<Value>& params,
+                            const std::function<void(std::vector<ColumnInfo>&)>& columns,
+                            const std::function<void(std::vector<Value>&)>& row)
+{
+    run(commandText, params, columns, [&](fb::ResultSet& rs) {
+        std::vector<Value> values;
+        while (rs.fetch(values))
+            row(values);
+    });
+}
+
+void SqlProvider::fetchPacked(const QString& commandText, const std::vector<Value>& params,
+                              const std::function<void(std::vector<ColumnInfo>&)>& columns,
+                              const std::function<void(PackedRow)>& row)
+{
+    run(commandText, params, columns, [&](fb::ResultSet& rs) {
+        PackedRow::Builder b;
+        while (rs.fetch(b))
+            row(b.finish());
+    });
+}
+
+void SqlProvider::run(const QString& commandText, const std::vector<Value>& params,
+                      const std::function<void(std::vector<ColumnInfo>&)>& columns,
+                      const std::function<void(fb::ResultSet&)>& read)
+{
     std::string sql = (commandText.isEmpty() ? designSql_ : commandText).toStdString();
     if (sql.empty())
         throw DataSetError(name_, QStringLiteral("No SQL statement available"));
-    FetchResult result;
     inTransaction(connection_, [&](fb::Transaction& t) {
         fb::Statement st(connection_.attachment(), t, sql);
+        std::vector<ColumnInfo> described;
         for (const fb::Column& c : st.columns())
-            result.columns.push_back(detail::toColumnInfo(c));
+            described.push_back(detail::toColumnInfo(c));
+        columns(described);
         fb::ResultSet rs = st.open(t, params);
-        std::vector<Value> row;
-        while (rs.fetch(row))
-            result.rows.push_back(std::move(row));
+        read(rs);
     });
-    return result;
 }
 
 ApplyResult SqlProvider::applyUpdates(const QString& commandText, const std::vector<FieldDef>& fields,

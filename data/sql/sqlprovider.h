@@ -4,6 +4,10 @@
 
 #include <QString>
 
+namespace varnok::fb {
+class ResultSet;
+}
+
 namespace varnok::data {
 
 class Connection;
@@ -26,11 +30,22 @@ public:
 
     bool allowsCommandText() const override { return allowCommandText_; }
     FetchResult fetch(const QString& commandText, const std::vector<Value>& params) override;
+    void fetchEach(const QString& commandText, const std::vector<Value>& params,
+                   const std::function<void(std::vector<ColumnInfo>&)>& columns,
+                   const std::function<void(std::vector<Value>&)>& row) override;
+    void fetchPacked(const QString& commandText, const std::vector<Value>& params,
+                     const std::function<void(std::vector<ColumnInfo>&)>& columns,
+                     const std::function<void(PackedRow)>& row) override;
     ApplyResult applyUpdates(const QString& commandText, const std::vector<FieldDef>& fields,
                              const std::vector<Change>& changes, int maxErrors) override;
     std::unique_ptr<TransactionGuard> startTransaction(HeldRows heldRows) override;
 
 private:
+    // Prepares the statement, tells its columns and lets `read` take its rows, in a transaction.
+    void run(const QString& commandText, const std::vector<Value>& params,
+             const std::function<void(std::vector<ColumnInfo>&)>& columns,
+             const std::function<void(fb::ResultSet&)>& read);
+
     Connection& connection_;
     QString designSql_;
     bool allowCommandText_;
