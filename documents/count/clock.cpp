@@ -46,13 +46,33 @@ QString dateText(const QDate& date)
 
 QString keyInTime(const QDateTime& moment)
 {
-    // Made by hand: a locale's formatting costs more than the line it stamps.
+    // Made by hand: a locale's formatting, and even printf's, costs more than the line it stamps.
     const QDate d = moment.date();
     const QTime t = moment.time();
-    char text[24];
-    const int n = std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d%02d", d.year(), d.month(), d.day(),
-                                t.hour(), t.minute(), t.second(), t.msec());
-    return QString::fromLatin1(text, n);
+    char text[32];
+    if (d.year() < 0 || d.year() > 9999) {
+        const int n = std::snprintf(text, sizeof text, "%04d%02d%02d-%02d%02d%02d%02d", d.year(), d.month(), d.day(),
+                                    t.hour(), t.minute(), t.second(), t.msec());
+        return QString::fromLatin1(text, n);
+    }
+    char* p = text;
+    auto digits = [&p](int v, int width) {
+        char* end = p + width;
+        if (width == 2 && v >= 100) // only the milliseconds reach three digits
+            ++end;
+        for (char* q = end; q != p; v /= 10)
+            *--q = static_cast<char>('0' + v % 10);
+        p = end;
+    };
+    digits(d.year(), 4);
+    digits(d.month(), 2);
+    digits(d.day(), 2);
+    *p++ = '-';
+    digits(t.hour(), 2);
+    digits(t.minute(), 2);
+    digits(t.second(), 2);
+    digits(t.msec(), 2);
+    return QString::fromLatin1(text, static_cast<qsizetype>(p - text));
 }
 
 } // namespace varnok::documents

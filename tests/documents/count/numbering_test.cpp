@@ -62,6 +62,9 @@ TEST(Numbering, KeyInTimeHasTwoDigitsOfMillisecondsBelowAHundred)
     EXPECT_EQ(documents::keyInTime(QDateTime(d, QTime(9, 5, 7, 5))), "20261222-09050705");
     EXPECT_EQ(documents::keyInTime(QDateTime(d, QTime(23, 59, 59, 99))), "20261222-23595999");
     EXPECT_EQ(documents::keyInTime(QDateTime(d, QTime(0, 0, 0, 100))), "20261222-000000100");
+    EXPECT_EQ(documents::keyInTime(QDateTime(d, QTime(10, 20, 30, 999))), "20261222-102030999");
+    EXPECT_EQ(documents::keyInTime(QDateTime(QDate(987, 1, 2), QTime(0, 0, 0, 0))), "09870102-00000000");
+    EXPECT_EQ(documents::keyInTime(QDateTime(QDate(12345, 6, 7), QTime(1, 2, 3, 4))), "123450607-01020304");
 }
 
 TEST(Numbering, WithoutATestClockTheStampsAreTheWorkstationsLocalTime)
