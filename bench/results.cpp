@@ -6,6 +6,7 @@
 #include "documents/results/adjustment.h"
 #include "documents/results/counts.h"
 #include "documents/results/scan.h"
+#include "settings/namedconnection.h"
 #include "tools/hostkit/hostkit.h"
 
 #include <cstdlib>
@@ -22,7 +23,7 @@ void openAs(data::Connection& c, const TempFolder& work, const std::string& data
     const std::string file = work.file("results-connections.ini");
     hostkit::writeConnections(file, database);
     setenv("VARNOK_CONNECTIONS", file.c_str(), 1);
-    c.open("Tolmar");
+    c.open(settings::namedConnection("Tolmar"));
     unsetenv("VARNOK_CONNECTIONS");
 }
 
