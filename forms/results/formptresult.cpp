@@ -431,8 +431,8 @@ void TFormPtResult::SpeedButton2Click()
     if (platform::isWindowTitleOpen(QStringLiteral("TFormRptDlg")))
         return;
     platform::startDetached(settings::programFile(settings::kReportProgram),
-                            {objectName().toStdString(), data::fromBig5(shownDocument_).toStdString(),
-                             "--" + ComboReport->currentData().toString().toStdString()});
+                            {"--" + ComboReport->currentData().toString().toStdString(), "--",
+                             objectName().toStdString(), data::fromBig5(shownDocument_).toStdString()});
 }
 
 // --- commands -------------------------------------------------------------------------------

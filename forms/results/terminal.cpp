@@ -5,11 +5,11 @@
 #include "documents/results/terminalcounts.h"
 #include "data/cds/datasetfile.h"
 #include "documents/count/clock.h"
-#include "forms/count/terminalimport.h"
+#include "documents/count/countdocuments.h"
 #include "forms/results/linesmodel.h"
 #include "platform/messages.h"
+#include "platform/terminaldriver.h"
 #include "settings/hostfolder.h"
-#include "settings/profile.h"
 #include "settings/sidefiles.h"
 
 #include <QComboBox>
@@ -42,15 +42,12 @@ void TFormPtResult::ButtonTerminalClick()
         throw std::runtime_error(QStringLiteral("沒有盤點單據..!").toStdString());
     if (adjusted_)
         throw std::runtime_error(results::adjustedMessage(data::fromBig5(shownDocument_)).toStdString());
-    {
-        settings::ProfileFile ini(settings::sideFile(settings::kTerminalSettingsFile));
-        ini.writeInteger("PT600", "MODE", 0);
-        ini.writeInteger("PT600", "CLASS", 2);
-    }
-    RunDriverDialog(kDriverLibrary);
+    documents::CountDocuments::writeTerminalSettings(settings::sideFile(settings::kTerminalSettingsFile));
+    platform::RunDriverDialog(platform::kDriverLibrary);
     const std::string file = settings::sideFile(settings::kTerminalRecordsFile);
+    // Only nothing at all is "no file": a dangling link there is reported by the reader.
     struct stat st {};
-    if (stat(file.c_str(), &st) != 0)
+    if (lstat(file.c_str(), &st) != 0)
         return;
     cds::loadClientDataSetFile(ClientDataSet1, file);
     // Without a product id nothing can be counted; the field must be there.

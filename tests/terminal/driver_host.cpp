@@ -65,6 +65,8 @@ int main(int argc, char** argv)
         QWidget* w = QApplication::activeModalWidget();
         if (auto* box = qobject_cast<QMessageBox*>(w)) {
             std::printf("box: %s\n", box->text().toUtf8().constData());
+            // Out at once: a report at exit (the leak checker's) ends the process unflushed.
+            std::fflush(stdout);
             box->done(QMessageBox::No);
         } else if (w && w->objectName() == QLatin1String("PT600Dialog") && w->isVisible()) {
             if (auto* b = w->findChild<QPushButton*>(button))

@@ -307,6 +307,6 @@ TEST(Driver, DialogOkWritesTheRecordsCancelLeavesThem)
     // Taken now: the dialog asks before adding it again and the clerk says no.
     const std::string taken = test::readFile(host / "temppdt.dat");
     Outcome third = host.run({QStringLiteral("--press"), QStringLiteral("cancel")});
-    EXPECT_NE(third.out.find("轉入過"), std::string::npos) << third.out;
+    EXPECT_NE(third.out.find("轉入過"), std::string::npos) << third.out << "\nexit " << third.exitCode << ": " << third.err;
     EXPECT_EQ(test::readFile(host / "temppdt.dat"), taken);
 }

@@ -359,7 +359,7 @@ TEST(ResultsWindow, PrintStartsTheReportProgramWithTheReportChosen)
     clock.start();
     while (!std::filesystem::exists(folder / "args.txt") && clock.elapsed() < 5000)
         QTest::qWait(20);
-    EXPECT_EQ(test::readFile(folder / "args.txt"), "[FormPtResult]\n[202612220001]\n[--differences]\n");
+    EXPECT_EQ(test::readFile(folder / "args.txt"), "[--differences]\n[--]\n[FormPtResult]\n[202612220001]\n");
     EXPECT_TRUE(boxes.take().empty());
 }
 

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace varnok::forms {
+namespace varnok::platform {
 
 /// A count-terminal driver library that cannot be loaded.
 class EDLLLoadError : public std::runtime_error {
@@ -31,4 +31,4 @@ void RunDriverDialog(const char* libraryName);
 /// The driver library's file name in the host folder.
 extern const char* const kDriverLibrary;
 
-} // namespace varnok::forms
+} // namespace varnok::platform
