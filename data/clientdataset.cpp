@@ -392,7 +392,6 @@ void ClientDataSet::beginInsert(bool atEnd)
     int index = atEnd || rows_.empty() ? recordCount() : std::max(0, current_);
     prevIndex_ = current_;
     auto row = std::make_unique<Row>();
-    row->cells.resize(fields_.size());
     row->status = Row::Status::Inserted;
     insertedRow_ = row.get();
     rows_.insert(static_cast<std::size_t>(index), std::move(row));

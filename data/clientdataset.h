@@ -186,7 +186,13 @@ private:
         bool logged = false;
         std::uint64_t seq = 0; // fetch order, for restoring the order on cancel
 
-        Value at(std::size_t i) const { return packed.empty() ? cells[i] : packed.at(i); }
+        // A row being inserted has no cells of its own until it is posted: all null till then.
+        Value at(std::size_t i) const
+        {
+            if (!packed.empty())
+                return packed.at(i);
+            return i < cells.size() ? cells[i] : Value();
+        }
         std::vector<Value>& values() const
         {
             if (!packed.empty()) {
