@@ -8,6 +8,7 @@
 
 #include <QRegularExpression>
 
+#include <span>
 #include <unordered_map>
 
 namespace varnok::data {
@@ -169,10 +170,13 @@ ApplyResult SqlProvider::applyUpdates(const QString& commandText, const std::vec
     auto work = [&](fb::Transaction& t) {
         StatementCache statements(connection_.attachment(), t);
         std::string insertSql;
+        fb::Statement* insert = nullptr;
         for (std::size_t ci = 0; ci < changes.size(); ++ci) {
             const Change& ch = changes[ci];
             std::string sql;
             std::vector<Value> params;
+            // An insert sends the row as it stands, by the statement prepared for the first one.
+            std::span<const Value> bound;
             switch (ch.op) {
             case Change::Op::Insert: {
                 if (insertSql.empty()) {
@@ -184,8 +188,7 @@ ApplyResult SqlProvider::applyUpdates(const QString& commandText, const std::vec
                     }
                     insertSql += ") VALUES (" + marks + ")";
                 }
-                sql = insertSql;
-                params = *ch.current;
+                bound = *ch.current;
                 break;
             }
             case Change::Op::Modify: {
@@ -213,7 +216,14 @@ ApplyResult SqlProvider::applyUpdates(const QString& commandText, const std::vec
             std::string refusal;
             std::vector<std::intptr_t> codes;
             try {
-                affected = statements.get(sql).execute(t, params);
+                fb::Statement* statement = nullptr;
+                if (ch.op == Change::Op::Insert)
+                    statement = insert ? insert : (insert = &statements.get(insertSql));
+                else {
+                    statement = &statements.get(sql);
+                    bound = params;
+                }
+                affected = statement->execute(t, bound);
                 if (affected == 0)
                     refusal = kNotFound;
                 else if (affected > 1)
