@@ -20,17 +20,21 @@ std::string_view suiteSql()
     return {reinterpret_cast<const char*>(detail::kSuiteSql), detail::kSuiteSqlSize};
 }
 
+void runStatement(fb::Attachment& attachment, const std::string& statement)
+{
+    try {
+        attachment.executeImmediate(statement);
+    } catch (const fb::DatabaseError& e) {
+        const std::size_t nl = statement.find('\n');
+        const std::string head = nl == std::string::npos ? statement : statement.substr(0, nl) + " ...";
+        throw fb::DatabaseError(std::string(e.what()) + "\n-while running: " + head, e.codes(), e.sqlState());
+    }
+}
+
 void runScript(fb::Attachment& attachment, std::string_view script)
 {
-    for (const std::string& statement : splitStatements(script)) {
-        try {
-            attachment.executeImmediate(statement);
-        } catch (const fb::DatabaseError& e) {
-            const std::size_t nl = statement.find('\n');
-            const std::string head = nl == std::string::npos ? statement : statement.substr(0, nl) + " ...";
-            throw fb::DatabaseError(std::string(e.what()) + "\n-while running: " + head, e.codes(), e.sqlState());
-        }
-    }
+    for (const std::string& statement : splitStatements(script))
+        runStatement(attachment, statement);
 }
 
 std::string_view resultsSql()

@@ -20,6 +20,9 @@ std::string_view resultsSql();
 /// Runs every statement of an isql-style script (SET TERM understood), each committed on its
 /// own. Throws fb::DatabaseError naming the statement that failed.
 void runScript(fb::Attachment& attachment, std::string_view script);
+/// Runs one statement as split from a script (a trigger's body keeps its semicolons), with
+/// the same error.
+void runStatement(fb::Attachment& attachment, const std::string& statement);
 
 /// Creates the suite's tables, indexes and triggers in an empty database, and then everything
 /// upgradeSchema() adds: the line index and the count-results window's tables.

@@ -20,7 +20,8 @@ constexpr char kLineIndex[] = "CREATE INDEX IX_PT_SUB_LINE ON PT_SUB (MASTERBILL
 
 // Our scripts, in the order a database is brought up. A new table of ours goes into one of
 // them (results.sql for the count-results window) and is an upgrade by that alone; a script
-// may hold CREATE TABLE, CREATE SEQUENCE, CREATE INDEX and ALTER TABLE ... ADD column.
+// may hold CREATE TABLE, SEQUENCE, INDEX, EXCEPTION and TRIGGER, ALTER TABLE ... ADD column and
+// GRANT ... ON table TO TRIGGER.
 std::vector<std::string_view> ownScripts() { return {kLineIndex, resultsSql()}; }
 
 bool hasRow(fb::Attachment& attachment, const std::string& sql, std::vector<data::Value> params)
@@ -75,6 +76,22 @@ Addition additionOf(const std::string& statement)
         return {"table " + at(2), "select 1 from RDB$RELATIONS where RDB$RELATION_NAME = ?", {name(at(2))}};
     if (at(0) == "CREATE" && (at(1) == "SEQUENCE" || at(1) == "GENERATOR"))
         return {"sequence " + at(2), "select 1 from RDB$GENERATORS where RDB$GENERATOR_NAME = ?", {name(at(2))}};
+    if (at(0) == "CREATE" && at(1) == "EXCEPTION")
+        return {"exception " + at(2), "select 1 from RDB$EXCEPTIONS where RDB$EXCEPTION_NAME = ?", {name(at(2))}};
+    if (at(0) == "CREATE" && at(1) == "TRIGGER")
+        return {"trigger " + at(2), "select 1 from RDB$TRIGGERS where RDB$TRIGGER_NAME = ?", {name(at(2))}};
+    // GRANT privilege, ... ON [EXCEPTION] object TO TRIGGER name: present when the trigger has
+    // any right on it.
+    if (at(0) == "GRANT" && w.size() >= 5 && w[w.size() - 2] == "TRIGGER" && w[w.size() - 3] == "TO") {
+        std::size_t on = 1;
+        while (on < w.size() && w[on] != "ON")
+            ++on;
+        const std::string table = at(on + 1) == "EXCEPTION" ? at(on + 2) : at(on + 1);
+        const std::string trigger = w.back();
+        return {"rights of trigger " + trigger + " on " + table,
+                "select 1 from RDB$USER_PRIVILEGES where RDB$USER = ? and RDB$USER_TYPE = 2 and RDB$RELATION_NAME = ?",
+                {name(trigger), name(table)}};
+    }
     if (at(0) == "ALTER" && at(1) == "TABLE" && at(3) == "ADD")
         return {"column " + at(2) + "." + at(4),
                 "select 1 from RDB$RELATION_FIELDS where RDB$RELATION_NAME = ? and RDB$FIELD_NAME = ?",
@@ -123,7 +140,7 @@ std::vector<std::string> upgradeSchema(fb::Attachment& attachment)
             Addition a = additionOf(statement);
             if (hasRow(attachment, a.present, std::move(a.params)))
                 continue;
-            runScript(attachment, statement);
+            runStatement(attachment, statement);
             added.push_back(std::move(a.what));
         }
     }

@@ -6,6 +6,8 @@
 #include "documents/count/records.h"
 #include "settings/namedconnection.h"
 
+#include <stdexcept>
+
 namespace varnok::documents {
 
 std::string CurrentUserId;
@@ -22,6 +24,19 @@ const QString kDate = QStringLiteral("BILL_DATE");
 // Firebird's codes for a second row under one primary or unique key.
 constexpr std::intptr_t kUniqueKeyViolation = 335544665;
 constexpr std::intptr_t kNoDuplicates = 335544349;
+
+// The refusal of the results tables' trigger to delete an adjusted document: its own text,
+// without the server's lines around it; empty for any other error.
+std::string adjustedRefusal(const std::exception& e)
+{
+    const std::string what = e.what();
+    const std::string name = "\n-E_PT_ADJUSTED\n-";
+    const std::size_t at = what.find(name);
+    if (at == std::string::npos)
+        return {};
+    const std::size_t from = at + name.size();
+    return what.substr(from, what.find('\n', from) - from);
+}
 
 data::Value textValue(const QString& s)
 {
@@ -181,7 +196,13 @@ void CountDocuments::storeDeletion(const data::Value& deletedNumber)
                 loadLines();
         } catch (...) {
         }
-        throw;
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            if (std::string refusal = adjustedRefusal(e); !refusal.empty())
+                throw std::runtime_error(refusal);
+            throw;
+        }
     }
 }
 

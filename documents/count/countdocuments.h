@@ -88,7 +88,9 @@ public:
     /// The change stamps of a post, and a new document's number as free at this moment.
     void stampForPost();
     /// Sends a deleted document to the server with its lines, in one transaction; when it is
-    /// refused, the document is shown again with its lines and the error passed on.
+    /// refused, the document is shown again with its lines and the error passed on. Where the
+    /// count-results window's tables are, a trigger takes the document's counts with it and
+    /// refuses a document whose stock was adjusted; that refusal is passed on as its text alone.
     void storeDeletion(const data::Value& deletedNumber);
 
     // --- lists and registration ---------------------------------------------------------------

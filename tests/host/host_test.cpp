@@ -89,6 +89,8 @@ TEST(Host, ADemoFolderOfAnOlderVersionIsBroughtUpToTheTablesOfThisOne)
         // The demo database as a version made it before the count-results tables.
         varnok::fb::Attachment db = varnok::fb::Attachment::connect(
             varnok::test::embeddedParams((h.dir / "data" / "varnok-demo.fdb").string()));
+        db.executeImmediate("DROP TRIGGER PT_MASTER_BD_RESULTS");
+        db.executeImmediate("DROP EXCEPTION E_PT_ADJUSTED");
         for (const char* table : {"PT_APPLY", "PT_TOLERANCE", "PT_RECOUNT", "PT_COUNT"})
             db.executeImmediate(std::string("DROP TABLE ") + table);
         db.detach();

@@ -102,6 +102,9 @@ TEST(VarnokDb, GrantGivesAClerkTheCountWindowsTablesAndNoMore)
     EXPECT_TRUE(tryAs(reads));
     EXPECT_TRUE(tryAs("INSERT INTO PT_MASTER (MASTERBILLID) VALUES ('202612229999')"));
     EXPECT_TRUE(tryAs("DELETE FROM PT_SUB WHERE MASTERBILLID = '202612229999'"));
+    // The document's counts go with it through the trigger's rights, not the clerk's.
+    EXPECT_TRUE(tryAs("DELETE FROM PT_MASTER WHERE MASTERBILLID = '202612229999'"));
+    EXPECT_FALSE(tryAs("DELETE FROM PT_COUNT"));
     EXPECT_TRUE(tryAs("INSERT INTO SYS_FORMDATA (FORM_NAME) VALUES ('X')"));
     EXPECT_TRUE(tryAs("SELECT COUNT(*) FROM PRODUCT"));
     EXPECT_FALSE(tryAs("DELETE FROM PRODUCT"));
@@ -160,7 +163,8 @@ TEST(VarnokDb, UpgradeAddsWhatThisVersionNeedsOnceAndSaysWhat)
     const Case cases[] = {
         {"made elsewhere", elsewhere, 0,
          {"added index IX_PT_SUB_LINE on PT_SUB (MASTERBILLID, PROD_ID)", "added table PT_APPLY",
-          "added sequence GEN_PT_COUNT", "added index IX_PRODUCT_BARCODE on PRODUCT (PROD_BARCODE)"},
+          "added sequence GEN_PT_COUNT", "added index IX_PRODUCT_BARCODE on PRODUCT (PROD_BARCODE)",
+          "added trigger PT_MASTER_BD_RESULTS", "added rights of trigger PT_MASTER_BD_RESULTS on PT_COUNT"},
          {"already"}, upgraded},
         {"the same again", elsewhere, 0, {"already has what this version needs"}, {"added"}, upgraded},
         {"the line index under a name of the store's", ownIndex, 0, {"added table PT_APPLY"}, {"IX_PT_SUB_LINE"},

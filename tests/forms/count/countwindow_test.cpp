@@ -256,6 +256,72 @@ TEST(CountWindow, DeletingTheLastDocumentLeavesNoCurrentOne)
     EXPECT_EQ(f->CDS_PTSUB.recordCount(), 1);
 }
 
+// A document's counts are the results window's: an adjusted document stays, since its counts
+// prove its movements; any other takes them along, so that the next document given its number
+// starts with none. A database without those tables deletes as before.
+TEST(CountWindow, AnAdjustedDocumentStaysAndAnotherGoesWithItsCounts)
+{
+    test::ScriptedMessages boxes;
+    for (bool resultsTables : {true, false}) {
+        SCOPED_TRACE(resultsTables ? "with the results tables" : "a database made elsewhere");
+        test::CountHost host(test::freshDatabase("deletecounted"));
+        const char* const docs[] = {"202612220001", "202612220002"};
+        if (!resultsTables) {
+            host.exec("drop trigger PT_MASTER_BD_RESULTS");
+            for (const char* table : {"PT_COUNT", "PT_RECOUNT", "PT_TOLERANCE", "PT_APPLY"})
+                host.exec(QStringLiteral("drop table %1").arg(QLatin1String(table)));
+        }
+        for (const char* doc : docs) {
+            host.exec("insert into PT_MASTER (MASTERBILLID, BILL_DATE) values (?, '2026/12/22')", {big5(doc)});
+            host.exec("insert into PT_SUB (MASTERBILLID, PROD_ID, PT_QTY) values (?, 'P1', 3)", {big5(doc)});
+            if (!resultsTables)
+                continue;
+            host.exec("insert into PT_COUNT (ENTRY_ID, MASTERBILLID, PROD_ID, STOCK_ID, PUT_ID, QTY, KIND, "
+                      "ENTERED_AT) values (1, ?, 'P1', 'W01', 'A01', 3, 'S', CURRENT_TIMESTAMP)",
+                      {big5(doc)});
+            host.exec("insert into PT_RECOUNT (MASTERBILLID, PROD_ID, STOCK_ID, PUT_ID, MARKED_AT) "
+                      "values (?, 'P1', 'W01', 'A01', CURRENT_TIMESTAMP)",
+                      {big5(doc)});
+            host.exec("insert into PT_TOLERANCE (MASTERBILLID, QTY_PERCENT) values (?, 5)", {big5(doc)});
+        }
+        if (resultsTables)
+            host.exec("insert into PT_APPLY (MASTERBILLID, APPLY_DATE, APPLY_USER, APPLIED_AT, MOVEMENTS) "
+                      "values ('202612220001', '2026/12/22', 'U01', CURRENT_TIMESTAMP, 1)");
+        auto rowsOf = [&](const char* table, const char* doc) {
+            return host
+                .scalar(QStringLiteral("select count(*) as V from %1 where MASTERBILLID = ?").arg(QLatin1String(table)),
+                        {big5(doc)})
+                .toInt();
+        };
+        auto f = host.open();
+
+        if (resultsTables) {
+            boxes.answer(platform::MessageButton::Yes);
+            ASSERT_TRUE(f->CDS_PTMaster.locate("MASTERBILLID", big5(docs[0])));
+            test::key(f.get(), Qt::Key_F6);
+            EXPECT_EQ(boxes.take(), (std::vector<QString>{"確定刪除該筆資料.  Exit now?",
+                                                          "盤點單 202612220001 已於 2026/12/22 調整庫存，不能刪除。"}));
+            for (const char* table : {"PT_MASTER", "PT_SUB", "PT_COUNT", "PT_RECOUNT", "PT_TOLERANCE", "PT_APPLY"})
+                EXPECT_EQ(rowsOf(table, docs[0]), 1) << table;
+            EXPECT_EQ(field(*f, "MASTERBILLID"), docs[0]);
+            EXPECT_EQ(f->CDS_PTSUB.recordCount(), 1);
+        }
+
+        boxes.answer(platform::MessageButton::Yes);
+        ASSERT_TRUE(f->CDS_PTMaster.locate("MASTERBILLID", big5(docs[1])));
+        test::key(f.get(), Qt::Key_F6);
+        EXPECT_EQ(boxes.take(), std::vector<QString>{"確定刪除該筆資料.  Exit now?"});
+        EXPECT_EQ(rowsOf("PT_MASTER", docs[1]), 0);
+        EXPECT_EQ(rowsOf("PT_SUB", docs[1]), 0);
+        if (resultsTables) {
+            for (const char* table : {"PT_COUNT", "PT_RECOUNT", "PT_TOLERANCE"}) {
+                EXPECT_EQ(rowsOf(table, docs[1]), 0) << table;
+                EXPECT_EQ(rowsOf(table, docs[0]), 1) << table;
+            }
+        }
+    }
+}
+
 TEST(CountWindow, EnterAndEscapeMoveThroughTheHeader)
 {
     test::ScriptedMessages boxes;
