@@ -14,6 +14,9 @@ inline constexpr char kPermissionTableFile[] = "Power.dat";
 inline constexpr char kTerminalSettingsFile[] = "PT600.ini";
 /// Counted records the count-terminal driver leaves, a client dataset file.
 inline constexpr char kTerminalRecordsFile[] = "temppdt.dat";
+/// The lines the count-terminal driver's last import left out (tab-separated UTF-8, a header
+/// line first).
+inline constexpr char kTerminalRejectsFile[] = "pt600-rejects.txt";
 /// The count-terminal driver library.
 inline constexpr char kTerminalDriverLibrary[] = "PT600Dll.so";
 /// The report program.

@@ -4,6 +4,7 @@
 // writes MODE and CLASS before every call; the other keys are set by the workstation's
 // administrator.
 
+#include "settings/sidefiles.h"
 #include "terminal/upload.h"
 
 #include <QString>
@@ -17,7 +18,7 @@ namespace varnok::terminal {
 /// The driver's file of digests of uploads already taken, in the host folder.
 inline constexpr char kTakenLogFile[] = "pt600-taken.txt";
 /// The lines the last import could not take, in the host folder.
-inline constexpr char kRejectsFile[] = "pt600-rejects.txt";
+inline constexpr const char* kRejectsFile = settings::kTerminalRejectsFile;
 
 struct DriverSettings {
     int mode = 0;          ///< MODE: 0 the dialog, 1 unattended

@@ -76,6 +76,17 @@ AdjustmentPreview previewAdjustment(data::Connection& connection, const std::str
         fb::ResultSet us = unknown.open(t, {text(document)});
         while (us.fetch(row))
             out.unknownProducts.push_back(bytes(row[0]));
+        fb::Statement left(att, t,
+                           "select (select count(*) from PT_RECOUNT r where r.MASTERBILLID = ? and not exists "
+                           "(select 1 from PT_COUNT c where c.MASTERBILLID = r.MASTERBILLID and c.PROD_ID = r.PROD_ID "
+                           "and c.STOCK_ID = r.STOCK_ID and c.PUT_ID = r.PUT_ID and c.ENTERED_AT > r.MARKED_AT)), "
+                           "(select count(*) from PT_SUB s where s.MASTERBILLID = ? and s.PT_QTY is null) "
+                           "from RDB$DATABASE");
+        fb::ResultSet ls = left.open(t, {text(document), text(document)});
+        if (ls.fetch(row)) {
+            out.notRecounted = static_cast<int>(row[0].toInt());
+            out.uncounted = static_cast<int>(row[1].toInt());
+        }
         return out;
     });
 }

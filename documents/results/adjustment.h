@@ -27,6 +27,10 @@ struct AdjustmentPreview {
     std::vector<Movement> movements; ///< by product and warehouse
     /// Found lines whose code no product has: they move no stock until someone sorts them out.
     std::vector<std::string> unknownProducts;
+    /// Lines marked for a recount and not counted since they were marked.
+    int notRecounted = 0;
+    /// Lines not counted at all: they move no stock.
+    int uncounted = 0;
 };
 
 /// The stock adjustment of a document, as recorded in PT_APPLY.

@@ -6,6 +6,10 @@
 #include "documents/results/sqlvalues.h"
 #include "documents/results/turns.h"
 
+#include <QDateTime>
+
+#include <algorithm>
+
 namespace varnok::documents::results {
 
 std::optional<double> applyEntry(std::optional<double> count, const CountEntry& entry)
@@ -32,6 +36,7 @@ void PendingCounts::typed(const LineKey& key, std::optional<double> shown, std::
     // Typing over a line twice before a save moves it once, from what was saved.
     if (lastIsTyped_ && lastTyped_ == key && shown) {
         entries_.back().qty = *entries_.back().qty + delta;
+        takenAt_.back() = timeNow();
         return;
     }
     add({key, CountKind::Typed, delta});
@@ -39,15 +44,22 @@ void PendingCounts::typed(const LineKey& key, std::optional<double> shown, std::
     lastIsTyped_ = true;
 }
 
+std::int64_t PendingCounts::timeNow() const
+{
+    return clock ? clock() : QDateTime::currentMSecsSinceEpoch();
+}
+
 void PendingCounts::add(const CountEntry& entry)
 {
     entries_.push_back(entry);
+    takenAt_.push_back(timeNow());
     lastIsTyped_ = false;
 }
 
 void PendingCounts::clear()
 {
     entries_.clear();
+    takenAt_.clear();
     newLines_.clear();
     lastIsTyped_ = false;
 }
@@ -100,7 +112,7 @@ struct CountStatements {
     CountStatements(fb::Attachment& att, fb::Transaction& t)
         : insertEntry(att, t,
                       "insert into PT_COUNT (ENTRY_ID, MASTERBILLID, PROD_ID, STOCK_ID, PUT_ID, QTY, KIND, USER_ID, "
-                      "ENTERED_AT) values (?, ?, ?, ?, ?, ?, ?, ?, CURRENT_TIMESTAMP)")
+                      "ENTERED_AT) values (?, ?, ?, ?, ?, ?, ?, ?, DATEADD(-CAST(? AS BIGINT) MILLISECOND TO CURRENT_TIMESTAMP))")
         , addToLine(att, t,
                     "update PT_SUB set PT_QTY = COALESCE(PT_QTY, 0) + ?, "
                     "ER_QTY = COALESCE(PT_QTY, 0) + ? - COALESCE(NOW_QTY, 0)" +
@@ -164,8 +176,13 @@ void saveCounts(data::Connection& connection, const std::string& document, const
             rs.fetch(row);
             id = row[0].toInt() - pending.size();
         }
-        for (const CountEntry& e : pending.entries()) {
+        // Each entry is stamped on the server's clock, as the moment it was taken: a workstation's
+        // clock may be off, but it measures how long the entry waited for this save.
+        const std::int64_t savedAt = pending.timeNow();
+        for (std::size_t i = 0; i < pending.entries().size(); ++i) {
+            const CountEntry& e = pending.entries()[i];
             const data::Value keyParams[] = {doc, text(e.key.product), text(e.key.warehouse), text(e.key.location)};
+            const std::int64_t waited = std::max<std::int64_t>(0, savedAt - pending.takenAt()[i]);
             const data::Value entry[] = {data::Value::fromInt(++id),
                                          doc,
                                          text(e.key.product),
@@ -173,7 +190,8 @@ void saveCounts(data::Connection& connection, const std::string& document, const
                                          text(e.key.location),
                                          number(e.qty),
                                          text(kindText(e.kind)),
-                                         text(user)};
+                                         text(user),
+                                         data::Value::fromInt(waited)};
             st.insertEntry.execute(t, entry);
             if (e.kind == CountKind::Cleared) {
                 st.clearLines.execute(t, keyParams);

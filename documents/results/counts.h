@@ -5,6 +5,8 @@
 #include <QString>
 
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -43,14 +45,21 @@ public:
     /// A line to insert before the counts (a found one).
     void addLine(const ResultLine& line) { newLines_.push_back(line); }
 
+    /// The clock entries are stamped by, in milliseconds; the system's unless set.
+    std::function<std::int64_t()> clock;
+    std::int64_t timeNow() const;
+
     bool empty() const { return entries_.empty() && newLines_.empty(); }
     int size() const { return static_cast<int>(entries_.size()); }
     const std::vector<CountEntry>& entries() const { return entries_; }
+    /// When each entry was typed or scanned, by `clock`.
+    const std::vector<std::int64_t>& takenAt() const { return takenAt_; }
     const std::vector<ResultLine>& newLines() const { return newLines_; }
     void clear();
 
 private:
     std::vector<CountEntry> entries_;
+    std::vector<std::int64_t> takenAt_;
     std::vector<ResultLine> newLines_;
     LineKey lastTyped_;
     bool lastIsTyped_ = false;
@@ -69,7 +78,8 @@ public:
 /// The refusal of counts for a document whose stock was adjusted.
 QString adjustedMessage(const QString& document);
 
-/// Saves the counts of `document`: the found lines, one PT_COUNT row per entry, and PT_QTY
+/// Saves the counts of `document`: the found lines, one PT_COUNT row per entry (stamped with
+/// the moment it was taken: the server's time less how long it waited), and PT_QTY
 /// and ER_QTY of the lines they name, in one transaction with the document's header locked.
 /// Workstations saving counts of one document at the same time take turns on that lock; a
 /// turn lost to another workstation is tried again from the start, so no count is lost and

@@ -176,6 +176,8 @@ void TFormPtResult::build()
     LabelTotals->setObjectName(QStringLiteral("LabelTotals"));
     client->addWidget(LabelTotals);
 
+    // Counts are stamped when taken, by the window's clock.
+    pending_.clock = [] { return documents::now().toMSecsSinceEpoch(); };
     model_ = std::make_unique<ResultLinesModel>(lines_);
     model_->onCountTyped = [this](int line, std::optional<double> shown, std::optional<double> typed) {
         countTyped(line, shown, typed);
@@ -236,7 +238,7 @@ void TFormPtResult::FormCreate()
     if (!blind_)
         ComboReport->addItem(QStringLiteral("差異報表"), QStringLiteral("differences"));
     for (QWidget* w : std::initializer_list<QWidget*>{LabelTolPercent, EditTolPercent, LabelTolValue, EditTolValue,
-                                                      ButtonTolerance, ButtonRecount, ButtonAdjust})
+                                                      ButtonTolerance, ButtonRecount, ButtonZero, ButtonAdjust})
         w->setVisible(!blind_);
     refreshView();
 }
@@ -294,7 +296,21 @@ void TFormPtResult::loadDocument()
         LabelAdjusted->clear();
     EditTolPercent->setText(ResultLinesModel::numberText(tolerance_.percent));
     EditTolValue->setText(ResultLinesModel::numberText(tolerance_.value));
+    showCountingState();
     refreshView();
+}
+
+void TFormPtResult::showCountingState()
+{
+    // An adjusted document takes no count, tolerance or mark any more: its commands say so by
+    // being off (they still refuse when reached).
+    const bool open = !shownDocument_.empty() && !adjusted_;
+    for (QWidget* w : std::initializer_list<QWidget*>{ButtonSave, EditScan, ComboTerminal, ButtonTerminal, ButtonZero,
+                                                      EditTolPercent, EditTolValue, ButtonTolerance, ButtonRecount,
+                                                      ButtonAdjust})
+        w->setEnabled(open);
+    bsSkinStatusPanel1->setText(adjusted_ ? LabelAdjusted->text() + QStringLiteral("，盤點數量不能再修改...")
+                                          : QStringLiteral("資料檢視狀態..."));
 }
 
 void TFormPtResult::refreshView()
@@ -440,6 +456,8 @@ void TFormPtResult::SpeedButton2Click()
 void TFormPtResult::ButtonZeroClick()
 {
     checkRight(QStringLiteral("S_EDIT"));
+    // It decides the count of every line nobody counted: the manager's decision.
+    requireManager(QStringLiteral("S_BROWSE"));
     if (adjusted_)
         throw std::runtime_error(results::adjustedMessage(data::fromBig5(shownDocument_)).toStdString());
     const std::vector<results::CountEntry> zero = results::uncountedToZero(lines_);
@@ -491,9 +509,12 @@ void TFormPtResult::ButtonAdjustClick()
 {
     requireManager(QStringLiteral("S_POST"));
     keepPendingCounts();
-    if (std::optional<results::AdjustmentRecord> before = results::adjustmentOf(SQLConnection1, shownDocument_))
+    if (std::optional<results::AdjustmentRecord> before = results::adjustmentOf(SQLConnection1, shownDocument_)) {
+        // Adjusted by another workstation meanwhile: the window shows it so from now on.
+        loadDocument();
         throw std::runtime_error(
             results::adjustedBeforeMessage(data::fromBig5(shownDocument_), *before).toStdString());
+    }
     const results::AdjustmentPreview preview = results::previewAdjustment(SQLConnection1, shownDocument_);
     QString text = QStringLiteral("盤點單 %1 將調整 %2 項商品的庫存：\n")
                        .arg(data::fromBig5(shownDocument_))
@@ -511,6 +532,11 @@ void TFormPtResult::ButtonAdjustClick()
         text += QStringLiteral("……其餘 %1 項\n").arg(preview.movements.size() - kListed);
     if (!preview.unknownProducts.empty())
         text += QStringLiteral("查無商品資料的 %1 筆待查明細不調整。\n").arg(preview.unknownProducts.size());
+    // What is still open, so that the manager adjusts knowingly.
+    if (preview.notRecounted > 0)
+        text += QStringLiteral("%1 筆標記複盤的明細尚未複盤。\n").arg(preview.notRecounted);
+    if (preview.uncounted > 0)
+        text += QStringLiteral("%1 筆明細尚未盤點，不調整庫存。\n").arg(preview.uncounted);
     text += QStringLiteral("調整後盤點數量不能再修改，確定調整庫存嗎？");
     if (platform::askYesNo(this, text) != platform::MessageButton::Yes)
         return;

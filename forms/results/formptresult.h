@@ -111,6 +111,7 @@ private:
     void bindData();
     void loadDocument();
     void refreshView();
+    void showCountingState();
     void showTotals();
     /// Unsaved counts are saved before the window leaves their document.
     void keepPendingCounts();

@@ -16,6 +16,9 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <cstdlib>
+#include <fstream>
+
 #include <sys/stat.h>
 
 namespace varnok::forms {
@@ -31,6 +34,40 @@ std::string cellOf(data::ClientDataSet& ds, const QString& field)
         return {};
     data::Value v = f->value();
     return v.isText() ? std::string(v.bytes()) : data::toBig5(f->asString());
+}
+
+bool olderThan(const struct stat& a, const struct stat& b)
+{
+    return a.st_mtim.tv_sec != b.st_mtim.tv_sec ? a.st_mtim.tv_sec < b.st_mtim.tv_sec
+                                                : a.st_mtim.tv_nsec < b.st_mtim.tv_nsec;
+}
+
+// The lines the driver itself left out of these records, from its rejects file: a header, then
+// a line per reject, or a line numbered "-" that says how many more were not listed. A file
+// older than the records is of an earlier import (or of no driver of ours): none.
+int driverRejects(const std::string& rejectsFile, const std::string& recordsFile)
+{
+    struct stat rejects {}, records {};
+    if (stat(rejectsFile.c_str(), &rejects) != 0 || stat(recordsFile.c_str(), &records) != 0 ||
+        !S_ISREG(rejects.st_mode) || olderThan(rejects, records))
+        return 0;
+    std::ifstream in(rejectsFile);
+    std::string line;
+    std::getline(in, line);
+    int n = 0;
+    while (std::getline(in, line)) {
+        const std::size_t tab = line.find('\t');
+        if (tab == std::string::npos)
+            continue;
+        if (line.compare(tab + 1, 2, "-\t") != 0) {
+            ++n;
+            continue;
+        }
+        const std::size_t digits = line.find_first_of("0123456789", tab + 3);
+        if (digits != std::string::npos)
+            n += std::atoi(line.c_str() + digits);
+    }
+    return n;
 }
 
 } // namespace
@@ -58,6 +95,9 @@ void TFormPtResult::ButtonTerminalClick()
         records.push_back({++n, cellOf(ClientDataSet1, QStringLiteral("PROD_ID")),
                            cellOf(ClientDataSet1, QStringLiteral("PUT_ID")), cellOf(ClientDataSet1, QStringLiteral("QTY"))});
     const results::TerminalSummary sum = results::sumTerminalRecords(records);
+    // The driver listed its own rejects in its dialog; the summary counts them with ours.
+    const int rejected =
+        static_cast<int>(sum.problems.size()) + driverRejects(settings::sideFile(settings::kTerminalRejectsFile), file);
     const bool replace = ComboTerminal->currentIndex() == 1;
     results::ScanContext at{shownDocument_, warehouse(), {}, data::toBig5(documents::keyInTime(documents::now()))};
     const std::vector<results::ScanResult> done =
@@ -69,7 +109,7 @@ void TFormPtResult::ButtonTerminalClick()
                            .arg(records.size())
                            .arg(sum.counts.size())
                            .arg(found)
-                           .arg(sum.problems.size()));
+                           .arg(rejected));
     model_->reload();
     if (!sum.problems.empty()) {
         QString text = QStringLiteral("下列盤點機資料無法使用：\n");

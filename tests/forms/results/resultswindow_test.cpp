@@ -1,5 +1,6 @@
 // The count-results window on a real embedded database, on the offscreen platform.
 #include "documents/count/clock.h"
+#include "documents/results/adjustment.h"
 #include "forms/results/countgrid.h"
 #include "forms/results/formptresult.h"
 #include "forms/results/linesmodel.h"
@@ -15,6 +16,8 @@
 #include <QHeaderView>
 
 #include <array>
+#include <chrono>
+#include <fstream>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -242,10 +245,18 @@ TEST(ResultsWindow, ClosingSavesTheCountsNotYetSaved)
     EXPECT_EQ(stored(host.db, "PT_QTY", "P2"), 2.0);
 }
 
+// What takes counts, tolerances and marks, and the adjustment.
+std::vector<QWidget*> countingControls(forms::TFormPtResult& f)
+{
+    return {f.ButtonSave,     f.EditScan,      f.ComboTerminal,   f.ButtonTerminal, f.ButtonZero,
+            f.EditTolPercent, f.EditTolValue,  f.ButtonTolerance, f.ButtonRecount,  f.ButtonAdjust};
+}
+
 TEST(ResultsWindow, AdjustsOnceAfterItsPreviewAndRefusesTheSecondTime)
 {
     test::ScriptedMessages boxes;
     ResultsHost host(true);
+    host.db.line(kDoc, "M9", 6); // left uncounted
     auto f = host.open();
     const int count = f->linesModel()->columnOf(ResultLinesModel::Column::PtQty);
     f->GridLines->setFocus();
@@ -253,33 +264,90 @@ TEST(ResultsWindow, AdjustsOnceAfterItsPreviewAndRefusesTheSecondTime)
     typeCount(*f, "8");
     typeCount(*f, "3");
     typeCount(*f, "2");
+    f->EditTolPercent->setText("5");
+    f->ButtonRecount->click(); // P1 and P3
+    EXPECT_EQ(f->bsSkinStatusPanel1->text(), "已標記 2 筆複盤...");
     boxes.answer(platform::MessageButton::No);
     f->ButtonAdjust->click();
     std::vector<QString> shown = boxes.take();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_TRUE(shown[0].contains("P1 商品P1 分倉 W01：10 → 8（-2）")) << shown[0].toStdString();
     EXPECT_TRUE(shown[0].contains("P3 商品P3 分倉 W01：0 → 2（+2）")) << shown[0].toStdString();
+    // What is left open is named before the question.
+    EXPECT_TRUE(shown[0].contains("2 筆標記複盤的明細尚未複盤。\n1 筆明細尚未盤點，不調整庫存。\n調整後"))
+        << shown[0].toStdString();
     EXPECT_EQ(host.db.storeQty("P1"), 10.0); // not confirmed: nothing moved; the counts were saved
     EXPECT_EQ(stored(host.db, "PT_QTY", "P1"), 8.0);
 
+    // P1 recounted: the same count, counted again.
+    f->GridLines->setCurrentIndex(f->linesModel()->index(0, count));
+    typeCount(*f, "");
+    f->GridLines->setCurrentIndex(f->linesModel()->index(0, count));
+    typeCount(*f, "8");
     boxes.answer(platform::MessageButton::Yes);
     f->ButtonAdjust->click();
     shown = boxes.take();
     ASSERT_EQ(shown.size(), 2u);
+    EXPECT_TRUE(shown[0].contains("1 筆標記複盤的明細尚未複盤。")) << shown[0].toStdString();
     EXPECT_EQ(shown[1], "庫存調整完成，共 2 項商品..!");
     EXPECT_EQ(host.db.storeQty("P1"), 8.0);
     EXPECT_EQ(host.db.storeQty("P2"), 3.0);
     EXPECT_EQ(host.db.storeQty("P3"), 2.0);
     EXPECT_EQ(f->LabelAdjusted->text(), "已於 2026/12/22 由 U01 調整庫存");
+    // Nothing that counts is open any more, and the status line says why.
+    for (QWidget* w : countingControls(*f))
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_EQ(f->bsSkinStatusPanel1->text(), "已於 2026/12/22 由 U01 調整庫存，盤點數量不能再修改...");
 
-    f->ButtonAdjust->click();
-    EXPECT_EQ(boxes.take(), std::vector<QString>{"盤點單 202612220001 已於 2026/12/22 由 U01 調整過庫存，不能再次調整。"});
     // A count typed afterwards is refused, and nothing changes.
     f->GridLines->setCurrentIndex(f->linesModel()->index(0, count));
     typeCount(*f, "9");
     EXPECT_EQ(boxes.take(), std::vector<QString>{"盤點單 202612220001 已調整庫存，盤點數量不能再修改。"});
     EXPECT_EQ(cell(*f, 0, ResultLinesModel::Column::PtQty), "8");
     EXPECT_EQ(host.db.storeQty("P1"), 8.0);
+}
+
+// Another workstation adjusted the document while this window showed it open: the second
+// adjustment is refused, and the window then shows the document adjusted.
+TEST(ResultsWindow, AnAdjustmentMadeElsewhereMeanwhileRefusesTheSecond)
+{
+    test::ScriptedMessages boxes;
+    ResultsHost host(true);
+    auto f = host.open();
+    for (QWidget* w : countingControls(*f))
+        EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
+    documents::results::adjustStock(host.db.connection, kDoc, "U02", "2026/12/22");
+    f->ButtonAdjust->click();
+    EXPECT_EQ(boxes.take(), std::vector<QString>{"盤點單 202612220001 已於 2026/12/22 由 U02 調整過庫存，不能再次調整。"});
+    EXPECT_EQ(f->LabelAdjusted->text(), "已於 2026/12/22 由 U02 調整庫存");
+    for (QWidget* w : countingControls(*f))
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+}
+
+// Setting every uncounted line to 0 decides their counts: a manager's, not a blind clerk's.
+TEST(ResultsWindow, OnlyAManagerSetsTheUncountedLinesToZero)
+{
+    struct Case {
+        bool manager;
+        std::vector<QString> shown;
+        std::optional<double> countAfter;
+    };
+    const Case cases[] = {
+        {false, {"權限不足...!"}, std::nullopt},
+        {true, {"確定將 3 筆未盤明細的盤點數設為 0 嗎？"}, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.manager ? "a manager" : "a blind clerk");
+        test::ScriptedMessages boxes;
+        ResultsHost host(c.manager);
+        auto f = host.open();
+        EXPECT_EQ(f->ButtonZero->isVisible(), c.manager);
+        boxes.answer(platform::MessageButton::Yes);
+        f->ButtonZero->click();
+        EXPECT_EQ(boxes.take(), c.shown);
+        EXPECT_EQ(stored(host.db, "PT_QTY", "P1"), c.countAfter);
+        EXPECT_EQ(stored(host.db, "PT_QTY", "P3"), c.countAfter);
+    }
 }
 
 TEST(ResultsWindow, F1FindsADocumentAndItsLinesComeWithIt)
@@ -344,6 +412,67 @@ TEST(ResultsWindow, TerminalQuantitiesAreAddedOrReplaceAndUnusableRecordsAreList
     EXPECT_TRUE(boxes.take().empty());
     EXPECT_EQ(stored(host.db, "PT_QTY", "P1"), 2.0);
     EXPECT_EQ(stored(host.db, "ER_QTY", "P1"), -8.0);
+}
+
+// The driver lists the upload lines it cannot take in its own dialog and in its rejects file,
+// written with the records; the summary counts them with the records the window cannot use.
+TEST(ResultsWindow, TheTerminalSummaryCountsTheDriversRejectsToo)
+{
+    struct Case {
+        const char* what;
+        bool withTheseRecords;
+        const char* summary;
+    };
+    const Case cases[] = {
+        {"rejects of this import", true, "盤點機轉入 2 筆紀錄，1 項商品（新增 0 筆明細），4 筆無法使用"},
+        {"rejects of an earlier import", false, "盤點機轉入 2 筆紀錄，1 項商品（新增 0 筆明細），1 筆無法使用"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ScriptedMessages boxes;
+        ResultsHost host(true);
+        const std::filesystem::path folder = settings::hostFolder();
+        std::filesystem::copy_file(VARNOK_NODIALOG_DRIVER, folder / "PT600Dll.so");
+        writeTerminalRecords(folder / "temppdt.dat", {{"P1", "A01", "4"}, {"P2", "A01", "x"}});
+        const std::filesystem::path rejects = folder / "pt600-rejects.txt";
+        {
+            std::ofstream out(rejects);
+            out << "檔案\t行號\t原因\t內容\n"
+                << "up.csv\t2\t沒有商品編號\tA01,,1\n"
+                << "up.csv\t5\t數量「y」不是數字\tA01,P3,y\n"
+                << "up.csv\t-\t另有 1 行無法取用，未列出\t\n";
+        }
+        if (!c.withTheseRecords)
+            std::filesystem::last_write_time(rejects, std::filesystem::last_write_time(folder / "temppdt.dat") -
+                                                          std::chrono::hours(1));
+        auto f = host.open();
+        f->ButtonTerminal->click();
+        EXPECT_EQ(boxes.take().size(), 1u); // the window's own: P2's quantity
+        EXPECT_EQ(f->LabelScan->text(), c.summary);
+    }
+}
+
+// A count is stamped with the moment it was scanned or typed, not with the save's.
+TEST(ResultsWindow, EachCountIsStampedWhenItWasTaken)
+{
+    test::ScriptedMessages boxes;
+    ResultsHost host(true);
+    QDateTime clock(QDate(2026, 12, 22), QTime(10, 0, 0));
+    documents::setClockForTesting([&clock] { return clock; });
+    auto f = host.open();
+    for (const char* code : {"P1", "P2"}) {
+        QTest::keyClicks(f->EditScan, code);
+        QTest::keyClick(f->EditScan, Qt::Key_Return);
+        clock = clock.addSecs(90);
+    }
+    QTest::keyClick(f.get(), Qt::Key_F8);
+    EXPECT_TRUE(boxes.take().empty());
+    const auto r = host.db.rows(
+        "select DATEDIFF(MILLISECOND FROM a.ENTERED_AT TO b.ENTERED_AT), DATEDIFF(MILLISECOND FROM b.ENTERED_AT TO "
+        "CURRENT_TIMESTAMP) from PT_COUNT a, PT_COUNT b where a.PROD_ID = 'P1' and b.PROD_ID = 'P2'");
+    ASSERT_EQ(r.size(), 1u);
+    EXPECT_NEAR(r[0][0].toDouble(), 90000, 2000);
+    EXPECT_GE(r[0][1].toDouble(), 89000); // P2 waited 90 s for the save
 }
 
 TEST(ResultsWindow, PrintStartsTheReportProgramWithTheReportChosen)
