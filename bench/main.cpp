@@ -471,16 +471,18 @@ OpenResult measureOpen(const std::string& db, bool painted, const std::function<
 }
 
 struct PaintGaps {
-    double longest, post; // seconds
+    double longest, post, quietPost; // seconds
 };
 
 // The longest time the window goes without a paint while it posts a new document of `lines`
-// lines, with a timer asking for a paint every 16 ms as a running gauge or cursor would.
+// lines, with a timer asking for a paint every 16 ms as a running gauge or cursor would; and
+// the same post with the window told nothing of its progress, run for run beside it.
 PaintGaps measurePaintGaps(const std::string& db, int lines, int runs, RecordingMessages& boxes)
 {
     progress("paints: a post of " + grouped(lines) + " lines, " + std::to_string(runs) + " runs");
-    std::vector<double> longest, posts;
-    for (int run = 0; run < runs; ++run) {
+    std::vector<double> longest, posts, quietPosts;
+    for (int run = 0; run < 2 * runs; ++run) {
+        const bool quiet = run % 2 == 1;
         const std::string file = db + ".paints.fdb";
         std::filesystem::remove(file);
         copyDatabase(db, file);
@@ -497,19 +499,22 @@ PaintGaps measurePaintGaps(const std::string& db, int lines, int runs, Recording
             f->CDS_PTSUB.post();
         }
         settle();
+        if (quiet)
+            f->CDS_PTSUB.onApplyProgress = nullptr;
         PaintClock paints(f.get());
         Stopwatch w;
         f->dbSBtnSave->click();
         settle();
-        posts.push_back(w.seconds());
-        longest.push_back(paints.longestGap());
+        (quiet ? quietPosts : posts).push_back(w.seconds());
+        if (!quiet)
+            longest.push_back(paints.longestGap());
         boxes.expectNone("the post of " + grouped(lines) + " lines");
         check(f->CDS_PTMaster.state() == data::DataSetState::Browse, "the document was not posted");
         f.reset();
         settle();
         std::filesystem::remove(file);
     }
-    return {median(longest), median(posts)};
+    return {median(longest), median(posts), median(quietPosts)};
 }
 
 Row ratioRow(std::string what, std::string oursLabel, double ours, std::string refLabel, double ref, double limit,
@@ -732,6 +737,8 @@ int run(int argc, char** argv, const TempFolder& work)
         rows.push_back(Row{"longest time between two paints while " + grouped(lines) + " lines are posted / 100 ms",
                            "gap", gaps.longest * 1000, "post", gaps.post * 1000, gaps.longest / 0.1, "<= 1",
                            gaps.longest <= 0.1, s.slowRuns, "ms"});
+        rows.push_back(ratioRow("the post of " + grouped(lines) + " lines / the same post without the progress",
+                                "shown", gaps.post, "quiet", gaps.quietPost, 1.05, "<= 1.05", s.slowRuns));
     }
 
     if (picked("open")) {

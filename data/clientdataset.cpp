@@ -657,7 +657,7 @@ int ClientDataSet::sendUpdates(int maxErrors)
             break;
         }
     }
-    ApplyResult result = provider_->applyUpdates(openedCommand_, fieldDefs(), changes, maxErrors);
+    ApplyResult result = provider_->applyUpdates(openedCommand_, fieldDefs(), changes, maxErrors, onApplyProgress);
     if (!result.committed || result.refusals > maxErrors)
         throw ApplyError(result.reason, result.refusals, result.codes);
     sentCount_ = log_.size();

@@ -144,6 +144,9 @@ public:
     /// Of a master: after a store was refused and rolled back; `attempt` counts from 1. True
     /// stores again (a form that took another key for the row); false refuses the post.
     std::function<bool(ClientDataSet&, const ApplyError&, int attempt)> onStoreRefused;
+    /// Told how many of this dataset's logged changes are written, as an apply or a master's
+    /// post writes them (a window shows it).
+    ApplyProgress onApplyProgress;
 
     // --- finding --------------------------------------------------------------------------
     /// Makes the first row whose field equals `value` exactly current; afterScroll runs when

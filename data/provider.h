@@ -42,6 +42,9 @@ struct ApplyResult {
     std::vector<std::intptr_t> codes; ///< the server's error codes for it, when it gave any
 };
 
+/// Told of the changes written so far of `total`, once per block of changes and at the end.
+using ApplyProgress = std::function<void(std::size_t written, std::size_t total)>;
+
 /// What a shared transaction does on meeting a row that another transaction holds uncommitted.
 enum class HeldRows {
     Wait,   ///< as the connection is set up: wait for the holder to end
@@ -89,9 +92,10 @@ public:
     }
     /// Writes `changes` in one transaction, finding modified and deleted rows by all their
     /// columns as read. Stops as soon as the refusals exceed `maxErrors`; commits when they do
-    /// not, rolls back otherwise.
+    /// not, rolls back otherwise. `progress`, when set, is told as the changes go.
     virtual ApplyResult applyUpdates(const QString& commandText, const std::vector<FieldDef>& fields,
-                                     const std::vector<Change>& changes, int maxErrors) = 0;
+                                     const std::vector<Change>& changes, int maxErrors,
+                                     const ApplyProgress& progress = {}) = 0;
     /// Starts a transaction on the provider's connection for applies that must stand or fall
     /// together.
     virtual std::unique_ptr<TransactionGuard> startTransaction(HeldRows heldRows) = 0;

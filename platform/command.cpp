@@ -3,7 +3,130 @@
 #include "platform/eabort.h"
 #include "platform/messages.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QGuiApplication>
+
+#include <map>
+
 namespace varnok::platform {
+
+namespace {
+
+// The windows at work, each with its depth and the refusal it tells; one filter serves them all.
+class BusyFilter : public QObject {
+public:
+    struct Work {
+        int depth = 0;
+        std::function<void()> refused;
+    };
+    std::map<const QWidget*, Work> windows;
+
+    static BusyFilter& instance()
+    {
+        static BusyFilter* filter = [] {
+            auto* f = new BusyFilter;
+            f->setParent(QCoreApplication::instance());
+            return f;
+        }();
+        return *filter;
+    }
+
+    void refuse(const QWidget* window)
+    {
+        auto it = windows.find(window);
+        if (it != windows.end() && it->second.refused)
+            it->second.refused();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (windows.empty() || !watched->isWidgetType())
+            return false;
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::Close:
+            break;
+        default:
+            return false;
+        }
+        const QWidget* window = static_cast<QWidget*>(watched)->window();
+        if (!windows.count(window))
+            return false;
+        if (event->type() == QEvent::Close)
+            event->ignore();
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress
+            || event->type() == QEvent::Close)
+            refuse(window);
+        return true;
+    }
+};
+
+qint64 now()
+{
+    static QElapsedTimer clock = [] {
+        QElapsedTimer c;
+        c.start();
+        return c;
+    }();
+    return clock.elapsed();
+}
+
+// A frame of the display: often enough to look alive, seldom enough to cost nothing.
+constexpr qint64 kFrameMs = 16;
+
+} // namespace
+
+BusyWork::BusyWork(QWidget* window, std::function<void()> refused)
+    : window_(window->window())
+{
+    BusyFilter& filter = BusyFilter::instance();
+    BusyFilter::Work& work = filter.windows[window_];
+    if (work.depth++ == 0) {
+        work.refused = std::move(refused);
+        if (filter.windows.size() == 1)
+            QCoreApplication::instance()->installEventFilter(&filter);
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    lastFrame_ = now();
+}
+
+BusyWork::~BusyWork()
+{
+    BusyFilter& filter = BusyFilter::instance();
+    auto it = filter.windows.find(window_);
+    if (--it->second.depth > 0)
+        return;
+    filter.windows.erase(it);
+    if (filter.windows.empty())
+        QCoreApplication::instance()->removeEventFilter(&filter);
+    QGuiApplication::restoreOverrideCursor();
+}
+
+void BusyWork::step(const std::function<void()>& show)
+{
+    const qint64 t = now();
+    if (t - lastFrame_ < kFrameMs)
+        return;
+    lastFrame_ = t;
+    if (show)
+        show();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool isBusy(const QWidget* window)
+{
+    return window && BusyFilter::instance().windows.count(window->window());
+}
 
 QString errorText(const std::exception& e)
 {
@@ -12,6 +135,11 @@ QString errorText(const std::exception& e)
 
 bool runCommand(QWidget* context, const std::function<void()>& command)
 {
+    // A command never runs inside the long work of its window.
+    if (context && isBusy(context)) {
+        BusyFilter::instance().refuse(context->window());
+        return false;
+    }
     try {
         command();
         return true;

@@ -32,6 +32,29 @@ QMetaObject::Connection connectCommand(Sender* sender, Signal signal, QWidget* c
     });
 }
 
+/// Long work of one window (a post, a generation, an import): while it lasts the busy cursor
+/// shows, the window's commands (runCommand) are refused and its input and close box are
+/// swallowed, each refusal telling `refused`. step() keeps the window drawn: at most once a
+/// frame it runs the application's paints and timers, never its input. Nested work of the same
+/// window joins the outer one.
+class BusyWork {
+public:
+    BusyWork(QWidget* window, std::function<void()> refused);
+    ~BusyWork();
+    BusyWork(const BusyWork&) = delete;
+    BusyWork& operator=(const BusyWork&) = delete;
+
+    /// When a frame is due: `show` (the window sets its gauge), then the paints and timers.
+    void step(const std::function<void()>& show);
+
+private:
+    QWidget* window_;
+    qint64 lastFrame_ = 0;
+};
+
+/// Whether long work of `window` (BusyWork) is under way.
+bool isBusy(const QWidget* window);
+
 /// The text a person reads for an exception caught at a command boundary.
 QString errorText(const std::exception& e);
 

@@ -28,6 +28,15 @@ void DBSpeedButton::setDataSource(data::DataSource* source)
 
 void DBSpeedButton::performClick()
 {
+    if (aroundClick) {
+        aroundClick([this] { runClick(); });
+        return;
+    }
+    runClick();
+}
+
+void DBSpeedButton::runClick()
+{
     if (onClick)
         onClick();
     data::ClientDataSet* ds = activeDataSet();

@@ -36,6 +36,8 @@ public:
 
     /// The click handler; it may throw to leave the action undone.
     std::function<void()> onClick;
+    /// Runs the whole click (onClick and the action) when set: the window's frame for it.
+    std::function<void(const std::function<void()>& click)> aroundClick;
 
     /// Handler then action; throws what either throws.
     void performClick();
@@ -44,6 +46,7 @@ public:
     void updateEnabled();
 
 private:
+    void runClick();
     void activeChanged() override { updateEnabled(); }
     void stateChanged() override { updateEnabled(); }
     void dataSetChanged() override { updateEnabled(); }

@@ -16,6 +16,7 @@ namespace {
 
 const char* const kNotFound = "Record not found or changed by another user";
 const char* const kSeveral = "More than one record changed: the row is not unique";
+constexpr std::size_t kProgressBlock = 1024;
 
 // Statements prepared for one apply, by their text.
 class StatementCache {
@@ -158,7 +159,8 @@ void SqlProvider::run(const QString& commandText, const std::vector<Value>& para
 }
 
 ApplyResult SqlProvider::applyUpdates(const QString& commandText, const std::vector<FieldDef>& fields,
-                                      const std::vector<Change>& changes, int maxErrors)
+                                      const std::vector<Change>& changes, int maxErrors,
+                                      const ApplyProgress& progress)
 {
     ApplyResult result;
     if (changes.empty()) {
@@ -172,6 +174,9 @@ ApplyResult SqlProvider::applyUpdates(const QString& commandText, const std::vec
         std::string insertSql;
         fb::Statement* insert = nullptr;
         for (std::size_t ci = 0; ci < changes.size(); ++ci) {
+            // A block is a few milliseconds of writing: the window can show it without cost.
+            if (progress && ci % kProgressBlock == 0)
+                progress(ci, changes.size());
             const Change& ch = changes[ci];
             std::string sql;
             std::vector<Value> params;
@@ -248,6 +253,8 @@ ApplyResult SqlProvider::applyUpdates(const QString& commandText, const std::vec
             if (affected > 1 || result.refusals > maxErrors)
                 return false;
         }
+        if (progress)
+            progress(changes.size(), changes.size());
         return true;
     };
 

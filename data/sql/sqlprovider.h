@@ -37,7 +37,8 @@ public:
                      const std::function<void(std::vector<ColumnInfo>&)>& columns,
                      const std::function<void(PackedRow)>& row) override;
     ApplyResult applyUpdates(const QString& commandText, const std::vector<FieldDef>& fields,
-                             const std::vector<Change>& changes, int maxErrors) override;
+                             const std::vector<Change>& changes, int maxErrors,
+                             const ApplyProgress& progress = {}) override;
     std::unique_ptr<TransactionGuard> startTransaction(HeldRows heldRows) override;
 
 private:

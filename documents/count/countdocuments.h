@@ -123,8 +123,9 @@ public:
     static void writeTerminalSettings(const std::string& iniPath);
     /// Takes the records of `recordsPath` into ClientDataSet1 and appends a line for each
     /// product not yet among the lines; a new document takes the first record's location.
-    /// Nothing happens when there is no such file.
-    void importTerminalRecords(const std::string& recordsPath);
+    /// Nothing happens when there is no such file. `progress` is told the records taken of all.
+    void importTerminalRecords(const std::string& recordsPath,
+                               const std::function<void(std::size_t done, std::size_t total)>& progress = {});
 
 private:
     void holdDocument();

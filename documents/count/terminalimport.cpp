@@ -35,7 +35,8 @@ void CountDocuments::writeTerminalSettings(const std::string& iniPath)
     ini.writeInteger("PT600", "CLASS", 2);
 }
 
-void CountDocuments::importTerminalRecords(const std::string& recordsPath)
+void CountDocuments::importTerminalRecords(const std::string& recordsPath,
+                                           const std::function<void(std::size_t done, std::size_t total)>& progress)
 {
     if (!anythingAt(recordsPath))
         return;
@@ -52,7 +53,11 @@ void CountDocuments::importTerminalRecords(const std::string& recordsPath)
     data::Field& linePlace = CDS_PTSUB.fieldByName(QStringLiteral("PUT_ID"));
     // The grid hears of the appended lines once, at the end, as the window shows them then.
     data::ControlsDisabled held(CDS_PTSUB);
+    const auto records = static_cast<std::size_t>(ClientDataSet1.recordCount());
+    std::size_t taken = 0;
     while (!ClientDataSet1.eof()) {
+        if (progress && taken++ % 256 == 0)
+            progress(taken - 1, records);
         data::Value product = asText(ClientDataSet1.fieldByName(QStringLiteral("PROD_ID")));
         // The lookup first posts the line appended for an earlier record, so a product recorded
         // twice is found the second time.
@@ -63,6 +68,8 @@ void CountDocuments::importTerminalRecords(const std::string& recordsPath)
         }
         ClientDataSet1.next();
     }
+    if (progress)
+        progress(records, records);
 }
 
 } // namespace varnok::documents

@@ -25,6 +25,7 @@ namespace varnok::forms {
 using platform::DBSpeedButton;
 
 const char* const TFormBaseData::permissionFileName = settings::kPermissionTableFile;
+const char* const TFormBaseData::busyText = "處理中，請稍候...";
 
 namespace {
 
@@ -152,6 +153,12 @@ void TFormBaseData::buildToolbar()
             auto handler = s.handler;
             b->onClick = [this, handler] { (this->*handler)(); };
         }
+        // A post or a delete writes the document with all its lines.
+        if (s.action == A::Post || s.action == A::Delete)
+            b->aroundClick = [this](const std::function<void()>& click) {
+                Work work(*this);
+                click();
+            };
         *s.slot = b;
     }
 }
@@ -186,6 +193,31 @@ void TFormBaseData::buildActions()
         *s.slot = a;
     }
 }
+
+TFormBaseData::Work::Work(TFormBaseData& form)
+    : form_(form)
+    , outer_(form.work_)
+    , status_(form.bsSkinStatusPanel1->text())
+    , busy_(&form, [&form] { form.bsSkinStatusPanel1->setText(QString::fromUtf8(busyText)); })
+{
+    form_.work_ = this;
+}
+
+TFormBaseData::Work::~Work()
+{
+    form_.work_ = outer_;
+    // The word of a refusal goes with the work; a new state's text stays.
+    if (!outer_ && form_.bsSkinStatusPanel1->text() == QString::fromUtf8(busyText))
+        form_.bsSkinStatusPanel1->setText(status_);
+}
+
+void TFormBaseData::workProgress(std::size_t done, std::size_t total)
+{
+    if (work_)
+        work_->busy_.step([&] { showProgress(done, total); });
+}
+
+void TFormBaseData::showProgress(std::size_t, std::size_t) {}
 
 void TFormBaseData::runCreate()
 {

@@ -2,6 +2,7 @@
 
 #include "data/clientdataset.h"
 #include "data/datasource.h"
+#include "platform/command.h"
 #include "platform/dbspeedbutton.h"
 
 #include <QDialog>
@@ -85,7 +86,33 @@ public:
     /// The permission table's file name in the host folder.
     static const char* const permissionFileName;
 
+    /// The word a command or the close box meets while the window is at long work.
+    static const char* const busyText;
+
 protected:
+    /// Long work of the window (a post, a delete, a generation, an import): the window stays
+    /// drawn and refuses every other command and its close, saying busyText on the status
+    /// line, until the work ends. Nested work joins the outer.
+    class Work {
+    public:
+        explicit Work(TFormBaseData& form);
+        ~Work();
+        Work(const Work&) = delete;
+        Work& operator=(const Work&) = delete;
+
+    private:
+        friend class TFormBaseData;
+        TFormBaseData& form_;
+        Work* outer_;
+        QString status_;
+        platform::BusyWork busy_;
+    };
+    /// Tells the work under way that `done` of `total` are done: at most once a frame the
+    /// window shows it (showProgress) and is drawn. Nothing without work under way.
+    void workProgress(std::size_t done, std::size_t total);
+    /// How the window shows the progress of its work; by default it does not.
+    virtual void showProgress(std::size_t done, std::size_t total);
+
     virtual void FormCreate();
     virtual void FormShow();
     virtual void DataSource1StateChange();
@@ -113,6 +140,7 @@ private:
     void buildToolbar();
     void buildActions();
 
+    Work* work_ = nullptr; // the innermost work under way
     bool shown_ = false;
     int alphaBlendValue_ = 255;
     std::vector<int> fadeSteps_;

@@ -179,6 +179,12 @@ void TFormVarnok::buildLines()
     bottom->addWidget(bsSkinGauge1);
 }
 
+void TFormVarnok::showProgress(std::size_t done, std::size_t total)
+{
+    bsSkinGauge1->setMaxValue(static_cast<int>(total));
+    bsSkinGauge1->setProgress(static_cast<int>(done));
+}
+
 void TFormVarnok::bindData()
 {
     DS_Employee.setDataSet(&CDS_Employee);
@@ -192,6 +198,7 @@ void TFormVarnok::bindData()
     CDS_PTMaster.afterCancel = [this](data::ClientDataSet&) { CDS_PTMasterAfterCancel(); };
     CDS_PTMaster.beforeDelete = [this](data::ClientDataSet&) { CDS_PTMasterBeforeDelete(); };
     CDS_PTMaster.afterDelete = [this](data::ClientDataSet&) { CDS_PTMasterAfterDelete(); };
+    CDS_PTSUB.onApplyProgress = [this](std::size_t written, std::size_t total) { workProgress(written, total); };
     // A refresh may leave another document current: its lines come with it.
     CDS_PTMaster.afterRefresh = [this](data::ClientDataSet&) {
         if (countDocuments.linesOfAnotherDocument())

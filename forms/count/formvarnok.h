@@ -91,6 +91,7 @@ protected:
     void DataSource1StateChange() override;
     void SpeedButton1Click() override;
     void SpeedButton2Click() override;
+    void showProgress(std::size_t done, std::size_t total) override;
 
     void CDS_PTMasterAfterOpen();
     void CDS_PTMasterAfterScroll();

@@ -7,33 +7,29 @@
 #include "platform/eabort.h"
 #include "platform/messages.h"
 
-#include <QGuiApplication>
-
 namespace varnok::forms {
-namespace {
-
-struct CursorWait {
-    CursorWait() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CursorWait() { QGuiApplication::restoreOverrideCursor(); }
-};
-
-} // namespace
 
 void TFormVarnok::bsSkinButton1Click()
 {
-    // The normal cursor is back before any message of the command boundary appears.
-    CursorWait wait;
-    documents::CountDocuments::Progress progress;
-    progress.started = [this](int rows) {
-        bsSkinGauge1->setMaxValue(rows);
-        bsSkinGauge1->setProgress(0);
-    };
-    progress.taken = [this](int taken, bool frame) {
-        bsSkinGauge1->setProgress(taken);
-        if (frame)
-            repaint();
-    };
-    switch (countDocuments.generateLines(bsSkinDBRadioGroup1->itemIndex(), progress)) {
+    documents::Generation made;
+    {
+        // The work, and its cursor, end before any message appears.
+        Work work(*this);
+        int rows = 0;
+        documents::CountDocuments::Progress progress;
+        progress.started = [this, &rows](int found) {
+            rows = found;
+            showProgress(0, static_cast<std::size_t>(rows));
+        };
+        progress.taken = [this, &rows](int taken, bool frame) {
+            if (frame)
+                workProgress(static_cast<std::size_t>(taken), static_cast<std::size_t>(rows));
+            else
+                showProgress(static_cast<std::size_t>(taken), static_cast<std::size_t>(rows));
+        };
+        made = countDocuments.generateLines(bsSkinDBRadioGroup1->itemIndex(), progress);
+    }
+    switch (made) {
     case documents::Generation::NoWarehouse:
         platform::showMessage(this, QStringLiteral("分倉代號不可空白..!"), platform::MessageStyle::Skinned,
                               platform::MessageType::Warning);

@@ -10,7 +10,11 @@ void TFormVarnok::bsSkinButton2Click()
 {
     documents::CountDocuments::writeTerminalSettings(settings::sideFile(settings::kTerminalSettingsFile));
     platform::RunDriverDialog(platform::kDriverLibrary);
-    countDocuments.importTerminalRecords(settings::sideFile(settings::kTerminalRecordsFile));
+    // The driver's dialog is done: the work is the taking of its records.
+    Work work(*this);
+    countDocuments.importTerminalRecords(
+        settings::sideFile(settings::kTerminalRecordsFile),
+        [this](std::size_t done, std::size_t total) { workProgress(done, total); });
 }
 
 } // namespace varnok::forms
