@@ -112,10 +112,10 @@ BusyWork::~BusyWork()
     QGuiApplication::restoreOverrideCursor();
 }
 
-void BusyWork::step(const std::function<void()>& show)
+void BusyWork::step(const std::function<void()>& show, bool last)
 {
     const qint64 t = now();
-    if (t - lastFrame_ < kFrameMs)
+    if (!last && t - lastFrame_ < kFrameMs)
         return;
     lastFrame_ = t;
     if (show)

@@ -44,8 +44,9 @@ public:
     BusyWork(const BusyWork&) = delete;
     BusyWork& operator=(const BusyWork&) = delete;
 
-    /// When a frame is due: `show` (the window sets its gauge), then the paints and timers.
-    void step(const std::function<void()>& show);
+    /// When a frame is due, or at the `last` step: `show` (the window sets its gauge), then
+    /// the paints and timers.
+    void step(const std::function<void()>& show, bool last = false);
 
 private:
     QWidget* window_;

@@ -28,17 +28,16 @@ void DBSpeedButton::setDataSource(data::DataSource* source)
 
 void DBSpeedButton::performClick()
 {
-    if (aroundClick) {
-        aroundClick([this] { runClick(); });
-        return;
-    }
-    runClick();
-}
-
-void DBSpeedButton::runClick()
-{
     if (onClick)
         onClick();
+    if (aroundAction)
+        aroundAction([this] { runAction(); });
+    else
+        runAction();
+}
+
+void DBSpeedButton::runAction()
+{
     data::ClientDataSet* ds = activeDataSet();
     if (!ds)
         return;

@@ -36,8 +36,8 @@ public:
 
     /// The click handler; it may throw to leave the action undone.
     std::function<void()> onClick;
-    /// Runs the whole click (onClick and the action) when set: the window's frame for it.
-    std::function<void(const std::function<void()>& click)> aroundClick;
+    /// Runs the action (after onClick) when set: the window's frame for it.
+    std::function<void(const std::function<void()>& action)> aroundAction;
 
     /// Handler then action; throws what either throws.
     void performClick();
@@ -46,7 +46,7 @@ public:
     void updateEnabled();
 
 private:
-    void runClick();
+    void runAction();
     void activeChanged() override { updateEnabled(); }
     void stateChanged() override { updateEnabled(); }
     void dataSetChanged() override { updateEnabled(); }

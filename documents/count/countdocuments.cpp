@@ -177,14 +177,18 @@ void CountDocuments::stampForPost()
     CDS_PTSUB.first();
 }
 
-void CountDocuments::storeDeletion(const data::Value& deletedNumber)
+void CountDocuments::storeDeletion(const data::Value& deletedNumber,
+                                  const std::function<void(std::size_t done, std::size_t total)>& progress)
 {
     try {
         // The lines go with their header, in one transaction, whatever triggers the database
         // has. The header goes last: until then a failure still finds its deletion pending.
         std::unique_ptr<data::TransactionGuard> transaction = DSP_PTMaster.startTransaction(data::HeldRows::Wait);
+        const std::size_t blocks = progress ? deleteLinesInBlocks(deletedNumber, progress) : 0;
         SQLQuery1.setSql(QStringLiteral("delete from %1 where %2 = ?").arg(kLinesTable, kNumber), {deletedNumber});
-        SQLQuery1.execSql();
+        const std::size_t lines = blocks + SQLQuery1.execSql();
+        if (progress)
+            progress(lines, lines);
         CDS_PTMaster.applyUpdates(0);
         transaction->commit();
     } catch (...) {
@@ -204,6 +208,38 @@ void CountDocuments::storeDeletion(const data::Value& deletedNumber)
             throw;
         }
     }
+}
+
+std::size_t CountDocuments::deleteLinesInBlocks(const data::Value& number,
+                                         const std::function<void(std::size_t done, std::size_t total)>& progress)
+{
+    // Every block's last product, read through the line index: each block is then one short
+    // range of it, a few milliseconds of work, and the window is told between them. The single
+    // delete that follows takes whatever lines remain (those without a product among them).
+    constexpr int kBlock = 2048;
+    CDS_Query1.close();
+    CDS_Query1.setCommandText(QStringLiteral("select %2, LINES from (select %2, count(*) over () as LINES, "
+                                             "row_number() over (order by %2) as N from %1 where %3 = ?) "
+                                             "where mod(N, %4) = 0")
+                                  .arg(kLinesTable, QStringLiteral("PROD_ID"), kNumber)
+                                  .arg(kBlock),
+                              {number});
+    CDS_Query1.open();
+    std::vector<data::Value> bounds;
+    std::size_t lines = 0;
+    for (int row = 0; row < CDS_Query1.recordCount(); ++row) {
+        bounds.push_back(CDS_Query1.cell(row, 0));
+        lines = static_cast<std::size_t>(CDS_Query1.cell(row, 1).toInt());
+    }
+    CDS_Query1.close();
+    std::size_t done = 0;
+    for (const data::Value& last : bounds) {
+        SQLQuery1.setSql(QStringLiteral("delete from %1 where %2 = ? and PROD_ID <= ?").arg(kLinesTable, kNumber),
+                         {number, last});
+        done += SQLQuery1.execSql();
+        progress(done, lines);
+    }
+    return done;
 }
 
 // --- lists and registration -------------------------------------------------------------------

@@ -91,7 +91,9 @@ public:
     /// refused, the document is shown again with its lines and the error passed on. Where the
     /// count-results window's tables are, a trigger takes the document's counts with it and
     /// refuses a document whose stock was adjusted; that refusal is passed on as its text alone.
-    void storeDeletion(const data::Value& deletedNumber);
+    /// `progress`, when set, is told the lines deleted of all, block by block.
+    void storeDeletion(const data::Value& deletedNumber,
+                       const std::function<void(std::size_t done, std::size_t total)>& progress = {});
 
     // --- lists and registration ---------------------------------------------------------------
     /// The first column of every row of `sql`.
@@ -129,6 +131,9 @@ public:
 
 private:
     void holdDocument();
+    /// The lines deleted.
+    std::size_t deleteLinesInBlocks(const data::Value& number,
+                                    const std::function<void(std::size_t done, std::size_t total)>& progress);
     bool numberTakenMeanwhile(const data::ApplyError& e, int attempt);
 
     data::Value linesNumber_; // the document whose lines CDS_PTSUB holds

@@ -153,11 +153,12 @@ void TFormBaseData::buildToolbar()
             auto handler = s.handler;
             b->onClick = [this, handler] { (this->*handler)(); };
         }
-        // A post or a delete writes the document with all its lines.
-        if (s.action == A::Post || s.action == A::Delete)
-            b->aroundClick = [this](const std::function<void()>& click) {
+        // A post writes the document with all its lines. (A delete asks first: its window
+        // frames the storing, after the question.)
+        if (s.action == A::Post)
+            b->aroundAction = [this](const std::function<void()>& action) {
                 Work work(*this);
-                click();
+                action();
             };
         *s.slot = b;
     }
@@ -214,7 +215,7 @@ TFormBaseData::Work::~Work()
 void TFormBaseData::workProgress(std::size_t done, std::size_t total)
 {
     if (work_)
-        work_->busy_.step([&] { showProgress(done, total); });
+        work_->busy_.step([&] { showProgress(done, total); }, done >= total);
 }
 
 void TFormBaseData::showProgress(std::size_t, std::size_t) {}

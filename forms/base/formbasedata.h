@@ -108,7 +108,8 @@ protected:
         platform::BusyWork busy_;
     };
     /// Tells the work under way that `done` of `total` are done: at most once a frame the
-    /// window shows it (showProgress) and is drawn. Nothing without work under way.
+    /// window shows it (showProgress) and is drawn, and when all are. Nothing without work
+    /// under way.
     void workProgress(std::size_t done, std::size_t total);
     /// How the window shows the progress of its work; by default it does not.
     virtual void showProgress(std::size_t done, std::size_t total);

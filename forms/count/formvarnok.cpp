@@ -365,7 +365,9 @@ void TFormVarnok::CDS_PTMasterBeforeDelete()
 
 void TFormVarnok::CDS_PTMasterAfterDelete()
 {
-    countDocuments.storeDeletion(deletedNumber_);
+    Work work(*this);
+    countDocuments.storeDeletion(deletedNumber_,
+                                 [this](std::size_t done, std::size_t total) { workProgress(done, total); });
 }
 
 // --- keys -------------------------------------------------------------------------------------

@@ -92,10 +92,21 @@ TEST(LongWork, APostStaysDrawnAndTakesNoOtherCommandOrClose)
     EXPECT_EQ(host.scalar("select count(*) as V from PT_MASTER where MASTERBILLID = ?", {big5(number)}), "1");
     EXPECT_EQ(host.scalar("select count(*) as V from PT_SUB where MASTERBILLID = ?", {big5(number)}).toInt(), kLines);
 
-    // Once the work is done, the window takes commands and its close again.
+    // Once the work is done, the window takes commands again.
     test::key(f.get(), Qt::Key_F7);
     EXPECT_EQ(f->bsSkinStatusPanel1->text(), "資料編輯狀態...");
     test::key(f.get(), Qt::Key_F9);
+
+    // The delete goes block by block, the gauge with it, and takes every line.
+    f->bsSkinGauge1->setProgress(0);
+    boxes.answer(platform::MessageButton::Yes);
+    test::key(f.get(), Qt::Key_F6);
+    EXPECT_EQ(boxes.take(), std::vector<QString>{"確定刪除該筆資料.  Exit now?"});
+    EXPECT_EQ(f->bsSkinGauge1->progress(), kLines);
+    EXPECT_EQ(host.scalar("select count(*) as V from PT_MASTER where MASTERBILLID = ?", {big5(number)}), "0");
+    EXPECT_EQ(host.scalar("select count(*) as V from PT_SUB where MASTERBILLID = ?", {big5(number)}), "0");
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
     f->close();
     EXPECT_FALSE(f->isVisible());
 }
