@@ -19,6 +19,7 @@ class BusyFilter : public QObject {
 public:
     struct Work {
         int depth = 0;
+        int frames = 0; // inside step(): what runs now came from the event loop, not the work
         std::function<void()> refused;
     };
     std::map<const QWidget*, Work> windows;
@@ -120,12 +121,24 @@ void BusyWork::step(const std::function<void()>& show, bool last)
     lastFrame_ = t;
     if (show)
         show();
+    BusyFilter::Work& work = BusyFilter::instance().windows[window_];
+    ++work.frames;
+    struct Done {
+        int& frames;
+        ~Done() { --frames; }
+    } done{work.frames};
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 bool isBusy(const QWidget* window)
 {
-    return window && BusyFilter::instance().windows.count(window->window());
+    // The work's own steps (an editor's value committed by the post) run as ever; a command
+    // that arrives while the work shows a frame is another one.
+    if (!window)
+        return false;
+    auto& windows = BusyFilter::instance().windows;
+    auto it = windows.find(window->window());
+    return it != windows.end() && it->second.frames > 0;
 }
 
 QString errorText(const std::exception& e)

@@ -53,7 +53,8 @@ private:
     qint64 lastFrame_ = 0;
 };
 
-/// Whether long work of `window` (BusyWork) is under way.
+/// Whether long work of `window` (BusyWork) is showing a frame: a command met now does not
+/// come from the work.
 bool isBusy(const QWidget* window);
 
 /// The text a person reads for an exception caught at a command boundary.
