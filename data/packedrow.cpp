@@ -9,7 +9,6 @@
 namespace varnok::data {
 namespace {
 
-constexpr unsigned char kNull = PackedRow::Builder::kNull;
 constexpr unsigned char kInteger = PackedRow::Builder::kInteger;
 constexpr unsigned char kFloat = PackedRow::Builder::kFloat;
 constexpr unsigned char kShortText = PackedRow::Builder::kShortText;
