@@ -183,6 +183,15 @@ void TFormPtResult::build()
         countTyped(line, shown, typed);
     };
     GridLines->setModel(model_.get());
+    using C = ResultLinesModel::Column;
+    for (const auto& [column, width] : std::initializer_list<std::pair<C, int>>{
+             {C::Product, 82}, {C::Name, 190}, {C::Spec, 88}, {C::Unit, 40}, {C::PutIt, 62}, {C::PutId, 62},
+             {C::NowQty, 64}, {C::PtQty, 64}, {C::ErQty, 58}, {C::Value, 78}, {C::Recount, 36}, {C::Remark, 110}})
+        columnWidths_[static_cast<int>(column)] = width;
+    connect(GridLines->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
+        if (!sizingColumns_ && column < model_->columnCount())
+            columnWidths_[static_cast<int>(model_->columnKind(column))] = width;
+    });
 
     using platform::connectCommand;
     connectCommand(ButtonSave, &QPushButton::clicked, this, [this] { dbSBtnSave->performClick(); });
@@ -222,7 +231,9 @@ void TFormPtResult::FormCreate()
     currentUser = ws.userId;
     // A blind count unless the manager's row says otherwise.
     blind_ = GetPowerValue(QString::fromLatin1(kManagerRow), QStringLiteral("S_BROWSE")) != 1;
+    sizingColumns_ = true;
     model_->setBlind(blind_);
+    sizingColumns_ = false;
     ComboFilter->blockSignals(true);
     ComboFilter->clear();
     ComboFilter->addItem(QStringLiteral("全部明細"), static_cast<int>(results::LineFilter::All));
@@ -305,6 +316,7 @@ void TFormPtResult::showCountingState()
     // An adjusted document takes no count, tolerance or mark any more: its commands say so by
     // being off (they still refuse when reached).
     const bool open = !shownDocument_.empty() && !adjusted_;
+    model_->setCountsOpen(open);
     for (QWidget* w : std::initializer_list<QWidget*>{ButtonSave, EditScan, ComboTerminal, ButtonTerminal, ButtonZero,
                                                       EditTolPercent, EditTolValue, ButtonTolerance, ButtonRecount,
                                                       ButtonAdjust})
@@ -316,14 +328,11 @@ void TFormPtResult::showCountingState()
 void TFormPtResult::refreshView()
 {
     const auto filter = static_cast<results::LineFilter>(ComboFilter->currentData().toInt());
+    sizingColumns_ = true;
     model_->setFilter(filter, tolerance_);
-    using C = ResultLinesModel::Column;
-    const std::pair<C, int> widths[] = {{C::Product, 82}, {C::Name, 190}, {C::Spec, 88},  {C::Unit, 40},
-                                        {C::PutIt, 62},   {C::PutId, 62}, {C::NowQty, 64}, {C::PtQty, 64},
-                                        {C::ErQty, 58},   {C::Value, 78}, {C::Recount, 36}, {C::Remark, 110}};
-    for (const auto& [column, width] : widths)
-        if (model_->columnOf(column) >= 0)
-            GridLines->setColumnWidth(model_->columnOf(column), width);
+    for (int c = 0; c < model_->columnCount(); ++c)
+        GridLines->setColumnWidth(c, columnWidths_.at(static_cast<int>(model_->columnKind(c))));
+    sizingColumns_ = false;
     showTotals();
 }
 

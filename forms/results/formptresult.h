@@ -11,6 +11,7 @@
 
 #include <QString>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -130,6 +131,9 @@ private:
     bool blind_ = true;
     bool adjusted_ = false;
     std::string shownDocument_;
+    // Column widths by kind, with the clerk's drags: the grid forgets them at each refilter.
+    std::map<int, int> columnWidths_;
+    bool sizingColumns_ = false;
 };
 
 } // namespace varnok::forms

@@ -187,7 +187,7 @@ QVariant ResultLinesModel::headerData(int section, Qt::Orientation orientation, 
 Qt::ItemFlags ResultLinesModel::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (index.isValid() && columnKind(index.column()) == Column::PtQty)
+    if (countsOpen_ && index.isValid() && columnKind(index.column()) == Column::PtQty)
         f |= Qt::ItemIsEditable;
     return f;
 }

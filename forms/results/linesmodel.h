@@ -27,6 +27,8 @@ public:
 
     void setBlind(bool blind);
     bool blind() const { return blind_; }
+    /// Whether the counted quantity takes typing (not once the document is adjusted).
+    void setCountsOpen(bool open) { countsOpen_ = open; }
     void setFilter(documents::results::LineFilter filter, const documents::results::Tolerance& tolerance);
     /// Everything anew after the lines were loaded or changed in bulk.
     void reload();
@@ -56,6 +58,7 @@ private:
     std::vector<int> rows_;
     std::vector<int> gridRowOfLine_;
     bool blind_ = false;
+    bool countsOpen_ = true;
     documents::results::LineFilter filter_ = documents::results::LineFilter::All;
     documents::results::Tolerance tolerance_;
 };

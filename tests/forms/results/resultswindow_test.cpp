@@ -299,12 +299,38 @@ TEST(ResultsWindow, AdjustsOnceAfterItsPreviewAndRefusesTheSecondTime)
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
     EXPECT_EQ(f->bsSkinStatusPanel1->text(), "已於 2026/12/22 由 U01 調整庫存，盤點數量不能再修改...");
 
-    // A count typed afterwards is refused, and nothing changes.
+    // A count typed afterwards opens no editor, and nothing changes.
     f->GridLines->setCurrentIndex(f->linesModel()->index(0, count));
-    typeCount(*f, "9");
-    EXPECT_EQ(boxes.take(), std::vector<QString>{"盤點單 202612220001 已調整庫存，盤點數量不能再修改。"});
+    EXPECT_FALSE(f->linesModel()->flags(f->GridLines->currentIndex()) & Qt::ItemIsEditable);
+    QTest::keyClicks(f->GridLines, "9");
+    QTest::keyClick(f->GridLines, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr);
+    EXPECT_TRUE(boxes.take().empty());
     EXPECT_EQ(cell(*f, 0, ResultLinesModel::Column::PtQty), "8");
     EXPECT_EQ(host.db.storeQty("P1"), 8.0);
+    // The model still refuses a count that reaches it another way.
+    EXPECT_FALSE(f->linesModel()->setData(f->GridLines->currentIndex(), "9"));
+    EXPECT_EQ(boxes.take(), std::vector<QString>{"盤點單 202612220001 已調整庫存，盤點數量不能再修改。"});
+    EXPECT_EQ(host.db.storeQty("P1"), 8.0);
+}
+
+// A column the clerk widened keeps its width through a change of filter and of document.
+TEST(ResultsWindow, ColumnWidthsTheClerkSetOutliveARefilter)
+{
+    test::ScriptedMessages boxes;
+    ResultsHost host(true);
+    auto f = host.open();
+    const int name = f->linesModel()->columnOf(ResultLinesModel::Column::Name);
+    const int unit = f->linesModel()->columnOf(ResultLinesModel::Column::Unit);
+    EXPECT_EQ(f->GridLines->columnWidth(name), 190);
+    f->GridLines->horizontalHeader()->resizeSection(name, 260);
+    f->ComboFilter->setCurrentIndex(1);
+    EXPECT_EQ(f->GridLines->columnWidth(name), 260);
+    EXPECT_EQ(f->GridLines->columnWidth(unit), 40);
+    f->ComboFilter->setCurrentIndex(0);
+    EXPECT_EQ(f->GridLines->columnWidth(name), 260);
+    EXPECT_TRUE(boxes.take().empty());
 }
 
 // Another workstation adjusted the document while this window showed it open: the second
