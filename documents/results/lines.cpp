@@ -49,6 +49,18 @@ void ResultLines::clear()
     byKey_.clear();
 }
 
+ResultLine productLine(const std::vector<data::Value>& row)
+{
+    ResultLine l;
+    l.product = bytes(row.at(0));
+    l.name = bytes(row.at(1));
+    l.spec = bytes(row.at(2));
+    l.barcode = bytes(row.at(3));
+    l.unit = bytes(row.at(4));
+    l.putIt = bytes(row.at(5));
+    return l;
+}
+
 void ResultLines::load(data::Connection& connection, const std::string& document)
 {
     clear();
@@ -56,18 +68,13 @@ void ResultLines::load(data::Connection& connection, const std::string& document
     data::inTransaction(connection, [&](fb::Transaction& t) {
         fb::Attachment& att = connection.attachment();
         fb::Statement lines(att, t,
-                            "select PROD_ID, PROD_NAME, PROD_SCALE, PROD_BARCODE, UNITNAME, PUT_IT, PUT_ID, STOCK_ID, "
-                            "REMARK, NOW_QTY, PT_QTY, ER_QTY, STD_COST, AVG_COST, KEYINTIME from PT_SUB where MASTERBILLID = ?");
+                            std::string("select ") + kProductColumnsSql +
+                                ", PUT_ID, STOCK_ID, REMARK, NOW_QTY, PT_QTY, ER_QTY, STD_COST, AVG_COST, KEYINTIME "
+                                "from PT_SUB where MASTERBILLID = ?");
         fb::ResultSet rs = lines.open(t, {text(document)});
         std::vector<data::Value> row;
         while (rs.fetch(row)) {
-            ResultLine l;
-            l.product = bytes(row[0]);
-            l.name = bytes(row[1]);
-            l.spec = bytes(row[2]);
-            l.barcode = bytes(row[3]);
-            l.unit = bytes(row[4]);
-            l.putIt = bytes(row[5]);
+            ResultLine l = productLine(row);
             l.putId = bytes(row[6]);
             l.warehouse = bytes(row[7]);
             l.remark = bytes(row[8]);

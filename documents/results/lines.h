@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/value.h"
+
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -45,6 +47,11 @@ struct ResultLine {
     /// The value of the difference at unitCost(); none for a line not counted.
     std::optional<double> differenceValue() const;
 };
+
+/// The product's own columns, first in a select of lines as of the product master.
+inline constexpr const char* kProductColumnsSql = "PROD_ID, PROD_NAME, PROD_SCALE, PROD_BARCODE, UNITNAME, PUT_IT";
+/// A line of the product in the first columns of `row`, as kProductColumnsSql names them.
+ResultLine productLine(const std::vector<data::Value>& row);
 
 /// The SQL for a line's counted location, the same rule as LineKey's.
 inline constexpr const char* kLocationSql = "COALESCE(NULLIF(PUT_ID, ''), PUT_IT, '')";

@@ -19,19 +19,12 @@ std::optional<ResultLine> productOf(data::Connection& connection, const std::str
     return data::inTransaction(connection, [&](fb::Transaction& t) -> std::optional<ResultLine> {
         for (const char* column : {"PROD_ID", "PROD_BARCODE"}) {
             fb::Statement st(connection.attachment(), t,
-                             std::string("select first 1 PROD_ID, PROD_NAME, PROD_SCALE, PROD_BARCODE, UNITNAME, PUT_IT, "
-                                         "STD_COST, AVG_COST from PRODUCT where ") +
-                                 column + " = ?");
+                             std::string("select first 1 ") + kProductColumnsSql +
+                                 ", STD_COST, AVG_COST from PRODUCT where " + column + " = ?");
             fb::ResultSet rs = st.open(t, {text(code)});
             std::vector<data::Value> row;
             if (rs.fetch(row)) {
-                ResultLine l;
-                l.product = bytes(row[0]);
-                l.name = bytes(row[1]);
-                l.spec = bytes(row[2]);
-                l.barcode = bytes(row[3]);
-                l.unit = bytes(row[4]);
-                l.putIt = bytes(row[5]);
+                ResultLine l = productLine(row);
                 l.stdCost = results::number(row[6]);
                 l.avgCost = results::number(row[7]);
                 return l;
