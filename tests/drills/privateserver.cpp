@@ -1,5 +1,6 @@
 #include "tests/drills/privateserver.h"
 
+#include "data/firebird/fb.h"
 #include "schema/schema.h"
 #include "tests/data/firebird/support/fbtest.h"
 
@@ -177,6 +178,56 @@ void PrivateServer::restart()
     std::ofstream(dir_.path() / "firebird.pid", std::ios::trunc) << p << "\n";
     if (!waitFor([this, p] { return accepting() || !alive(p); }, 15s) || !alive(p))
         throw std::runtime_error("the private server did not come back (see " + log + ")");
+}
+
+std::int64_t writesOf(fb::Attachment& watch, std::int64_t attachment, Writes kind)
+{
+    fb::Transaction tra(watch); // every transaction sees a new snapshot
+    fb::Statement st(watch, tra,
+                     std::string("select ") +
+                         (kind == Writes::Inserts ? "r.MON$RECORD_INSERTS" : "r.MON$RECORD_UPDATES + r.MON$RECORD_INSERTS") +
+                         " from MON$ATTACHMENTS a join MON$RECORD_STATS r on r.MON$STAT_ID = a.MON$STAT_ID "
+                         "where a.MON$ATTACHMENT_ID = ?");
+    fb::ResultSet rs = st.open(tra, {data::Value::fromInt(attachment)});
+    std::vector<data::Value> row;
+    const std::int64_t n = rs.fetch(row) ? row[0].toInt() : -1;
+    rs.close();
+    tra.commit();
+    return n;
+}
+
+ServerKiller::ServerKiller(PrivateServer& server, const std::string& database, std::int64_t attachment, Writes kind,
+                           std::int64_t writes)
+    : thread_([this, &server, database, attachment, kind, writes] { run(server, database, attachment, kind, writes); })
+{
+}
+
+void ServerKiller::join()
+{
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void ServerKiller::run(PrivateServer& server, const std::string& database, std::int64_t attachment, Writes kind,
+                       std::int64_t writes)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    try {
+        fb::Attachment watch = fb::Attachment::connect(server.params(database));
+        while (std::chrono::steady_clock::now() < deadline) {
+            const std::int64_t n = writesOf(watch, attachment, kind);
+            if (n >= writes) {
+                seen_ = n;
+                server.kill();
+                killed_ = true;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        error_ = "the watched connection never reached the kill point";
+    } catch (const std::exception& e) {
+        error_ = e.what();
+    }
 }
 
 } // namespace varnok::test

@@ -3,9 +3,12 @@
 #include "data/firebird/attachment.h"
 #include "tests/support/tempdir.h"
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <sys/types.h>
+#include <thread>
 
 namespace varnok::test {
 
@@ -48,6 +51,39 @@ private:
     std::string databases_;
     // Stops the server when this process ends, however it ends.
     std::unique_ptr<ChildProcess> watchdog_;
+};
+
+/// What of an attachment's work a ServerKiller counts.
+enum class Writes { Inserts, InsertsAndUpdates };
+
+/// Rows `attachment` has written so far, committed or not, read through the monitoring tables
+/// on `watch`, an attachment of its own.
+std::int64_t writesOf(fb::Attachment& watch, std::int64_t attachment, Writes kind);
+
+/// Kills `server` once `attachment` has written `writes` rows (writesOf), watched on a connection
+/// of its own from the moment it is made; gives up after 60 s and says so in error().
+class ServerKiller {
+public:
+    ServerKiller(PrivateServer& server, const std::string& database, std::int64_t attachment, Writes kind,
+                 std::int64_t writes);
+    ~ServerKiller() { join(); }
+    ServerKiller(const ServerKiller&) = delete;
+    ServerKiller& operator=(const ServerKiller&) = delete;
+
+    void join();
+    bool killed() const { return killed_; }
+    /// The writes seen when it killed.
+    std::int64_t seen() const { return seen_; }
+    const std::string& error() const { return error_; }
+
+private:
+    void run(PrivateServer& server, const std::string& database, std::int64_t attachment, Writes kind,
+             std::int64_t writes);
+
+    std::atomic<bool> killed_{false};
+    std::atomic<std::int64_t> seen_{0};
+    std::string error_;
+    std::thread thread_;
 };
 
 } // namespace varnok::test

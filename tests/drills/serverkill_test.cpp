@@ -5,11 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <chrono>
 #include <random>
-#include <thread>
 
 using namespace varnok;
 using namespace std::chrono_literals;
@@ -31,68 +29,6 @@ void PrintTo(const Case& c, std::ostream* os)
 {
     *os << c.name;
 }
-
-// Rows the attachment has inserted so far, committed or not.
-std::int64_t insertsOf(fb::Attachment& watch, std::int64_t attachment)
-{
-    fb::Transaction tra(watch); // every transaction sees a new snapshot
-    fb::Statement st(watch, tra,
-                     "select r.MON$RECORD_INSERTS from MON$ATTACHMENTS a "
-                     "join MON$RECORD_STATS r on r.MON$STAT_ID = a.MON$STAT_ID "
-                     "where a.MON$ATTACHMENT_ID = ?");
-    fb::ResultSet rs = st.open(tra, {data::Value::fromInt(attachment)});
-    std::vector<data::Value> row;
-    const std::int64_t n = rs.fetch(row) ? row[0].toInt() : -1;
-    rs.close();
-    tra.commit();
-    return n;
-}
-
-// Kills the server once the window's connection has inserted `inserts` rows (uncommitted ones
-// count), seen through the monitoring tables on a connection of its own.
-class Killer {
-public:
-    Killer(test::PrivateServer& server, const std::string& database, std::int64_t attachment, std::int64_t inserts)
-        : thread_([this, &server, database, attachment, inserts] { run(server, database, attachment, inserts); })
-    {
-    }
-    ~Killer() { join(); }
-    void join()
-    {
-        if (thread_.joinable())
-            thread_.join();
-    }
-    bool killed() const { return killed_; }
-    std::int64_t seen() const { return seen_; }
-    const std::string& error() const { return error_; }
-
-private:
-    void run(test::PrivateServer& server, const std::string& database, std::int64_t attachment, std::int64_t inserts)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + 60s;
-        try {
-            fb::Attachment watch = fb::Attachment::connect(server.params(database));
-            while (std::chrono::steady_clock::now() < deadline) {
-                const std::int64_t n = insertsOf(watch, attachment);
-                if (n >= inserts) {
-                    seen_ = n;
-                    server.kill();
-                    killed_ = true;
-                    return;
-                }
-                std::this_thread::sleep_for(1ms);
-            }
-            error_ = "the window's connection never reached the kill point";
-        } catch (const std::exception& e) {
-            error_ = e.what();
-        }
-    }
-
-    std::atomic<bool> killed_{false};
-    std::atomic<std::int64_t> seen_{0};
-    std::string error_;
-    std::thread thread_;
-};
 
 class ServerKilledDuringPost : public ::testing::TestWithParam<Case> {
 protected:
@@ -129,7 +65,7 @@ protected:
         std::int64_t before = 0;
         {
             fb::Attachment watch = fb::Attachment::connect(d.server.params(d.database));
-            before = insertsOf(watch, attachment);
+            before = test::writesOf(watch, attachment, test::Writes::Inserts);
         }
         // The header, then the lines.
         std::int64_t target = before + kLines + 1;
@@ -145,7 +81,7 @@ protected:
             // The header refused, the next one, half the lines.
             target = before + 2 + kLines / 2;
         }
-        Killer killer(d.server, d.database, attachment, target);
+        test::ServerKiller killer(d.server, d.database, attachment, test::Writes::Inserts, target);
         const auto start = std::chrono::steady_clock::now();
         test::key(f.get(), Qt::Key_F8);
         const auto took = std::chrono::steady_clock::now() - start;

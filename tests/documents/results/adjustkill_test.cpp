@@ -6,10 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <random>
-#include <thread>
 
 using namespace varnok;
 using namespace std::chrono_literals;
@@ -19,20 +17,6 @@ namespace {
 
 const std::string kDoc = "202612220001";
 constexpr int kProducts = 20000;
-
-std::int64_t updatesOf(fb::Attachment& watch, std::int64_t attachment)
-{
-    fb::Transaction tra(watch);
-    fb::Statement st(watch, tra,
-                     "select r.MON$RECORD_UPDATES + r.MON$RECORD_INSERTS from MON$ATTACHMENTS a "
-                     "join MON$RECORD_STATS r on r.MON$STAT_ID = a.MON$STAT_ID where a.MON$ATTACHMENT_ID = ?");
-    fb::ResultSet rs = st.open(tra, {data::Value::fromInt(attachment)});
-    std::vector<data::Value> row;
-    const std::int64_t n = rs.fetch(row) ? row[0].toInt() : -1;
-    rs.close();
-    tra.commit();
-    return n;
-}
 
 double totalStock(test::ResultsDb& db) { return *db.number("select sum(NOW_QTY) from STORE_QTY"); }
 
@@ -74,29 +58,15 @@ TEST(AdjustmentDrill, ServerKilledDuringTheAdjustmentLeavesAllOrNothing)
     std::mt19937 rng(seed);
     const int killAfter = std::uniform_int_distribution<int>(200, kProducts / 2)(rng);
     std::cout << "killing after " << killAfter << " movements (seed " << seed << ")\n";
-    std::atomic<bool> killed{false};
-    std::string watchError;
-    std::thread killer([&] {
-        try {
-            fb::Attachment watch = fb::Attachment::connect(server.params(database));
-            const auto deadline = std::chrono::steady_clock::now() + 60s;
-            const std::int64_t start = updatesOf(watch, attachment);
-            while (std::chrono::steady_clock::now() < deadline) {
-                if (updatesOf(watch, attachment) - start >= killAfter) {
-                    server.kill();
-                    killed = true;
-                    return;
-                }
-                std::this_thread::sleep_for(1ms);
-            }
-            watchError = "the adjustment never reached the kill point";
-        } catch (const std::exception& e) {
-            watchError = e.what();
-        }
-    });
+    std::int64_t start = 0;
+    {
+        fb::Attachment watch = fb::Attachment::connect(server.params(database));
+        start = test::writesOf(watch, attachment, test::Writes::InsertsAndUpdates);
+    }
+    test::ServerKiller killer(server, database, attachment, test::Writes::InsertsAndUpdates, start + killAfter);
     EXPECT_THROW(adjustStock(db.connection, kDoc, "MGR", "2026/12/22"), fb::DatabaseError);
     killer.join();
-    ASSERT_TRUE(killed) << watchError;
+    ASSERT_TRUE(killer.killed()) << killer.error();
 
     server.restart();
     EXPECT_EQ(totalStock(db), before);
