@@ -197,9 +197,11 @@ int paintDifferenceReport(QPrinter& printer, const DifferenceReport& report)
     if (area.width() <= 0 || px.width() <= 0)
         return 0;
     const double u = px.width() / area.width();
-    const int perPage = std::max(1, static_cast<int>((area.height() - kTopMm - kFooterMm) / kRowMm) - 1);
-    const int rows = std::max<int>(1, static_cast<int>(report.lines.size()));
-    const int pages = (rows + perPage - 1) / perPage;
+    // Every page is filled to its foot but the last, which keeps room for the totals.
+    const int perPage = std::max(1, static_cast<int>((area.height() - kTopMm) / kRowMm) - 1);
+    const int perLastPage = std::max(1, static_cast<int>((area.height() - kTopMm - kFooterMm) / kRowMm) - 1);
+    const int rows = static_cast<int>(report.lines.size());
+    const int pages = 1 + (rows > perLastPage ? (rows - perLastPage + perPage - 1) / perPage : 0);
     QPainter p;
     if (!p.begin(&printer))
         return 0;
@@ -234,7 +236,7 @@ int paintDifferenceReport(QPrinter& printer, const DifferenceReport& report)
         p.drawLine(rect(0, kTopMm - 1, width, 0).topLeft(), rect(0, kTopMm - 1, width, 0).topRight());
         p.setFont(font(9.5));
         const int first = page * perPage;
-        const int last = std::min<int>(first + perPage, static_cast<int>(report.lines.size()));
+        const int last = std::min(first + perPage, rows);
         double y = kTopMm;
         if (report.lines.empty())
             p.drawText(rect(0, y, width, kRowMm), Qt::AlignCenter, QStringLiteral("沒有盤點差異"));

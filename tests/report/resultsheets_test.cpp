@@ -1,5 +1,6 @@
 // The count-results window's reports: the recount sheet and the difference report, written to
 // PDF by the report program on a demo database and read back with pdftotext.
+#include "report/resultsheets.h"
 #include "settings/namedconnection.h"
 #include "tests/report/reportfixture.h"
 
@@ -116,6 +117,37 @@ TEST(ResultsReports, TheDifferenceReportOrdersByTheValueOfTheDifferenceWithTotal
     EXPECT_TRUE(text.contains(QStringLiteral("盤盈金額 ") + english.toString(10 * lines[1].cost, 'f', 2)))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("盤虧金額 ") + english.toString(lines[0].cost, 'f', 2)));
+}
+
+// Pages before the last are filled to their foot; the last keeps room for the totals (A4
+// landscape: 23 lines on a page, 19 on the one with the totals).
+TEST(ResultsReports, TheDifferenceReportFillsItsPagesAndEndsWithTheTotals)
+{
+    struct Case {
+        int lines;
+        int pages;
+    };
+    test::TempDir dir("varnok-differences");
+    for (const Case& c : {Case{0, 1}, Case{19, 1}, Case{20, 2}, Case{42, 2}, Case{43, 3}}) {
+        report::DifferenceReport r;
+        r.number = kDemo;
+        for (int i = 0; i < c.lines; ++i)
+            r.lines.push_back({QStringLiteral("P%1").arg(i + 1, 4, 10, QLatin1Char('0')), QStringLiteral("商品"), {}, {},
+                               10.0, 9, -1, 2});
+        const QString pdf = QString::fromStdString((dir / ("differences-" + std::to_string(c.lines) + ".pdf")).string());
+        QString error;
+        ASSERT_TRUE(report::writeDifferencePdf(r, pdf, &error)) << error.toStdString();
+        const QString text = pdfText(pdf);
+        const QString last = QStringLiteral("第 %1 / %1 頁").arg(c.pages);
+        EXPECT_TRUE(text.contains(last)) << c.lines << " lines:\n" << text.toStdString();
+        // Every line once, and the totals after the last one, on the last page.
+        const qsizetype totals = text.indexOf(QStringLiteral("合計"));
+        EXPECT_GT(totals, text.indexOf(last)) << c.lines << " lines";
+        if (c.lines > 0) {
+            EXPECT_LT(text.indexOf(r.lines.back().productId), totals) << c.lines << " lines";
+            EXPECT_EQ(text.count(QStringLiteral("P0001")), 1) << c.lines << " lines";
+        }
+    }
 }
 
 TEST(ResultsReports, TheCountWindowHasNoResultReports)
