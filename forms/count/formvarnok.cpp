@@ -23,6 +23,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace varnok::forms {
 
 namespace {
@@ -282,10 +284,15 @@ void TFormVarnok::DataSource1StateChange()
 void TFormVarnok::CDS_PTMasterAfterOpen()
 {
     countDocuments.loadLines();
+    linesLoadedByOpen_ = !CDS_PTMaster.isEmpty();
 }
 
 void TFormVarnok::CDS_PTMasterAfterScroll()
 {
+    // The open's after-scroll would fetch the lines just fetched a second time: a document of
+    // many lines then opened in twice the time its lines take.
+    if (std::exchange(linesLoadedByOpen_, false) && !countDocuments.linesOfAnotherDocument())
+        return;
     countDocuments.loadLines();
 }
 

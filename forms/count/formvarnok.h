@@ -121,6 +121,9 @@ private:
     static void fillPickList(platform::DBComboBox* box, const std::vector<data::Value>& values);
 
     data::Value deletedNumber_;
+    /// Set by the after-open handler of a master holding documents, whose own after-scroll
+    /// follows at once on the document whose lines it has just loaded.
+    bool linesLoadedByOpen_ = false;
 };
 
 } // namespace varnok::forms

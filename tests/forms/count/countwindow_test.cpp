@@ -73,6 +73,43 @@ TEST(CountWindow, OpensOnTheFirstDocumentWithItsLines)
     EXPECT_TRUE(boxes.shown().empty()) << boxes.shown().front().text.toStdString();
 }
 
+// Each line the window shows is read from the server once: opening the window and moving to
+// a document fetch its lines, not twice.
+TEST(CountWindow, ReadsADocumentsLinesOnceWhenOpenedAndWhenMovedTo)
+{
+    test::ScriptedMessages boxes;
+    test::CountHost host(test::freshDatabase("linesonce"));
+    const std::vector<std::pair<const char*, int>> documents = {{"202612200001", 3}, {"202612210001", 5}};
+    for (const auto& [number, lines] : documents) {
+        host.exec("insert into PT_MASTER (MASTERBILLID, BILL_DATE) values (?, '2026/12/20')", {big5(number)});
+        for (int i = 0; i < lines; ++i)
+            host.exec("insert into PT_SUB (MASTERBILLID, PROD_ID) values (?, ?)",
+                      {big5(number), big5(QStringLiteral("P%1").arg(i))});
+    }
+    auto f = host.open();
+    // What the window's own attachment has read of PT_SUB so far, as the engine counts it.
+    auto linesRead = [&] {
+        data::SqlQuery q(f->SQLConnection1, "Q");
+        q.setSql(QStringLiteral("select r.MON$RECORD_SEQ_READS + r.MON$RECORD_IDX_READS as N from MON$ATTACHMENTS a"
+                                " join MON$TABLE_STATS t on t.MON$STAT_ID = a.MON$STAT_ID"
+                                " join MON$RECORD_STATS r on r.MON$STAT_ID = t.MON$RECORD_STAT_ID"
+                                " where a.MON$ATTACHMENT_ID = CURRENT_CONNECTION and t.MON$TABLE_NAME = 'PT_SUB'"));
+        q.open();
+        return q.isEmpty() ? 0 : q.fieldValue(QStringLiteral("N")).toInt();
+    };
+    ASSERT_EQ(field(*f, "MASTERBILLID"), "202612200001");
+    EXPECT_EQ(f->CDS_PTSUB.recordCount(), 3);
+    EXPECT_EQ(linesRead(), 3);
+    QTest::mouseClick(f->dbSBtnNext, Qt::LeftButton);
+    ASSERT_EQ(field(*f, "MASTERBILLID"), "202612210001");
+    EXPECT_EQ(f->CDS_PTSUB.recordCount(), 5);
+    EXPECT_EQ(linesRead(), 3 + 5);
+    QTest::mouseClick(f->dbSBtnPrior, Qt::LeftButton);
+    EXPECT_EQ(f->CDS_PTSUB.recordCount(), 3);
+    EXPECT_EQ(linesRead(), 3 + 5 + 3);
+    EXPECT_TRUE(boxes.shown().empty());
+}
+
 TEST(CountWindow, RegistersItselfOncePerDatabase)
 {
     test::ScriptedMessages boxes;
