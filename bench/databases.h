@@ -10,6 +10,8 @@ namespace varnok::bench {
 
 /// The document of the line benchmarks.
 inline constexpr char kLinesBill[] = "202401150001";
+/// The document after it, for moving from one to the other.
+inline constexpr char kNextLinesBill[] = "202401160001";
 
 /// PT_SUB's columns in table order.
 const std::vector<std::string>& lineColumns();

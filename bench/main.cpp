@@ -470,6 +470,42 @@ OpenResult measureOpen(const std::string& db, bool painted, const std::function<
     return {median(tWindow), median(tRaw)};
 }
 
+// A clerk moving from one document to the next and back, each of `lines` lines: the time from
+// the navigation button to the other document shown with its lines and painted, against the
+// raw fetch of those lines.
+OpenResult measureNavigation(const std::string& db, const std::string (&bills)[2], int lines, int runs,
+                             RecordingMessages& boxes)
+{
+    Host host(db);
+    raw::Database rawDb(db);
+    auto f = host.open();
+    check(f->CDS_PTMaster.locate(QStringLiteral("MASTERBILLID"), data::Value::fromBytes(bills[0])),
+          "no document " + bills[0]);
+    settle();
+    std::vector<double> tWindow, tRaw;
+    for (int run = 0; run <= 2 * runs; ++run) {
+        const std::string& to = bills[(run + 1) % 2];
+        Stopwatch w;
+        (run % 2 ? f->dbSBtnPrior : f->dbSBtnNext)->click();
+        settle();
+        f->repaint();
+        const double t = w.seconds();
+        boxes.expectNone("moving to another document");
+        check(f->CDS_PTMaster.fieldByName(QStringLiteral("MASTERBILLID")).value() == data::Value::fromBytes(to),
+              "the window did not move to " + to);
+        check(f->CDS_PTSUB.recordCount() == lines, "the window shows " + std::to_string(f->CDS_PTSUB.recordCount()));
+        Stopwatch r;
+        const std::uint64_t n = rawDb.fetchAll(linesSql(), {to});
+        const double tr = r.seconds();
+        check(n == static_cast<std::uint64_t>(lines), "raw fetch read " + std::to_string(n));
+        if (run > 0) {
+            tWindow.push_back(t);
+            tRaw.push_back(tr);
+        }
+    }
+    return {median(tWindow), median(tRaw)};
+}
+
 struct PaintGaps {
     double longest, post, quietPost; // seconds
 };
@@ -728,6 +764,18 @@ int run(int argc, char** argv, const TempFolder& work)
             linesSql(), {kLinesBill}, static_cast<std::uint64_t>(s.lines), s.runs, boxes);
         rows.push_back(ratioRow("open the window on a document of " + nLines + " lines / raw fetch of its lines",
                                 "window", open.window, "raw", open.raw, 1.40, "<= 1.40", s.runs));
+
+        // The next document of as many lines, and back: each move fetches the other's lines.
+        const std::string bills[2] = {kLinesBill, kNextLinesBill};
+        const std::string twoDb = made("two-documents-" + std::to_string(s.lines) + ".fdb", [&](fb::Attachment& a) {
+            addDocument(a, bills[0], 1, s.lines);
+            addDocument(a, bills[1], s.lines + 1, s.lines);
+        });
+        progress("document: moving between two documents of " + nLines + " lines, " + std::to_string(s.runs) +
+                 " runs each way");
+        OpenResult moved = measureNavigation(twoDb, bills, s.lines, s.runs, boxes);
+        rows.push_back(ratioRow("move to the next document of " + nLines + " lines / raw fetch of its lines",
+                                "window", moved.window, "raw", moved.raw, 0, "", 2 * s.runs));
     }
 
     if (picked("paints")) {
