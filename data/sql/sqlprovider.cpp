@@ -8,6 +8,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <span>
 #include <unordered_map>
 
@@ -17,6 +18,8 @@ namespace {
 const char* const kNotFound = "Record not found or changed by another user";
 const char* const kSeveral = "More than one record changed: the row is not unique";
 constexpr std::size_t kProgressBlock = 1024;
+// New rows sent through one statement; a divisor of kProgressBlock keeps the progress steps.
+constexpr std::size_t kBlockRows = 32;
 
 // Statements prepared for one apply, by their text.
 class StatementCache {
@@ -56,6 +59,51 @@ void whereAllColumns(std::string& sql, std::vector<Value>& params, const std::ve
             params.push_back(original[i]);
         }
     }
+}
+
+// "INSERT INTO T (A, B) VALUES (?, ?)": one row, every field.
+std::string insertRowSql(const std::string& table, const std::vector<FieldDef>& fields)
+{
+    std::string sql = "INSERT INTO " + table + " (", marks;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        sql += (i ? ", " : "") + fields[i].name.toStdString();
+        marks += i ? ", ?" : "?";
+    }
+    return sql + ") VALUES (" + marks + ")";
+}
+
+// "EXECUTE BLOCK (R0_0 TYPE OF COLUMN T.A = ?, ...) AS BEGIN INSERT INTO T (A, ...) VALUES
+// (:R0_0, ...); ... END": `rows` rows of every field, each parameter of its column's own type,
+// so a value is taken exactly as the single insert takes it.
+std::string insertBlockSql(const std::string& table, const std::vector<FieldDef>& fields, std::size_t rows)
+{
+    std::string head = "EXECUTE BLOCK (", body = " AS BEGIN";
+    for (std::size_t r = 0; r < rows; ++r) {
+        body += " INSERT INTO " + table + " (";
+        std::string values;
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const std::string column = fields[i].name.toStdString();
+            const std::string name = "R" + std::to_string(r) + "_" + std::to_string(i);
+            head += (r || i ? ", " : "") + name + " TYPE OF COLUMN " + table + "." + column + " = ?";
+            body += (i ? ", " : "") + column;
+            values += (i ? ", :" : ":") + name;
+        }
+        body += ") VALUES (" + values + ");";
+    }
+    return head + ")" + body + " END";
+}
+
+// Rows of a block of inserts: as many as keep its text and its message well inside what the
+// server takes in one statement (64 KB each).
+std::size_t rowsPerBlock(const std::string& table, const std::vector<FieldDef>& fields)
+{
+    // Parameter names grow with the rows: the last row's text is the longest.
+    const std::size_t text = insertBlockSql(table, fields, kBlockRows).size() / kBlockRows + 1;
+    std::size_t message = 0;
+    for (const FieldDef& f : fields)
+        message += (f.kind == FieldKind::Text ? std::max<std::size_t>(32, 2 * static_cast<std::size_t>(std::max(f.size, 0))) + 4 : 8) + 4;
+    constexpr std::size_t kRoom = 48 * 1024;
+    return std::min({kBlockRows, kRoom / text, kRoom / message});
 }
 
 // The connection's explicit transaction, rolled back unless committed.
@@ -169,14 +217,56 @@ ApplyResult SqlProvider::applyUpdates(const QString& commandText, const std::vec
     }
     const std::string table = tableFor(commandText).toStdString();
 
+    // New rows go a block at a time through one statement: a round trip to a server per block,
+    // not per row. A block the server refuses is undone whole by the statement and its rows sent
+    // again one by one, so a refused row is named and counted as it always was.
+    std::string insertSql, blockSql;
+    std::size_t blockRows = 0;
+    if (std::count_if(changes.begin(), changes.end(), [](const Change& c) { return c.op == Change::Op::Insert; }) >=
+        static_cast<std::ptrdiff_t>(kBlockRows)) {
+        blockRows = rowsPerBlock(table, fields);
+        if (blockRows > 1)
+            blockSql = insertBlockSql(table, fields, blockRows);
+    }
+
     auto work = [&](fb::Transaction& t) {
         StatementCache statements(connection_.attachment(), t);
-        std::string insertSql;
         fb::Statement* insert = nullptr;
-        for (std::size_t ci = 0; ci < changes.size(); ++ci) {
+        fb::Statement* block = nullptr;
+        std::vector<Value> blockParams;
+        std::size_t singlyUntil = 0; // the rows of a refused block go one by one
+        std::size_t nextProgress = 0;
+        for (std::size_t ci = 0; ci < changes.size();) {
             // A block is a few milliseconds of writing: the window can show it without cost.
-            if (progress && ci % kProgressBlock == 0)
+            if (progress && ci >= nextProgress) {
                 progress(ci, changes.size());
+                nextProgress = (ci / kProgressBlock + 1) * kProgressBlock;
+            }
+            if (!blockSql.empty() && ci >= singlyUntil && ci + blockRows <= changes.size() &&
+                std::all_of(changes.begin() + static_cast<std::ptrdiff_t>(ci),
+                            changes.begin() + static_cast<std::ptrdiff_t>(ci + blockRows),
+                            [](const Change& c) { return c.op == Change::Op::Insert; })) {
+                blockParams.clear();
+                for (std::size_t r = ci; r < ci + blockRows; ++r)
+                    blockParams.insert(blockParams.end(), changes[r].current->begin(), changes[r].current->end());
+                try {
+                    if (!block)
+                        block = &statements.get(blockSql);
+                    if (block->execute(t, blockParams) == blockRows) {
+                        ci += blockRows;
+                        continue;
+                    }
+                } catch (const fb::DatabaseError& e) {
+                    if (e.connectionLost()) {
+                        connection_.noteError(e);
+                        throw;
+                    }
+                    // A server that takes no such block gets every row alone.
+                    if (!block)
+                        blockSql.clear();
+                }
+                singlyUntil = ci + blockRows;
+            }
             const Change& ch = changes[ci];
             std::string sql;
             std::vector<Value> params;
@@ -184,15 +274,8 @@ ApplyResult SqlProvider::applyUpdates(const QString& commandText, const std::vec
             std::span<const Value> bound;
             switch (ch.op) {
             case Change::Op::Insert: {
-                if (insertSql.empty()) {
-                    insertSql = "INSERT INTO " + table + " (";
-                    std::string marks;
-                    for (std::size_t i = 0; i < fields.size(); ++i) {
-                        insertSql += (i ? ", " : "") + fields[i].name.toStdString();
-                        marks += i ? ", ?" : "?";
-                    }
-                    insertSql += ") VALUES (" + marks + ")";
-                }
+                if (insertSql.empty())
+                    insertSql = insertRowSql(table, fields);
                 bound = *ch.current;
                 break;
             }
@@ -206,8 +289,10 @@ ApplyResult SqlProvider::applyUpdates(const QString& commandText, const std::vec
                     params.push_back((*ch.current)[i]);
                     any = true;
                 }
-                if (!any)
+                if (!any) {
+                    ++ci;
                     continue; // nothing to send
+                }
                 whereAllColumns(sql, params, fields, *ch.original);
                 break;
             }
@@ -241,8 +326,10 @@ ApplyResult SqlProvider::applyUpdates(const QString& commandText, const std::vec
                 refusal = e.what();
                 codes = e.codes();
             }
-            if (refusal.empty())
+            if (refusal.empty()) {
+                ++ci;
                 continue;
+            }
             ++result.refusals;
             result.refused.push_back(ci);
             if (result.reason.empty()) {
@@ -252,6 +339,7 @@ ApplyResult SqlProvider::applyUpdates(const QString& commandText, const std::vec
             // A change that hit several rows can never be kept.
             if (affected > 1 || result.refusals > maxErrors)
                 return false;
+            ++ci;
         }
         if (progress)
             progress(changes.size(), changes.size());
