@@ -252,10 +252,12 @@ ApplyResult SqlProvider::applyUpdates(const QString& commandText, const std::vec
                 try {
                     if (!block)
                         block = &statements.get(blockSql);
-                    if (block->execute(t, blockParams) == blockRows) {
-                        ci += blockRows;
-                        continue;
-                    }
+                    // The block is one statement: it stored every row, or the server refused it
+                    // whole. Whatever the server counts (a trigger's rows, a view's), its rows are
+                    // never sent a second time.
+                    block->execute(t, blockParams);
+                    ci += blockRows;
+                    continue;
                 } catch (const fb::DatabaseError& e) {
                     if (e.connectionLost()) {
                         connection_.noteError(e);

@@ -178,6 +178,34 @@ TEST(SqlProvider, ARowRefusedAmongManyNewOnesIsNamedAsAlone)
     }
 }
 
+// A table whose triggers write rows of their own: every new row is stored once, however the
+// server counts what the triggers did.
+TEST(SqlProvider, NewRowsOfATableWithWritingTriggersAreStoredOnce)
+{
+    Db db;
+    data::SqlQuery q(db.conn, "Q");
+    for (const char* ddl : {"create table STOCK_LOG (STOCK_ID varchar(10))",
+                            "create trigger STOCK_ITEM_AI for STOCK_ITEM after insert as begin "
+                            "insert into STOCK_LOG values (new.STOCK_ID); insert into STOCK_LOG values (new.STOCK_ID); end"}) {
+        q.setSql(ddl);
+        q.execSql();
+    }
+    constexpr int kRows = 100;
+    Table t(db.conn, "select STOCK_ID, STOCK_NAME from STOCK_ITEM");
+    for (int i = 0; i < kRows; ++i) {
+        t.ds.append();
+        t.ds.field(0).setValue(big5(("W" + std::to_string(i)).c_str()));
+    }
+    EXPECT_EQ(t.ds.applyUpdates(0), 0);
+    for (const auto& [sql, n] : {std::pair{"select count(*) as N from STOCK_ITEM", kRows},
+                                 std::pair{"select count(distinct STOCK_ID) as N from STOCK_ITEM", kRows},
+                                 std::pair{"select count(*) as N from STOCK_LOG", 2 * kRows}}) {
+        q.setSql(sql);
+        q.open();
+        EXPECT_EQ(q.fieldValue("N").toInt(), n) << sql;
+    }
+}
+
 TEST(SqlProvider, PersistentFieldsAreCheckedAgainstTheColumns)
 {
     Db db;
