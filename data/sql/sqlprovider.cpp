@@ -3,12 +3,14 @@
 #include "data/errors.h"
 #include "data/firebird/error.h"
 #include "data/firebird/statement.h"
+#include "data/firebird/writeturn.h"
 #include "data/sql/columns_p.h"
 #include "data/sql/connection.h"
 
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <optional>
 #include <span>
 #include <unordered_map>
 
@@ -236,6 +238,14 @@ ApplyResult SqlProvider::applyUpdates(const QString& commandText, const std::vec
         std::vector<Value> blockParams;
         std::size_t singlyUntil = 0; // the rows of a refused block go one by one
         std::size_t nextProgress = 0;
+        // Other processes adding rows to the same embedded file wait for these, and these for
+        // them, rather than every row of both handing pages to and fro (see WriteTurn).
+        std::optional<fb::WriteTurn> turn;
+        if (!blockSql.empty())
+            turn.emplace(connection_.attachment(), [&] {
+                if (progress)
+                    progress(0, changes.size());
+            });
         for (std::size_t ci = 0; ci < changes.size();) {
             // A block is a few milliseconds of writing: the window can show it without cost.
             if (progress && ci >= nextProgress) {
@@ -343,6 +353,7 @@ ApplyResult SqlProvider::applyUpdates(const QString& commandText, const std::vec
                 return false;
             ++ci;
         }
+        turn.reset();
         if (progress)
             progress(changes.size(), changes.size());
         return true;
