@@ -219,13 +219,16 @@ ApplyResult SqlProvider::applyUpdates(const QString& commandText, const std::vec
     }
     const std::string table = tableFor(commandText).toStdString();
 
-    // New rows go a block at a time through one statement: a round trip to a server per block,
-    // not per row. A block the server refuses is undone whole by the statement and its rows sent
-    // again one by one, so a refused row is named and counted as it always was.
+    // New rows go to a server a block at a time through one statement: a round trip per block,
+    // not per row (the embedded engine takes single rows faster than a block's parameters). A
+    // block the server refuses is undone whole by the statement and its rows sent again one by
+    // one, so a refused row is named and counted as it always was.
     std::string insertSql, blockSql;
     std::size_t blockRows = 0;
-    if (std::count_if(changes.begin(), changes.end(), [](const Change& c) { return c.op == Change::Op::Insert; }) >=
-        static_cast<std::ptrdiff_t>(kBlockRows)) {
+    const bool manyNew = std::count_if(changes.begin(), changes.end(), [](const Change& c) {
+                             return c.op == Change::Op::Insert;
+                         }) >= static_cast<std::ptrdiff_t>(kBlockRows);
+    if (manyNew && !connection_.attachment().embedded()) {
         blockRows = rowsPerBlock(table, fields);
         if (blockRows > 1)
             blockSql = insertBlockSql(table, fields, blockRows);
@@ -241,7 +244,7 @@ ApplyResult SqlProvider::applyUpdates(const QString& commandText, const std::vec
         // Other processes adding rows to the same embedded file wait for these, and these for
         // them, rather than every row of both handing pages to and fro (see WriteTurn).
         std::optional<fb::WriteTurn> turn;
-        if (!blockSql.empty())
+        if (manyNew)
             turn.emplace(connection_.attachment(), [&] {
                 if (progress)
                     progress(0, changes.size());

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <set>
 #include <unistd.h>
 
 using namespace varnok;
@@ -42,6 +43,103 @@ TEST(SqlServer, AChangeMadeByTheOtherWorkstationIsRefusedHere)
     EXPECT_THROW(da.applyUpdates(0), data::ApplyError);
     dbs.refresh();
     EXPECT_EQ(dbs.recordCount(), 1);
+}
+
+// Many new rows go to a server a block at a time, and to an embedded file one by one; a row
+// refused inside a block, or among the rows after the last whole block, is still the one
+// refused: counted, kept, and alone left out.
+TEST(SqlServer, ARowRefusedAmongManyNewOnesIsNamedAsAlone)
+{
+    constexpr int kRows = 100;               // blocks and then a few single rows
+    const std::set<int> repeated = {40, 97}; // each repeats the key of the row before it
+    struct Case {
+        int maxErrors;
+        int refusals; // -1: the apply is refused as a whole
+        int stored;
+    };
+    for (const bool server : {true, false})
+        for (const Case c : {Case{5, 2, kRows - 2}, Case{1, -1, 0}, Case{0, -1, 0}}) {
+            SCOPED_TRACE(std::string(server ? "server" : "embedded") + ", at most " + std::to_string(c.maxErrors));
+            const std::string db = server ? test::freshServerDatabase("manynew") : test::freshDatabase("manynew");
+            const fb::ConnectParams p = server ? test::serverParams(db) : fb::ConnectParams{};
+            test::ConnectionsFile file(db, p.user, p.password);
+            data::Connection conn;
+            conn.open(settings::namedConnection("Tolmar"));
+            data::SqlProvider provider(conn, "select STOCK_ID, STOCK_NAME from STOCK_ITEM", false);
+            data::ClientDataSet ds;
+            ds.setProvider(&provider);
+            ds.open();
+            for (int i = 0; i < kRows; ++i) {
+                ds.append();
+                ds.field(0).setValue(big5(("W" + std::to_string(repeated.count(i) ? i - 1 : i)).c_str()));
+                ds.field(1).setValue(i % 7 ? big5(("倉" + std::to_string(i)).c_str()) : data::Value());
+            }
+            if (c.refusals < 0) {
+                EXPECT_THROW(ds.applyUpdates(c.maxErrors), data::ApplyError);
+                EXPECT_EQ(ds.changeCount(), kRows);
+            } else {
+                EXPECT_EQ(ds.applyUpdates(c.maxErrors), c.refusals);
+                EXPECT_EQ(ds.changeCount(), c.refusals);
+            }
+            data::SqlQuery q(conn, "Q");
+            q.setSql("select count(*) as N from STOCK_ITEM");
+            q.open();
+            EXPECT_EQ(q.fieldValue("N").toInt(), c.stored);
+            if (c.stored == 0)
+                continue;
+            // The first of each repeated key keeps its own row; every other row is as it was sent.
+            data::ClientDataSet back;
+            back.setProvider(&provider);
+            back.open();
+            for (int i = 0; i < kRows; ++i) {
+                if (repeated.count(i))
+                    continue;
+                SCOPED_TRACE(i);
+                ASSERT_TRUE(back.locate("STOCK_ID", big5(("W" + std::to_string(i)).c_str())));
+                if (i % 7)
+                    EXPECT_EQ(back.field(1).asString(), QString::fromUtf8("倉") + QString::number(i));
+                else
+                    EXPECT_TRUE(back.field(1).isNull());
+            }
+        }
+}
+
+// A table whose triggers write rows of their own: every new row is stored once, however the
+// server counts what the triggers did, on a server (in blocks) as in an embedded file.
+TEST(SqlServer, NewRowsOfATableWithWritingTriggersAreStoredOnce)
+{
+    for (const bool server : {true, false}) {
+        SCOPED_TRACE(server ? "server" : "embedded");
+        const std::string db = server ? test::freshServerDatabase("triggers") : test::freshDatabase("triggers");
+        const fb::ConnectParams p = server ? test::serverParams(db) : fb::ConnectParams{};
+        test::ConnectionsFile file(db, p.user, p.password);
+        data::Connection conn;
+        conn.open(settings::namedConnection("Tolmar"));
+        data::SqlQuery q(conn, "Q");
+        for (const char* ddl : {"create table STOCK_LOG (STOCK_ID varchar(10))",
+                                "create trigger STOCK_ITEM_AI for STOCK_ITEM after insert as begin "
+                                "insert into STOCK_LOG values (new.STOCK_ID); insert into STOCK_LOG values (new.STOCK_ID); end"}) {
+            q.setSql(ddl);
+            q.execSql();
+        }
+        constexpr int kRows = 100;
+        data::SqlProvider provider(conn, "select STOCK_ID, STOCK_NAME from STOCK_ITEM", false);
+        data::ClientDataSet ds;
+        ds.setProvider(&provider);
+        ds.open();
+        for (int i = 0; i < kRows; ++i) {
+            ds.append();
+            ds.field(0).setValue(big5(("W" + std::to_string(i)).c_str()));
+        }
+        EXPECT_EQ(ds.applyUpdates(0), 0);
+        for (const auto& [sql, n] : {std::pair{"select count(*) as N from STOCK_ITEM", kRows},
+                                     std::pair{"select count(distinct STOCK_ID) as N from STOCK_ITEM", kRows},
+                                     std::pair{"select count(*) as N from STOCK_LOG", 2 * kRows}}) {
+            q.setSql(sql);
+            q.open();
+            EXPECT_EQ(q.fieldValue("N").toInt(), n) << sql;
+        }
+    }
 }
 
 // A password the connections file may not give is not sent; when the server then refuses the

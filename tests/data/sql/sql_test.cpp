@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <set>
 
 using namespace varnok;
 using test::big5;
@@ -128,82 +127,6 @@ TEST(SqlProvider, StopsAtTheFirstRefusalAndRollsBackEverything)
     q.setSql("select count(*) as N from STOCK_ITEM");
     q.open();
     EXPECT_EQ(q.fieldValue("N").toInt(), 0);
-}
-
-// Many new rows go to the server a block at a time; a row refused inside a block, or among the
-// rows after the last whole block, is still the one refused: counted, kept, and alone left out.
-TEST(SqlProvider, ARowRefusedAmongManyNewOnesIsNamedAsAlone)
-{
-    constexpr int kRows = 100;                    // blocks and then a few single rows
-    const std::set<int> repeated = {40, 97};      // each repeats the key of the row before it
-    struct Case {
-        int maxErrors;
-        int refusals; // -1: the apply is refused as a whole
-        int stored;
-    };
-    for (const Case c : {Case{5, 2, kRows - 2}, Case{1, -1, 0}, Case{0, -1, 0}}) {
-        SCOPED_TRACE(c.maxErrors);
-        Db db;
-        Table t(db.conn, "select STOCK_ID, STOCK_NAME from STOCK_ITEM");
-        for (int i = 0; i < kRows; ++i) {
-            t.ds.append();
-            t.ds.field(0).setValue(big5(("W" + std::to_string(repeated.count(i) ? i - 1 : i)).c_str()));
-            t.ds.field(1).setValue(i % 7 ? big5(("倉" + std::to_string(i)).c_str()) : data::Value());
-        }
-        if (c.refusals < 0) {
-            EXPECT_THROW(t.ds.applyUpdates(c.maxErrors), data::ApplyError);
-            EXPECT_EQ(t.ds.changeCount(), kRows);
-        } else {
-            EXPECT_EQ(t.ds.applyUpdates(c.maxErrors), c.refusals);
-            EXPECT_EQ(t.ds.changeCount(), c.refusals);
-        }
-        data::SqlQuery q(db.conn, "Q");
-        q.setSql("select count(*) as N from STOCK_ITEM");
-        q.open();
-        EXPECT_EQ(q.fieldValue("N").toInt(), c.stored);
-        if (c.stored == 0)
-            continue;
-        // The first of each repeated key keeps its own row; every other row is as it was sent.
-        Table back(db.conn, "select STOCK_ID, STOCK_NAME from STOCK_ITEM");
-        for (int i = 0; i < kRows; ++i) {
-            if (repeated.count(i))
-                continue;
-            SCOPED_TRACE(i);
-            ASSERT_TRUE(back.ds.locate("STOCK_ID", big5(("W" + std::to_string(i)).c_str())));
-            if (i % 7)
-                EXPECT_EQ(back.ds.field(1).asString(), QString::fromUtf8("倉") + QString::number(i));
-            else
-                EXPECT_TRUE(back.ds.field(1).isNull());
-        }
-    }
-}
-
-// A table whose triggers write rows of their own: every new row is stored once, however the
-// server counts what the triggers did.
-TEST(SqlProvider, NewRowsOfATableWithWritingTriggersAreStoredOnce)
-{
-    Db db;
-    data::SqlQuery q(db.conn, "Q");
-    for (const char* ddl : {"create table STOCK_LOG (STOCK_ID varchar(10))",
-                            "create trigger STOCK_ITEM_AI for STOCK_ITEM after insert as begin "
-                            "insert into STOCK_LOG values (new.STOCK_ID); insert into STOCK_LOG values (new.STOCK_ID); end"}) {
-        q.setSql(ddl);
-        q.execSql();
-    }
-    constexpr int kRows = 100;
-    Table t(db.conn, "select STOCK_ID, STOCK_NAME from STOCK_ITEM");
-    for (int i = 0; i < kRows; ++i) {
-        t.ds.append();
-        t.ds.field(0).setValue(big5(("W" + std::to_string(i)).c_str()));
-    }
-    EXPECT_EQ(t.ds.applyUpdates(0), 0);
-    for (const auto& [sql, n] : {std::pair{"select count(*) as N from STOCK_ITEM", kRows},
-                                 std::pair{"select count(distinct STOCK_ID) as N from STOCK_ITEM", kRows},
-                                 std::pair{"select count(*) as N from STOCK_LOG", 2 * kRows}}) {
-        q.setSql(sql);
-        q.open();
-        EXPECT_EQ(q.fieldValue("N").toInt(), n) << sql;
-    }
 }
 
 TEST(SqlProvider, PersistentFieldsAreCheckedAgainstTheColumns)

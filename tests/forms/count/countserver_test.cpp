@@ -30,3 +30,47 @@ TEST(CountServer, TwoWorkstationsPostingOneDateGetTwoNumbers)
     EXPECT_EQ(host.scalar("select PROD_ID as V from PT_SUB where MASTERBILLID = '202612220002'"), "FROM-B");
     unsetenv("ISC_PASSWORD");
 }
+
+// The lines of a large document go to a server in blocks, to an embedded file one by one; one
+// line refused, inside a block or among the last lines, still fails the whole post with that
+// line's own refusal, and nothing of the new document is stored.
+TEST(CountServer, ALineRefusedAmongManyStoresNothingOfTheNewDocument)
+{
+    for (const bool server : {true, false})
+        for (const char* refused : {"P0040", "P0098"}) {
+            SCOPED_TRACE(std::string(server ? "server, " : "embedded, ") + refused);
+            test::ScriptedMessages boxes;
+            const std::string db = server ? test::freshServerDatabase("refusedline") : test::freshDatabase("refusedline");
+            const fb::ConnectParams p = server ? test::serverParams(db) : fb::ConnectParams{};
+            if (server)
+                setenv("ISC_PASSWORD", p.password.c_str(), 1);
+            test::CountHost host(db, {"FormVarnok"}, p.user);
+            host.exec(QStringLiteral("alter table PT_SUB add constraint CK_PT_SUB_TEST check (PROD_ID <> '%1')")
+                          .arg(QString::fromLatin1(refused)));
+            auto f = host.open();
+            test::key(f.get(), Qt::Key_F5);
+            for (int i = 1; i <= 100; ++i) {
+                f->CDS_PTSUB.append();
+                f->CDS_PTSUB.fieldByName("PROD_ID").setAsString(QString::asprintf("P%04d", i));
+            }
+            test::key(f.get(), Qt::Key_F8);
+            std::vector<QString> shown = boxes.take();
+            ASSERT_EQ(shown.size(), 1u);
+            EXPECT_TRUE(shown[0].contains("CK_PT_SUB_TEST")) << shown[0].toStdString();
+            EXPECT_EQ(f->CDS_PTMaster.state(), data::DataSetState::Insert);
+            EXPECT_EQ(f->CDS_PTSUB.changeCount(), 100);
+            EXPECT_EQ(host.scalar("select count(*) as V from PT_MASTER"), "0");
+            EXPECT_EQ(host.scalar("select count(*) as V from PT_SUB"), "0");
+            // Without the refused line the same document goes whole.
+            ASSERT_TRUE(f->CDS_PTSUB.locate("PROD_ID", big5(refused)));
+            f->CDS_PTSUB.edit();
+            f->CDS_PTSUB.fieldByName("PROD_ID").setAsString("Q0001");
+            f->CDS_PTSUB.post();
+            test::key(f.get(), Qt::Key_F8);
+            EXPECT_TRUE(boxes.take().empty());
+            EXPECT_EQ(host.scalar("select count(*) as V from PT_SUB where MASTERBILLID = ?",
+                                  {big5(f->CDS_PTMaster.fieldByName("MASTERBILLID").asString().toLatin1().constData())}),
+                      "100");
+            unsetenv("ISC_PASSWORD");
+        }
+}

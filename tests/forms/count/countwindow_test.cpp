@@ -261,39 +261,6 @@ TEST(CountWindow, APostThatTheServerRefusesStoresNothingAndKeepsTheChanges)
     EXPECT_EQ(f->CDS_PTSUB.changeCount(), 0);
 }
 
-// The lines of a large document go to the server in blocks; one line the server refuses, inside
-// a block or among the last lines, still fails the whole post with that line's own refusal.
-TEST(CountWindow, ALineRefusedAmongManyStoresNothingOfTheNewDocument)
-{
-    for (const char* refused : {"P0040", "P0098"}) {
-        SCOPED_TRACE(refused);
-        test::ScriptedMessages boxes;
-        test::CountHost host(test::freshDatabase("refusedline"));
-        host.exec(QStringLiteral("alter table PT_SUB add constraint CK_PT_SUB_TEST check (PROD_ID <> '%1')")
-                      .arg(QString::fromLatin1(refused)));
-        auto f = host.open();
-        test::key(f.get(), Qt::Key_F5);
-        for (int i = 1; i <= 100; ++i)
-            addLine(*f, QString::asprintf("P%04d", i).toLatin1().constData());
-        test::key(f.get(), Qt::Key_F8);
-        std::vector<QString> shown = boxes.take();
-        ASSERT_EQ(shown.size(), 1u);
-        EXPECT_TRUE(shown[0].contains("CK_PT_SUB_TEST")) << shown[0].toStdString();
-        EXPECT_EQ(f->CDS_PTMaster.state(), DataSetState::Insert);
-        EXPECT_EQ(f->CDS_PTSUB.changeCount(), 100);
-        EXPECT_EQ(host.scalar("select count(*) as V from PT_MASTER"), "0");
-        EXPECT_EQ(host.scalar("select count(*) as V from PT_SUB"), "0");
-        // Without the refused line the same document goes whole.
-        ASSERT_TRUE(f->CDS_PTSUB.locate("PROD_ID", big5(refused)));
-        f->CDS_PTSUB.edit();
-        f->CDS_PTSUB.fieldByName("PROD_ID").setAsString("Q0001");
-        f->CDS_PTSUB.post();
-        test::key(f.get(), Qt::Key_F8);
-        EXPECT_TRUE(boxes.take().empty());
-        EXPECT_EQ(linesOnServer(host, field(*f, "MASTERBILLID").toLatin1().constData()), 100);
-    }
-}
-
 TEST(CountWindow, ANumberTakenMeanwhileGivesThePostTheNextFreeOne)
 {
     test::ScriptedMessages boxes;
