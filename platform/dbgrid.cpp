@@ -4,10 +4,15 @@
 #include "platform/controls_p.h"
 
 #include <QApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStaticText>
+#include <QStyledItemDelegate>
 #include <QTimer>
+#include <QtMath>
 
 #include <algorithm>
 
@@ -111,6 +116,100 @@ protected:
     }
 };
 
+// A cell drawn as the style draws a plain one (its background, the selection, its text elided
+// at the right, the focus frame), without the style's per-cell layout: a repaint of the window
+// draws every visible cell, and the style lays out and shapes each text anew every time. Texts
+// are shaped once and kept.
+class CellPainter : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    /// What every cell of a paint shares, taken once per paint of the grid.
+    void beginPaint(const QWidget* view, bool gridLines)
+    {
+        margin_ = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        gridLines_ = gridLines;
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        // The grid's lines take the last pixel of each cell, as the table view's own do.
+        const QRect cell = gridLines_ ? option.rect.adjusted(0, 0, -1, -1) : option.rect;
+        const bool selected = option.state & QStyle::State_Selected;
+        const QPalette::ColorGroup group = !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+            : (option.state & QStyle::State_Active)                                  ? QPalette::Normal
+                                                                                     : QPalette::Inactive;
+        if (selected) {
+            painter->fillRect(cell, option.palette.brush(group, QPalette::Highlight));
+        } else {
+            const QVariant background = index.data(Qt::BackgroundRole);
+            if (background.isValid())
+                painter->fillRect(cell, qvariant_cast<QBrush>(background));
+        }
+
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (!text.isEmpty()) {
+            const QRect area = cell.adjusted(margin_, 0, -margin_, 0);
+            const QStaticText& shaped = shape(text, option.font, area.width());
+            const QSizeF size = shaped.size();
+            const auto align = Qt::Alignment(index.data(Qt::TextAlignmentRole).toInt());
+            const int x = (align & Qt::AlignRight) ? area.right() + 1 - qCeil(size.width()) : area.left();
+            const int y = area.top() + (area.height() - qCeil(size.height())) / 2;
+            if (painter->font() != option.font)
+                painter->setFont(option.font);
+            painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+            painter->drawStaticText(x, y, shaped);
+        }
+
+        if (option.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(option);
+            focus.rect = cell;
+            focus.state |= QStyle::State_KeyboardFocusChange | QStyle::State_Item;
+            focus.backgroundColor = option.palette.color(group, selected ? QPalette::Highlight : QPalette::Window);
+            const QWidget* view = option.widget;
+            QStyle* style = view ? view->style() : QApplication::style();
+            style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, view);
+        }
+    }
+
+private:
+    /// `text` laid out in `font`, elided at the right to `width`.
+    const QStaticText& shape(const QString& text, const QFont& font, int width) const
+    {
+        if (font != font_ || shaped_.size() > kKept) {
+            shaped_.clear();
+            font_ = font;
+        }
+        auto it = shaped_.find(text);
+        if (it == shaped_.end())
+            it = shaped_.insert(text, laidOut(text));
+        if (it->size().width() <= width)
+            return *it;
+        // Too wide: the elided text, kept per width as columns have few.
+        const QString key = text + QChar(0) + QString::number(width);
+        auto elided = shaped_.find(key);
+        if (elided == shaped_.end())
+            elided = shaped_.insert(key, laidOut(QFontMetrics(font).elidedText(text, Qt::ElideRight, width)));
+        return *elided;
+    }
+
+    QStaticText laidOut(const QString& text) const
+    {
+        QStaticText s(text);
+        s.setTextFormat(Qt::PlainText);
+        s.setPerformanceHint(QStaticText::AggressiveCaching);
+        s.prepare(QTransform(), font_);
+        return s;
+    }
+
+    static constexpr qsizetype kKept = 4096; // texts kept: a few screens of a grid
+    mutable QHash<QString, QStaticText> shaped_;
+    mutable QFont font_;
+    int margin_ = 3;
+    bool gridLines_ = true;
+};
+
 } // namespace
 
 struct DBGrid::Impl : data::DataLink {
@@ -154,6 +253,8 @@ struct DBGrid::Impl : data::DataLink {
 
     DBGrid* grid;
     DataSetModel* model = nullptr;
+    CellPainter* cells = nullptr;
+    bool gridLines = true;
     bool syncing = false;      // the grid moves its own current cell to the dataset's row
     bool resyncQueued = false;
     QStringList sizedColumns; // the columns the widths were set for
@@ -175,6 +276,9 @@ DBGrid::DBGrid(const QString& objectName, QWidget* parent)
     auto* rowCount = new RowCount(d_->model, this);
     setModel(d_->model);
     verticalHeader()->setModel(rowCount);
+    d_->cells = new CellPainter(this);
+    setItemDelegate(d_->cells);
+    QTableView::setShowGrid(false); // drawn by paintEvent
 
     // Rows of one fixed height and no row header: nothing is measured per row, so inserting
     // rows one by one stays cheap however many there are.
@@ -287,6 +391,61 @@ void DBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previ
             const data::ClientDataSet* ds = d_->dataSet();
             d_->follow(ds ? ds->recNo() : -1);
         });
+    }
+}
+
+void DBGrid::setShowGrid(bool show)
+{
+    if (d_->gridLines == show)
+        return;
+    d_->gridLines = show;
+    viewport()->update();
+}
+
+bool DBGrid::showGrid() const
+{
+    return d_->gridLines;
+}
+
+void DBGrid::paintEvent(QPaintEvent* e)
+{
+    d_->cells->beginPaint(this, d_->gridLines);
+    QTableView::paintEvent(e);
+    if (!d_->gridLines)
+        return;
+    // The lines where the table view puts them, as rectangles of one pixel: the view strokes
+    // each line a pixel at a time.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QColor color = QColor::fromRgba(static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+    const QHeaderView* columns = horizontalHeader();
+    const int height = verticalHeader()->defaultSectionSize();
+    const int rows = model()->rowCount();
+    if (rows == 0 || columns->count() == 0 || height <= 0)
+        return;
+    const QRect cells(0, 0, columns->length() - columns->offset(), rowTop(rows));
+    QPainter painter(viewport());
+    for (const QRect& dirty : e->region()) {
+        const QRect area = dirty.intersected(cells);
+        if (area.isEmpty())
+            continue;
+        const int first = std::max(0, (area.top() + verticalOffset()) / height);
+        const int last = std::min(rows - 1, (area.bottom() + verticalOffset()) / height);
+        for (int row = first; row <= last; ++row)
+            painter.fillRect(QRect(area.left(), rowTop(row) + height - 1, area.width(), 1), color);
+        int left = columns->visualIndexAt(area.left());
+        int right = columns->visualIndexAt(area.right());
+        if (left < 0)
+            left = 0;
+        if (right < 0)
+            right = columns->count() - 1;
+        for (int v = left; v <= right; ++v) {
+            const int column = columns->logicalIndex(v);
+            if (columns->isSectionHidden(column))
+                continue;
+            painter.fillRect(QRect(columnViewportPosition(column) + columnWidth(column) - 1, area.top(), 1, area.height()),
+                             color);
+        }
     }
 }
 

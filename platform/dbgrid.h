@@ -35,6 +35,11 @@ public:
     /// the row number, not from Qt's row header, which sums every row above after each insert.
     QRect visualRect(const QModelIndex& index) const override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+    /// Lines between the cells, on unless turned off. The grid draws them and its cells itself:
+    /// the table view strokes its lines a pixel at a time and lays out each cell's text anew at
+    /// every paint.
+    void setShowGrid(bool show);
+    bool showGrid() const;
 
 protected:
     /// Refused (no editor) when starting to edit the row is refused.
@@ -44,6 +49,7 @@ protected:
     /// In an editable grid, Insert starts a line before the current one and Down on the last
     /// line appends one.
     void keyPressEvent(QKeyEvent* e) override;
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     /// The top of `row` in the viewport.

@@ -346,4 +346,60 @@ TEST_F(DBGridTest, AlternateRowColours)
     EXPECT_EQ(model()->index(1, 0).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(255, 255, 128));
     EXPECT_EQ(model()->index(2, 3).data(Qt::BackgroundRole).value<QBrush>().color(), QColor(Qt::white));
     grid->repaint();
+    const QImage shown = grid->viewport()->grab().toImage();
+    const QPoint odd = cellRect(1, 3).center(), even = cellRect(2, 3).center();
+    EXPECT_EQ(QColor(shown.pixel(odd)), QColor(255, 255, 128));
+    EXPECT_EQ(QColor(shown.pixel(even)), QColor(Qt::white));
+}
+
+namespace {
+
+/// Pixels of `area` in `image` of another colour than `background`.
+int inked(const QImage& image, const QRect& area, const QColor& background)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += QColor(image.pixel(x, y)) != background;
+    return n;
+}
+
+} // namespace
+
+// What the grid draws, read off its pixels: a line on the last pixel of each cell, the current
+// row in the selection colour, each text inside its cell, numbers to the right; no lines when
+// they are off.
+TEST_F(DBGridTest, DrawsItsLinesCellsAndTexts)
+{
+    const QColor line(255, 0, 0), selection(0, 0, 255), white(Qt::white);
+    window->setStyleSheet("QTableView { background: #ffffff; gridline-color: #ff0000;"
+                          " selection-background-color: #0000ff; }");
+    ds.first();
+    QCoreApplication::processEvents();
+    QImage shown = grid->viewport()->grab().toImage();
+    auto at = [&](int x, int y) { return QColor(shown.pixel(x, y)); };
+
+    const QRect name = cellRect(1, 1), quantity = cellRect(1, 2), remark = cellRect(1, 3);
+    EXPECT_EQ(at(name.right() + 1, name.center().y()), line);
+    EXPECT_EQ(at(name.center().x(), name.bottom() + 1), line);
+    EXPECT_EQ(at(name.center().x(), name.top() - 1), line) << "the line under the row above";
+    EXPECT_EQ(at(remark.right() + 1, remark.center().y()), line);
+
+    const QRect current = cellRect(0, 3);
+    EXPECT_EQ(at(current.center().x(), current.center().y()), selection);
+    EXPECT_EQ(inked(shown, current, selection), 0) << "an empty cell of the current row";
+
+    EXPECT_GT(inked(shown, name, white), 0) << "the name is drawn";
+    EXPECT_EQ(inked(shown, remark, white), 0) << "an empty cell draws nothing";
+    QRect left = quantity, right = quantity;
+    left.setRight(quantity.center().x());
+    right.setLeft(quantity.center().x() + 1);
+    EXPECT_EQ(inked(shown, left, white), 0) << "a number sits at the right";
+    EXPECT_GT(inked(shown, right, white), 0);
+
+    grid->setShowGrid(false);
+    EXPECT_FALSE(grid->showGrid());
+    shown = grid->viewport()->grab().toImage();
+    EXPECT_NE(at(name.right() + 1, name.center().y()), line);
+    EXPECT_NE(at(name.center().x(), name.bottom() + 1), line);
 }
