@@ -2,6 +2,8 @@
 
 #include "platform/command.h"
 
+#include <QPainter>
+
 namespace varnok::platform {
 
 DBSpeedButton::DBSpeedButton(const QString& objectName, const QString& caption, Action action, int disableReasons,
@@ -97,6 +99,37 @@ bool DBSpeedButton::shouldBeEnabled() const
         holds |= ReadOnly;
     holds |= editing ? Editing : NotEditing;
     return (holds & reasons_) == 0;
+}
+
+namespace {
+
+bool sameLook(const QStyleOptionToolButton& a, const QStyleOptionToolButton& b)
+{
+    return a.state == b.state && a.rect == b.rect && a.text == b.text && a.icon.cacheKey() == b.icon.cacheKey()
+        && a.iconSize == b.iconSize && a.toolButtonStyle == b.toolButtonStyle && a.features == b.features
+        && a.arrowType == b.arrowType && a.subControls == b.subControls && a.activeSubControls == b.activeSubControls
+        && a.palette.cacheKey() == b.palette.cacheKey() && a.font == b.font && a.direction == b.direction;
+}
+
+} // namespace
+
+void DBSpeedButton::paintEvent(QPaintEvent*)
+{
+    QStyleOptionToolButton look;
+    initStyleOption(&look);
+    const qreal ratio = devicePixelRatioF();
+    if (face_.isNull() || face_.devicePixelRatio() != ratio || !sameLook(look, faceLook_)) {
+        face_ = QPixmap(size() * ratio);
+        face_.setDevicePixelRatio(ratio);
+        face_.fill(Qt::transparent);
+        QPainter p(&face_);
+        p.setFont(font());
+        p.setPen(palette().color(foregroundRole()));
+        style()->drawComplexControl(QStyle::CC_ToolButton, &look, &p, this);
+        faceLook_ = look;
+    }
+    QPainter p(this);
+    p.drawPixmap(0, 0, face_);
 }
 
 void DBSpeedButton::updateEnabled()

@@ -2,6 +2,8 @@
 
 #include "data/datasource.h"
 
+#include <QPixmap>
+#include <QStyleOptionToolButton>
 #include <QToolButton>
 
 #include <functional>
@@ -45,6 +47,11 @@ public:
     bool shouldBeEnabled() const;
     void updateEnabled();
 
+protected:
+    /// Drawn once per look (state, text, icon, size, palette, font) and kept: a repaint of the
+    /// window draws every button, and the style lays out and shapes each caption anew.
+    void paintEvent(QPaintEvent* e) override;
+
 private:
     void runAction();
     void activeChanged() override { updateEnabled(); }
@@ -56,6 +63,8 @@ private:
 
     Action action_;
     int reasons_;
+    QPixmap face_;
+    QStyleOptionToolButton faceLook_; // what face_ shows
 };
 
 } // namespace varnok::platform

@@ -6,6 +6,7 @@
 #include "platform/eabort.h"
 #include "platform/messages.h"
 #include "platform/skin.h"
+#include "platform/skinpanel.h"
 #include "settings/hostfolder.h"
 #include "settings/sidefiles.h"
 
@@ -31,10 +32,7 @@ namespace {
 
 QFrame* panel(QWidget* parent, const char* name, const char* look = "true")
 {
-    auto* p = new QFrame(parent);
-    p->setObjectName(QString::fromLatin1(name));
-    p->setProperty("skinPanel", QString::fromLatin1(look));
-    return p;
+    return new platform::SkinPanel(QString::fromLatin1(name), QString::fromLatin1(look), parent);
 }
 
 } // namespace

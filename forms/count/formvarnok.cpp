@@ -11,6 +11,7 @@
 #include "platform/gauge.h"
 #include "platform/eabort.h"
 #include "platform/messages.h"
+#include "platform/skinpanel.h"
 #include "settings/hostfolder.h"
 #include "settings/sidefiles.h"
 #include "settings/workstation.h"
@@ -62,18 +63,12 @@ void TFormVarnok::buildHeader()
     client->setContentsMargins(0, 0, 0, 0);
     client->setSpacing(0);
 
-    bsSkinPanel6 = new QFrame(bsSkinPanel4);
-    bsSkinPanel6->setObjectName(QStringLiteral("bsSkinPanel6"));
-    bsSkinPanel6->setProperty("skinPanel", QStringLiteral("true"));
+    bsSkinPanel6 = new platform::SkinPanel(QStringLiteral("bsSkinPanel6"), QStringLiteral("true"), bsSkinPanel4);
     bsSkinPanel6->setFixedHeight(104);
     client->addWidget(bsSkinPanel6);
-    bsSkinPanel8 = new QFrame(bsSkinPanel4);
-    bsSkinPanel8->setObjectName(QStringLiteral("bsSkinPanel8"));
-    bsSkinPanel8->setProperty("skinPanel", QStringLiteral("true"));
+    bsSkinPanel8 = new platform::SkinPanel(QStringLiteral("bsSkinPanel8"), QStringLiteral("true"), bsSkinPanel4);
     client->addWidget(bsSkinPanel8, 1);
-    bsSkinPanel7 = new QFrame(bsSkinPanel4);
-    bsSkinPanel7->setObjectName(QStringLiteral("bsSkinPanel7"));
-    bsSkinPanel7->setProperty("skinPanel", QStringLiteral("true"));
+    bsSkinPanel7 = new platform::SkinPanel(QStringLiteral("bsSkinPanel7"), QStringLiteral("true"), bsSkinPanel4);
     bsSkinPanel7->setFixedHeight(41);
     client->addWidget(bsSkinPanel7);
 
