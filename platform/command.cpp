@@ -82,8 +82,9 @@ qint64 now()
     return clock.elapsed();
 }
 
-// A frame of the display: often enough to look alive, seldom enough to cost nothing.
-constexpr qint64 kFrameMs = 16;
+// A frame of the display: 20 a second look alive and keep every gap well under 100 ms; each
+// repaints the whole window when something asks for it, so more would slow the work itself.
+constexpr qint64 kFrameMs = 50;
 
 } // namespace
 
