@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QIcon>
 #include <QString>
+#include <QStyle>
 
 namespace varnok::platform {
 
@@ -10,6 +12,10 @@ enum class Skin { Window, Messages };
 
 /// The style sheet of a skin, compiled into the module.
 QString skinStyleSheet(Skin skin);
+
+/// One of the application style's standard icons, which the skins leave as they are; made once
+/// per style, as reading its images again cost every window some milliseconds.
+QIcon standardIcon(QStyle::StandardPixmap which);
 
 /// The face the windows use for Traditional Chinese text.
 QString chineseFontFamily();

@@ -141,7 +141,7 @@ void TFormBaseData::buildToolbar()
         auto* b = new DBSpeedButton(QString::fromLatin1(s.name), QString::fromUtf8(s.caption), s.action, s.reasons,
                                     bsSkinPanel5);
         b->setGeometry(s.left, 1, s.width, 45);
-        b->setIcon(style()->standardIcon(s.icon));
+        b->setIcon(platform::standardIcon(s.icon));
         b->setIconSize(QSize(20, 20));
         if (s.hint)
             b->setToolTip(QString::fromUtf8(s.hint));

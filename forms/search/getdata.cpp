@@ -6,6 +6,7 @@
 #include "platform/dbspeedbutton.h"
 #include "platform/eabort.h"
 #include "platform/messages.h"
+#include "platform/skin.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -154,7 +155,7 @@ void TFrmgetdata::build()
                                               n.reasons, Panel1);
         b->setGeometry(n.left, 44, 45, 38);
         b->setToolTip(QString::fromUtf8(n.hint));
-        b->setIcon(style()->standardIcon(n.icon));
+        b->setIcon(platform::standardIcon(n.icon));
         *n.slot = b;
     }
 

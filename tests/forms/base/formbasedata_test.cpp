@@ -5,7 +5,9 @@
 #include "tests/support/windows.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
+#include <QStyle>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
@@ -68,25 +70,35 @@ void press(QWidget* w, Qt::Key key) { QTest::keyClick(w, key); }
 
 } // namespace
 
-TEST(FormBaseData, ToolbarLayoutCaptionsAndHints)
+TEST(FormBaseData, ToolbarLayoutCaptionsHintsAndIcons)
 {
     test::ScriptedMessages boxes;
     auto f = makeForm();
+    auto second = makeForm();
+    using S = QStyle;
     struct Row {
         const char* name;
         const char* caption;
         int left, width;
         const char* hint;
+        QStyle::StandardPixmap icon;
     };
     const Row rows[] = {
-        {"dbSBtnNew1", "新增F5", 3, 45, ""},     {"dbSBtnDelete1", "刪除F6", 48, 45, ""},
-        {"dbSBtnEdit", "修改F7", 93, 45, ""},    {"dbSBtnSave", "儲存F8", 138, 45, ""},
-        {"dbSBtnCancel", "還原F9", 183, 45, ""}, {"dbSBtnRefresh", "更新", 228, 45, ""},
-        {"dbSBtnFirst", "首筆", 273, 45, "首筆記錄"}, {"dbSBtnPrior", "前筆", 318, 45, "前筆記錄"},
-        {"dbSBtnNext", "次筆", 361, 47, "次筆記錄"}, {"dbSBtnLast", "末筆", 408, 45, "末筆記錄"},
-        {"SpeedButton1", "查詢F1", 453, 45, ""}, {"SpeedButton2", "列印F2", 499, 45, ""},
-        {"SpeedButtonN", "關閉", 544, 45, ""},
+        {"dbSBtnNew1", "新增F5", 3, 45, "", S::SP_FileIcon},
+        {"dbSBtnDelete1", "刪除F6", 48, 45, "", S::SP_TrashIcon},
+        {"dbSBtnEdit", "修改F7", 93, 45, "", S::SP_FileDialogDetailedView},
+        {"dbSBtnSave", "儲存F8", 138, 45, "", S::SP_DialogSaveButton},
+        {"dbSBtnCancel", "還原F9", 183, 45, "", S::SP_DialogCancelButton},
+        {"dbSBtnRefresh", "更新", 228, 45, "", S::SP_BrowserReload},
+        {"dbSBtnFirst", "首筆", 273, 45, "首筆記錄", S::SP_MediaSkipBackward},
+        {"dbSBtnPrior", "前筆", 318, 45, "前筆記錄", S::SP_MediaSeekBackward},
+        {"dbSBtnNext", "次筆", 361, 47, "次筆記錄", S::SP_MediaSeekForward},
+        {"dbSBtnLast", "末筆", 408, 45, "末筆記錄", S::SP_MediaSkipForward},
+        {"SpeedButton1", "查詢F1", 453, 45, "", S::SP_FileDialogContentsView},
+        {"SpeedButton2", "列印F2", 499, 45, "", S::SP_FileDialogListView},
+        {"SpeedButtonN", "關閉", 544, 45, "", S::SP_DialogCloseButton},
     };
+    auto picture = [](const QIcon& icon) { return icon.pixmap(QSize(20, 20)).toImage(); };
     for (const Row& r : rows) {
         auto* b = f->findChild<QToolButton*>(r.name);
         ASSERT_TRUE(b) << r.name;
@@ -95,6 +107,11 @@ TEST(FormBaseData, ToolbarLayoutCaptionsAndHints)
         EXPECT_EQ(b->width(), r.width) << r.name;
         EXPECT_EQ(b->height(), 45);
         EXPECT_EQ(b->toolTip(), QString::fromUtf8(r.hint)) << r.name;
+        // The style's own picture, in every window alike.
+        const QImage expected = picture(QApplication::style()->standardIcon(r.icon));
+        EXPECT_FALSE(expected.isNull()) << r.name;
+        EXPECT_EQ(picture(b->icon()), expected) << r.name;
+        EXPECT_EQ(picture(second->findChild<QToolButton*>(r.name)->icon()), expected) << r.name;
     }
     EXPECT_EQ(f->size(), QSize(792, 487));
     EXPECT_EQ(f->bsSkinPanel5->geometry(), QRect(12, 4, 593, 47));
