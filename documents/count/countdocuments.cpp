@@ -1,5 +1,6 @@
 #include "documents/count/countdocuments.h"
 
+#include "data/firebird/error.h"
 #include "data/textcodec.h"
 #include "documents/count/clock.h"
 #include "documents/count/numbering.h"
@@ -283,7 +284,13 @@ void CountDocuments::registerForm(const QString& formName, const QString& captio
         return;
     SQLQuery1.setSql(QStringLiteral("insert into SYS_FORMDATA (Form_name, Form_caption, master_table) values (?, ?, ?)"),
                      {textValue(formName), textValue(caption), textValue(kTable)});
-    SQLQuery1.execSql();
+    try {
+        SQLQuery1.execSql();
+    } catch (const fb::DatabaseError& e) {
+        // Another window opened on this database at the same moment registered it first.
+        if (!e.hasCode(kUniqueKeyViolation) && !e.hasCode(kNoDuplicates))
+            throw;
+    }
 }
 
 } // namespace varnok::documents

@@ -1,5 +1,8 @@
 #include "tests/forms/count/countfixture.h"
 
+#include "data/firebird/attachment.h"
+#include "data/firebird/statement.h"
+#include "data/firebird/transaction.h"
 #include "platform/dbcombobox.h"
 #include "platform/dbdateedit.h"
 #include "platform/dbgrid.h"
@@ -11,6 +14,9 @@
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 using namespace varnok;
 using test::big5;
@@ -183,6 +189,28 @@ TEST(CountWindow, NewDocumentPostEditAndDelete)
     EXPECT_EQ(f->CDS_PTMaster.recordCount(), documents);
     EXPECT_EQ(host.scalar("select count(*) as V from PT_MASTER where MASTERBILLID = '202612220001'"), "0");
     EXPECT_EQ(linesOnServer(host, "202612220001"), 0);
+}
+
+// Two windows opened at the same moment on a database that knows neither: the one whose
+// registration comes second finds the form registered, and says nothing of it.
+TEST(CountWindow, AWindowRegisteredMeanwhileElsewhereOpensWithoutAWord)
+{
+    test::ScriptedMessages boxes;
+    test::CountHost host(test::freshDatabase("registered"));
+    fb::Attachment other = fb::Attachment::connect(test::embeddedParams(host.database()));
+    fb::Transaction registering(other, {});
+    fb::Statement(other, registering, "insert into SYS_FORMDATA (Form_name, Form_caption, master_table) "
+                                      "values ('FormVarnok', 'elsewhere', 'PT_MASTER')")
+        .execute(registering);
+    // The other window commits while this one waits for the row it holds.
+    std::thread commit([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        registering.commit();
+    });
+    auto f = host.open();
+    commit.join();
+    EXPECT_TRUE(boxes.shown().empty()) << boxes.shown().front().text.toStdString();
+    EXPECT_EQ(host.scalar("select count(*) as V from SYS_FORMDATA where Form_name = 'FormVarnok'"), "1");
 }
 
 TEST(CountWindow, DateChangesRenumberOnlyWhileInserting)
