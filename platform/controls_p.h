@@ -5,11 +5,15 @@
 
 #include "data/datasource.h"
 
+#include <QFont>
 #include <QObject>
+#include <QPixmap>
 #include <QString>
+#include <QStyleOptionComboBox>
 
 #include <functional>
 
+class QComboBox;
 class QEvent;
 class QFocusEvent;
 class QKeyEvent;
@@ -42,6 +46,22 @@ protected:
 
 private:
     std::function<bool(QEvent*)> handler_;
+};
+
+/// A combo box's face (its frame, its arrow, the text of a box not typed into) drawn once per
+/// look and kept: a repaint of the window draws every box, and the style lays out and shapes
+/// its text anew each time.
+class ComboFace {
+public:
+    /// The placeholder in `look`, as the box draws it while no item is current.
+    static void showPlaceholder(const QComboBox* box, QStyleOptionComboBox& look);
+    /// Paints `box` as the style draws it with `look`.
+    void paint(QComboBox* box, const QStyleOptionComboBox& look);
+
+private:
+    QPixmap face_;
+    QStyleOptionComboBox look_; // what face_ shows
+    QFont font_;
 };
 
 } // namespace varnok::platform::detail

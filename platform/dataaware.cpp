@@ -4,15 +4,50 @@
 #include "platform/command.h"
 #include "platform/controls_p.h"
 
+#include <QComboBox>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPainter>
 #include <QSignalBlocker>
 #include <QStyle>
 
 namespace varnok::platform {
 
 namespace detail {
+
+void ComboFace::showPlaceholder(const QComboBox* box, QStyleOptionComboBox& look)
+{
+    if (box->currentIndex() < 0 && !box->placeholderText().isEmpty()) {
+        look.palette.setBrush(QPalette::ButtonText, look.palette.placeholderText());
+        look.currentText = box->placeholderText();
+    }
+}
+
+void ComboFace::paint(QComboBox* box, const QStyleOptionComboBox& look)
+{
+    const qreal ratio = box->devicePixelRatioF();
+    const bool same = !face_.isNull() && face_.devicePixelRatio() == ratio && look.state == look_.state
+        && look.rect == look_.rect && look.currentText == look_.currentText
+        && look.currentIcon.cacheKey() == look_.currentIcon.cacheKey() && look.iconSize == look_.iconSize
+        && look.editable == look_.editable && look.frame == look_.frame && look.subControls == look_.subControls
+        && look.activeSubControls == look_.activeSubControls && look.palette.cacheKey() == look_.palette.cacheKey()
+        && look.direction == look_.direction && look.textAlignment == look_.textAlignment && box->font() == font_;
+    if (!same) {
+        face_ = QPixmap(box->size() * ratio);
+        face_.setDevicePixelRatio(ratio);
+        face_.fill(Qt::transparent);
+        QPainter p(&face_);
+        p.setFont(box->font());
+        p.setPen(box->palette().color(QPalette::Text));
+        box->style()->drawComplexControl(QStyle::CC_ComboBox, &look, &p, box);
+        box->style()->drawControl(QStyle::CE_ComboBoxLabel, &look, &p, box);
+        look_ = look;
+        font_ = box->font();
+    }
+    QPainter p(box);
+    p.drawPixmap(0, 0, face_);
+}
 
 bool isEditing(data::DataSetState s)
 {

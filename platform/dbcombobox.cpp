@@ -5,7 +5,6 @@
 #include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QStylePainter>
 
 namespace varnok::platform {
 namespace {
@@ -40,6 +39,7 @@ bool picksItem(const QKeyEvent* e, bool editable)
 DBComboBox::DBComboBox(const QString& objectName, bool freeTyping, QWidget* parent)
     : QComboBox(parent)
     , DataAware(this)
+    , face_(std::make_unique<detail::ComboFace>())
 {
     setObjectName(objectName);
     setEditable(freeTyping);
@@ -58,6 +58,8 @@ DBComboBox::DBComboBox(const QString& objectName, bool freeTyping, QWidget* pare
     connect(model(), &QAbstractItemModel::modelReset, this, [this] { showField(); });
     showField();
 }
+
+DBComboBox::~DBComboBox() = default;
 
 void DBComboBox::showField()
 {
@@ -157,19 +159,17 @@ void DBComboBox::wheelEvent(QWheelEvent* e)
     QComboBox::wheelEvent(e);
 }
 
-void DBComboBox::paintEvent(QPaintEvent* e)
+void DBComboBox::paintEvent(QPaintEvent*)
 {
-    if (isEditable() || currentIndex() >= 0 || shown_.isEmpty()) {
-        QComboBox::paintEvent(e);
-        return;
-    }
-    // A value that is none of the items is shown as it is, in the normal text colour.
-    QStylePainter painter(this);
     QStyleOptionComboBox opt;
     initStyleOption(&opt);
-    opt.currentText = shown_;
-    painter.drawComplexControl(QStyle::CC_ComboBox, opt);
-    painter.drawControl(QStyle::CE_ComboBoxLabel, opt);
+    if (!isEditable() && currentIndex() < 0 && !shown_.isEmpty()) {
+        // A value that is none of the items is shown as it is, in the normal text colour.
+        opt.currentText = shown_;
+    } else {
+        detail::ComboFace::showPlaceholder(this, opt);
+    }
+    face_->paint(this, opt);
 }
 
 } // namespace varnok::platform

@@ -24,6 +24,7 @@ constexpr int kDropDownRows = 8;
 DBLookupCombo::DBLookupCombo(const QString& objectName, QWidget* parent)
     : QComboBox(parent)
     , DataAware(this)
+    , face_(std::make_unique<detail::ComboFace>())
 {
     setObjectName(objectName);
     setEditable(true);
@@ -161,6 +162,14 @@ void DBLookupCombo::showPopup()
     popup_->move(mapToGlobal(QPoint(0, this->height())));
     popup_->show();
     view_->setFocus(Qt::PopupFocusReason);
+}
+
+void DBLookupCombo::paintEvent(QPaintEvent*)
+{
+    QStyleOptionComboBox opt;
+    initStyleOption(&opt);
+    detail::ComboFace::showPlaceholder(this, opt);
+    face_->paint(this, opt);
 }
 
 void DBLookupCombo::hidePopup()

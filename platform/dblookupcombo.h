@@ -14,6 +14,10 @@ class QTableView;
 
 namespace varnok::platform {
 
+namespace detail {
+class ComboFace;
+}
+
 /// A lookup combo box: shows the field's value; its drop-down lists the rows of a lookup
 /// dataset in a grid of the given columns; choosing a row stores its key column's value.
 class DBLookupCombo : public QComboBox, public DataAware {
@@ -39,6 +43,9 @@ public:
     /// The row shown in the open drop-down at `row` is chosen (tests; a click does the same).
     void chooseRow(int row);
 
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
 signals:
     /// Every change of the box's text: typed, chosen, or shown for another row. Its handlers
     /// query the database: connect them with connectCommand.
@@ -56,6 +63,7 @@ private:
     QTableView* view_ = nullptr;
     QStandardItemModel* rows_ = nullptr;
     std::unique_ptr<detail::EventHook> popupKeys_;
+    std::unique_ptr<detail::ComboFace> face_;
 };
 
 } // namespace varnok::platform

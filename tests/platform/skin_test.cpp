@@ -1,10 +1,13 @@
 // The skin's panels and toolbar buttons keep what they drew: each looks as the style sheet draws
 // a plain one of its kind, and follows a change of size, state or style sheet.
+#include "platform/dbcombobox.h"
+#include "platform/dblookupcombo.h"
 #include "platform/dbspeedbutton.h"
 #include "platform/skin.h"
 #include "platform/skinpanel.h"
 #include "tests/support/windows.h"
 
+#include <QComboBox>
 #include <QFrame>
 #include <QImage>
 #include <QStyle>
@@ -100,6 +103,59 @@ TEST(Skin, AToolbarButtonLooksAsTheStyleSheetDrawsOne)
                       kept->resize(60, 45);
                       plain->resize(60, 45);
                   }}});
+}
+
+} // namespace
+
+namespace {
+
+TEST(Skin, AComboBoxLooksAsTheStyleSheetDrawsOne)
+{
+    QWidget window;
+    window.setStyleSheet(platform::skinStyleSheet(platform::Skin::Window));
+    window.resize(300, 200);
+    auto* choice = new platform::DBComboBox("choice", false, &window);
+    auto* typed = new platform::DBComboBox("typed", true, &window);
+    auto* lookup = new platform::DBLookupCombo("lookup", &window);
+    auto* plainChoice = new QComboBox(&window);
+    auto* plainTyped = new QComboBox(&window);
+    plainTyped->setEditable(true);
+    auto* plainLookup = new QComboBox(&window);
+    plainLookup->setEditable(true);
+    for (QComboBox* box : {static_cast<QComboBox*>(choice), plainChoice})
+        for (const char* word : {"日", "週", "月"})
+            box->addItem(QString::fromUtf8(word));
+    const QList<std::pair<QComboBox*, QComboBox*>> pairs = {
+        {choice, plainChoice}, {typed, plainTyped}, {lookup, plainLookup}};
+    int y = 40;
+    for (auto [kept, plain] : pairs) {
+        kept->setGeometry(80, y, 100, 21);
+        plain->setGeometry(190, y, 100, 21);
+        y += 40;
+    }
+    test::showActive(&window);
+    for (auto [kept, plain] : pairs)
+        expectAlike(kept, plain,
+                    {{"the first item",
+                      [&] {
+                          kept->setCurrentIndex(kept->count() ? 0 : -1);
+                          plain->setCurrentIndex(plain->count() ? 0 : -1);
+                      }},
+                     {"another item",
+                      [&] {
+                          kept->setCurrentIndex(kept->count() - 1);
+                          plain->setCurrentIndex(plain->count() - 1);
+                      }},
+                     {"disabled",
+                      [&] {
+                          kept->setEnabled(false);
+                          plain->setEnabled(false);
+                      }},
+                     {"narrower",
+                      [&] {
+                          kept->resize(70, 21);
+                          plain->resize(70, 21);
+                      }}});
 }
 
 } // namespace
