@@ -19,8 +19,8 @@ using test::big5;
 
 namespace {
 
-// Enough lines that the post takes several display frames.
-constexpr int kLines = 5000;
+// Enough lines that the post takes several display frames (one each 50 ms).
+constexpr int kLines = 20000;
 
 struct Seen {
     std::set<int> gauge;
