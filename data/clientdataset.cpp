@@ -4,6 +4,7 @@
 #include "data/errors.h"
 
 #include <algorithm>
+#include <new>
 #include <unordered_set>
 
 namespace varnok::data {
@@ -117,32 +118,53 @@ void ClientDataSet::open()
     if (!provider_)
         throw DataSetError(name_, msg::noProvider());
     QString command = provider_->allowsCommandText() ? commandText_ : QString();
-    // Each row is packed as it comes: the fetch never holds the rows twice.
-    std::vector<std::unique_ptr<Row>> built;
+    // A closed dataset holds no rows: the store starts empty. Each row is packed into it as it
+    // comes, so the fetch never holds the rows twice.
+    clearRows();
+    std::vector<RowPtr> built;
     std::vector<int> columnOf;
-    provider_->fetchPacked(
-        command, commandParams_,
-        [&](std::vector<ColumnInfo>& columns) {
-            FetchResult described{std::move(columns), {}};
-            columnOf = adoptColumns(described);
-        },
-        [&](PackedRow packed) {
-            auto row = std::make_unique<Row>();
-            if (columnOf.empty()) {
-                row->packed = std::move(packed);
-            } else {
-                std::vector<Value> values = packed.unpack();
-                row->packed = PackedRow(remapped(values, columnOf));
-            }
-            built.push_back(std::move(row));
-        });
+    PackedRow::Builder inFieldOrder;
+    try {
+        provider_->fetchPacked(
+            command, commandParams_,
+            [&](std::vector<ColumnInfo>& columns) {
+                FetchResult described{std::move(columns), {}};
+                columnOf = adoptColumns(described);
+            },
+            [&](const PackedRow::Builder& cells) {
+                if (columnOf.empty()) {
+                    built.push_back(newRow(&cells));
+                } else {
+                    std::vector<Value> values = cells.row().unpack();
+                    inFieldOrder.clear();
+                    for (int c : columnOf)
+                        inFieldOrder.value(values[static_cast<std::size_t>(c)]);
+                    inFieldOrder.finish();
+                    built.push_back(newRow(&inFieldOrder));
+                }
+                built.back()->seq = nextSeq_++;
+            });
+    } catch (...) {
+        built.clear();
+        store_.release();
+        throw;
+    }
     openedCommand_ = command;
     openedParams_ = commandParams_;
-    clearRows();
-    for (auto& row : built)
-        row->seq = nextSeq_++;
     rows_.assign(std::move(built));
     finishOpen();
+}
+
+ClientDataSet::RowPtr ClientDataSet::newRow(const PackedRow::Builder* cells)
+{
+    static_assert(alignof(Row) <= RowStore::kAlign);
+    void* room = store_.allocate(sizeof(Row) + (cells ? cells->bytes() : 0));
+    RowPtr row(new (room) Row);
+    if (cells) {
+        cells->copyTo(reinterpret_cast<unsigned char*>(row.get() + 1));
+        row->packed = true;
+    }
+    return row;
 }
 
 void ClientDataSet::loadData(std::vector<FieldDef> defs, std::vector<std::vector<Value>> rows)
@@ -210,13 +232,16 @@ std::vector<int> ClientDataSet::adoptColumns(FetchResult& result)
 void ClientDataSet::buildRows(std::vector<std::vector<Value>> rows)
 {
     clearRows();
-    std::vector<std::unique_ptr<Row>> built;
+    std::vector<RowPtr> built;
     built.reserve(rows.size());
+    PackedRow::Builder cells;
     for (auto& values : rows) {
-        auto row = std::make_unique<Row>();
-        row->packed = PackedRow(values);
-        row->seq = nextSeq_++;
-        built.push_back(std::move(row));
+        cells.clear();
+        for (const Value& v : values)
+            cells.value(v);
+        cells.finish();
+        built.push_back(newRow(&cells));
+        built.back()->seq = nextSeq_++;
     }
     rows_.assign(std::move(built));
 }
@@ -230,6 +255,7 @@ void ClientDataSet::clearRows()
     insertedRow_ = nullptr;
     modified_ = false;
     dropLookupIndex();
+    store_.release();
 }
 
 void ClientDataSet::close()
@@ -391,7 +417,7 @@ void ClientDataSet::beginInsert(bool atEnd)
     fire(beforeScroll);
     int index = atEnd || rows_.empty() ? recordCount() : std::max(0, current_);
     prevIndex_ = current_;
-    auto row = std::make_unique<Row>();
+    RowPtr row = newRow();
     row->status = Row::Status::Inserted;
     insertedRow_ = row.get();
     rows_.insert(static_cast<std::size_t>(index), std::move(row));
@@ -478,7 +504,19 @@ Value ClientDataSet::cell(int row, int field) const
     return rows_[static_cast<std::size_t>(row)]->at(static_cast<std::size_t>(field));
 }
 
-void ClientDataSet::storeFieldValue(Field& f, const Value& v)
+std::vector<Value> ClientDataSet::rowValues(int row) const
+{
+    if (row < 0 || row >= recordCount())
+        return {};
+    if (row == current_ && isEditing(state_))
+        return buffer_;
+    const Row& r = *rows_[static_cast<std::size_t>(row)];
+    std::vector<Value> values = r.packed ? r.packedCells().unpack() : r.cells;
+    values.resize(fields_.size()); // a row being inserted has no cells yet
+    return values;
+}
+
+void ClientDataSet::storeFieldValue(Field& f, Value v)
 {
     if (!isEditing(state_))
         throw DataSetError(name_, msg::notEditing());
@@ -493,14 +531,22 @@ void ClientDataSet::storeFieldValue(Field& f, const Value& v)
         validating_.pop_back();
     }
     Value& stored = buffer_[static_cast<std::size_t>(f.index())];
-    Value old = stored;
-    stored = v;
+    // The value it replaces, and a copy of the new one, matter only to details keyed by it.
+    std::optional<std::pair<Value, Value>> rekey;
+    for (ClientDataSet* d : details_)
+        if (d->masterKey_.compare(f.fieldName(), Qt::CaseInsensitive) == 0) {
+            rekey.emplace(stored, v);
+            break;
+        }
+    stored = std::move(v);
     modified_ = true;
     notifyFieldChanged(&f);
     notifyRowUpdated(current_);
+    if (!rekey || rekey->first == rekey->second)
+        return;
     for (ClientDataSet* d : details_)
-        if (d->masterKey_.compare(f.fieldName(), Qt::CaseInsensitive) == 0 && !(old == v))
-            d->restampKey(old, v);
+        if (d->masterKey_.compare(f.fieldName(), Qt::CaseInsensitive) == 0)
+            d->restampKey(rekey->first, rekey->second);
 }
 
 void ClientDataSet::post()
@@ -585,7 +631,7 @@ void ClientDataSet::deleteRecord()
     fire(beforeDelete);
     fire(beforeScroll);
     int index = current_;
-    std::unique_ptr<Row> row = rows_.take(static_cast<std::size_t>(index));
+    RowPtr row = rows_.take(static_cast<std::size_t>(index));
     indexRemove(row.get());
     if (row->status == Row::Status::Inserted) {
         log_.erase(std::remove(log_.begin(), log_.end(), row.get()), log_.end());
@@ -692,7 +738,7 @@ void ClientDataSet::mergeSentUpdates()
     sentRefused_.clear();
     if (!gone.empty())
         deleted_.erase(std::remove_if(deleted_.begin(), deleted_.end(),
-                                      [&](const std::unique_ptr<Row>& r) { return gone.count(r.get()) > 0; }),
+                                      [&](const RowPtr& r) { return gone.count(r.get()) > 0; }),
                        deleted_.end());
     // What is stored now is what a later cancel returns to, in today's order.
     for (std::size_t i = 0; i < rows_.size(); ++i)
@@ -733,8 +779,8 @@ void ClientDataSet::cancelUpdates()
     if (log_.empty())
         return;
     Row* keepCurrent = currentRow();
-    std::vector<std::unique_ptr<Row>> all = rows_.release();
-    std::vector<std::unique_ptr<Row>> restored;
+    std::vector<RowPtr> all = rows_.release();
+    std::vector<RowPtr> restored;
     restored.reserve(all.size() + deleted_.size());
     for (auto& r : all) {
         if (r->status == Row::Status::Inserted) {
@@ -756,7 +802,7 @@ void ClientDataSet::cancelUpdates()
         r->logged = false;
     }
     std::stable_sort(restored.begin(), restored.end(),
-                     [](const std::unique_ptr<Row>& a, const std::unique_ptr<Row>& b) { return a->seq < b->seq; });
+                     [](const RowPtr& a, const RowPtr& b) { return a->seq < b->seq; });
     log_.clear();
     dropLookupIndex();
     int cur = -1;

@@ -4,6 +4,7 @@
 #include "data/packedrow.h"
 #include "data/provider.h"
 #include "data/rowlist.h"
+#include "data/rowstore.h"
 #include "data/value.h"
 
 #include <QString>
@@ -165,6 +166,8 @@ public:
     /// The value of row `row` (0-based) and field `field` as controls show it; the current row
     /// shows its edit buffer.
     Value cell(int row, int field) const;
+    /// Every cell of row `row` as cell() gives them, in one pass; none for a row that is not.
+    std::vector<Value> rowValues(int row) const;
 
     // --- events ---------------------------------------------------------------------------
     Event beforeOpen, afterOpen, beforeClose, afterClose;
@@ -180,32 +183,49 @@ private:
     friend class Field;
     friend class DataSource;
 
+    // Every row lives in the dataset's row store, a fetched one with its cells packed right
+    // behind it; the store takes its memory back when the rows are cleared. Forty bytes: a
+    // dataset may hold a whole product master.
     struct Row {
-        // A fetched row stays packed until something needs its cells as a vector.
-        mutable PackedRow packed;
         mutable std::vector<Value> cells; // empty while packed
         std::unique_ptr<std::vector<Value>> original; // as fetched, when modified
-        enum class Status : std::uint8_t { Unchanged, Inserted, Modified, Deleted } status = Status::Unchanged;
-        bool logged = false;
-        std::uint64_t seq = 0; // fetch order, for restoring the order on cancel
+        std::uint64_t seq : 48 = 0; // fetch order, for restoring the order on cancel
+        enum class Status : std::uint8_t { Unchanged, Inserted, Modified, Deleted };
+        Status status : 8 = Status::Unchanged;
+        bool logged : 1 = false;
+        // A fetched row stays packed until something needs its cells as a vector.
+        mutable bool packed : 1 = false;
 
+        PackedRow packedCells() const
+        {
+            return packed ? PackedRow(reinterpret_cast<const unsigned char*>(this + 1)) : PackedRow();
+        }
         // A row being inserted has no cells of its own until it is posted: all null till then.
         Value at(std::size_t i) const
         {
-            if (!packed.empty())
-                return packed.at(i);
+            if (packed)
+                return packedCells().at(i);
             return i < cells.size() ? cells[i] : Value();
         }
+        // The packed cells stay in the store, unused, until the rows are cleared.
         std::vector<Value>& values() const
         {
-            if (!packed.empty()) {
-                cells = packed.unpack();
-                packed = PackedRow();
+            if (packed) {
+                cells = packedCells().unpack();
+                packed = false;
             }
             return cells;
         }
-        bool sameAs(const std::vector<Value>& v) const { return packed.empty() ? cells == v : packed.unpack() == v; }
+        bool sameAs(const std::vector<Value>& v) const { return packed ? packedCells().unpack() == v : cells == v; }
     };
+    static_assert(sizeof(Row) <= 40, "a row must stay small");
+    // Ends a row; its memory is the store's.
+    struct RowEnd {
+        void operator()(Row* r) const noexcept { r->~Row(); }
+    };
+    using RowPtr = std::unique_ptr<Row, RowEnd>;
+    /// A new row in the store, with `cells` packed behind it or none.
+    RowPtr newRow(const PackedRow::Builder* cells = nullptr);
 
     void checkActive() const;
     void setState(DataSetState s);
@@ -214,7 +234,7 @@ private:
     void finishOpen();
     /// The column of each field when they differ in order, else nothing.
     std::vector<int> adoptColumns(FetchResult& result);
-    void storeFieldValue(Field& f, const Value& v);
+    void storeFieldValue(Field& f, Value v);
     Value fieldValue(const Field& f) const;
     void fire(const Event& e) { if (e) e(*this); }
     // Writing the log into the running transaction and dropping it after the commit.
@@ -262,9 +282,10 @@ private:
     bool persistentFields_ = false;
 
     DataSetState state_ = DataSetState::Inactive;
-    GapList<std::unique_ptr<Row>> rows_;
+    RowStore store_;                              // before the rows: it outlives them
+    GapList<RowPtr> rows_;
     std::vector<Row*> log_;                       // rows in the order first changed
-    std::vector<std::unique_ptr<Row>> deleted_;   // deleted rows kept for apply and cancel
+    std::vector<RowPtr> deleted_;                 // deleted rows kept for apply and cancel
     std::uint64_t nextSeq_ = 0;
     std::size_t sentCount_ = 0;                   // log entries written by sendUpdates
     std::vector<std::size_t> sentRefused_;

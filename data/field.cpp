@@ -108,9 +108,8 @@ double Field::asFloat() const
     return v.toDouble();
 }
 
-void Field::setValue(const Value& v)
+void Field::setValue(Value stored)
 {
-    Value stored = v;
     switch (def_.kind) {
     case FieldKind::Text:
         if (stored.isNumber()) {
@@ -136,7 +135,7 @@ void Field::setValue(const Value& v)
             stored = Value::fromDouble(static_cast<double>(stored.toInt()));
         break;
     }
-    dataSet_->storeFieldValue(*this, stored);
+    dataSet_->storeFieldValue(*this, std::move(stored));
 }
 
 void Field::setAsString(const QString& text)

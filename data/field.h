@@ -63,7 +63,7 @@ public:
     std::int64_t asInteger() const;
     double asFloat() const;
 
-    void setValue(const Value& v);
+    void setValue(Value v);
     /// Text fields store the Big5 bytes cut to the width at a whole character; number fields
     /// parse the text (empty means null).
     void setAsString(const QString& text);

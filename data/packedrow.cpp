@@ -9,10 +9,7 @@
 namespace varnok::data {
 namespace {
 
-constexpr unsigned char kInteger = PackedRow::Builder::kInteger;
-constexpr unsigned char kFloat = PackedRow::Builder::kFloat;
-constexpr unsigned char kShortText = PackedRow::Builder::kShortText;
-constexpr unsigned char kLongText = PackedRow::Builder::kLongText;
+using Tag = PackedRow::Builder;
 
 template <typename T>
 T load(const unsigned char* p) noexcept
@@ -26,34 +23,26 @@ T load(const unsigned char* p) noexcept
 const unsigned char* skip(const unsigned char* p) noexcept
 {
     switch (*p) {
-    case kInteger:
-    case kFloat: return p + 1 + 8;
-    case kShortText: return p + 2 + p[1];
-    case kLongText: return p + 5 + load<std::uint32_t>(p + 1);
-    default: return p + 1;
+    case Tag::kNull: return p + 1;
+    case Tag::kInteger:
+    case Tag::kFloat: return p + Tag::kNumberCell;
+    case Tag::kLongText: return p + 5 + load<std::uint32_t>(p + 1);
+    default: return p + 1 + (*p - Tag::kShortText);
     }
 }
 
 Value read(const unsigned char* p)
 {
     switch (*p) {
-    case kInteger: return Value::fromInt(load<std::int64_t>(p + 1));
-    case kFloat: return Value::fromDouble(load<double>(p + 1));
-    case kShortText: return Value::fromBytes({reinterpret_cast<const char*>(p + 2), p[1]});
-    case kLongText: return Value::fromBytes({reinterpret_cast<const char*>(p + 5), load<std::uint32_t>(p + 1)});
-    default: return {};
+    case Tag::kNull: return {};
+    case Tag::kInteger: return Value::fromInt(load<std::int64_t>(p + 1));
+    case Tag::kFloat: return Value::fromDouble(load<double>(p + 1));
+    case Tag::kLongText: return Value::fromBytes({reinterpret_cast<const char*>(p + 5), load<std::uint32_t>(p + 1)});
+    default: return Value::fromBytes({reinterpret_cast<const char*>(p + 1), static_cast<std::size_t>(*p - Tag::kShortText)});
     }
 }
 
 } // namespace
-
-PackedRow::PackedRow(std::span<const Value> values)
-{
-    Builder b;
-    for (const Value& v : values)
-        b.value(v);
-    *this = b.finish();
-}
 
 void PackedRow::Builder::longText(std::string_view b)
 {
@@ -72,7 +61,7 @@ void PackedRow::Builder::grow(std::size_t needed)
     while (capacity < needed)
         capacity *= 2;
     auto bytes = std::make_unique_for_overwrite<unsigned char[]>(capacity);
-    if (size_)
+    if (bytes_)
         std::memcpy(bytes.get(), bytes_.get(), size_);
     bytes_ = std::move(bytes);
     capacity_ = capacity;
@@ -88,29 +77,26 @@ void PackedRow::Builder::value(const Value& v)
     }
 }
 
-PackedRow PackedRow::Builder::finish() const
+void PackedRow::Builder::finish()
 {
     if (count_ > std::numeric_limits<std::uint16_t>::max())
         throw std::length_error("too many cells in a row");
-    PackedRow row;
-    row.data_ = std::make_unique_for_overwrite<unsigned char[]>(2 + size_);
+    if (!bytes_)
+        grow(kCount);
     const auto count = static_cast<std::uint16_t>(count_);
-    std::memcpy(row.data_.get(), &count, 2);
-    if (size_)
-        std::memcpy(row.data_.get() + 2, bytes_.get(), size_);
-    return row;
+    std::memcpy(bytes_.get(), &count, kCount);
 }
 
 std::size_t PackedRow::size() const noexcept
 {
-    return data_ ? load<std::uint16_t>(data_.get()) : 0;
+    return data_ ? load<std::uint16_t>(data_) : 0;
 }
 
 Value PackedRow::at(std::size_t i) const
 {
     if (i >= size())
         return {};
-    const unsigned char* p = data_.get() + 2;
+    const unsigned char* p = data_ + 2;
     for (; i > 0; --i)
         p = skip(p);
     return read(p);
@@ -121,7 +107,7 @@ std::vector<Value> PackedRow::unpack() const
     std::vector<Value> out;
     const std::size_t n = size();
     out.reserve(n);
-    const unsigned char* p = data_ ? data_.get() + 2 : nullptr;
+    const unsigned char* p = data_ ? data_ + 2 : nullptr;
     for (std::size_t i = 0; i < n; ++i, p = skip(p))
         out.push_back(read(p));
     return out;

@@ -83,12 +83,19 @@ public:
         for (std::vector<Value>& values : r.rows)
             row(values);
     }
-    /// The same, each row packed.
+    /// The same, each row packed: `row` is given a finished builder, valid for the call.
     virtual void fetchPacked(const QString& commandText, const std::vector<Value>& params,
                              const std::function<void(std::vector<ColumnInfo>&)>& columns,
-                             const std::function<void(PackedRow)>& row)
+                             const std::function<void(const PackedRow::Builder&)>& row)
     {
-        fetchEach(commandText, params, columns, [&](std::vector<Value>& values) { row(PackedRow(values)); });
+        PackedRow::Builder b;
+        fetchEach(commandText, params, columns, [&](std::vector<Value>& values) {
+            b.clear();
+            for (const Value& v : values)
+                b.value(v);
+            b.finish();
+            row(b);
+        });
     }
     /// Writes `changes` in one transaction, finding modified and deleted rows by all their
     /// columns as read. Stops as soon as the refusals exceed `maxErrors`; commits when they do

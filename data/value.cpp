@@ -26,11 +26,6 @@ void store(char* p, T v) noexcept
 
 } // namespace
 
-void Value::clearInline() noexcept
-{
-    std::memset(store_, 0, sizeof(store_));
-}
-
 Value Value::fromBytes(std::string_view bytes)
 {
     if (bytes.size() > std::numeric_limits<std::uint32_t>::max())
@@ -53,82 +48,16 @@ Value Value::fromBytes(std::string_view bytes)
     return v;
 }
 
-Value Value::fromInt(std::int64_t i) noexcept
+void Value::freeHeap() noexcept
 {
-    Value v;
-    store(v.store_, i);
-    v.tag_ = static_cast<std::uint8_t>(Kind::Integer);
-    return v;
+    std::free(load<char*>(store_));
 }
 
-Value Value::fromDouble(double d) noexcept
+void Value::copyFromHeap(const Value& other)
 {
-    Value v;
-    store(v.store_, d);
-    v.tag_ = static_cast<std::uint8_t>(Kind::Float);
-    return v;
-}
-
-Value::Value(const Value& other)
-{
-    clearInline();
-    copyFrom(other);
-}
-
-Value::Value(Value&& other) noexcept
-{
-    std::memcpy(store_, other.store_, sizeof(store_));
-    tag_ = other.tag_;
-    other.clearInline();
-    other.tag_ = 0;
-}
-
-Value& Value::operator=(const Value& other)
-{
-    if (this != &other) {
-        Value copy(other);
-        *this = std::move(copy);
-    }
-    return *this;
-}
-
-Value& Value::operator=(Value&& other) noexcept
-{
-    if (this != &other) {
-        release();
-        std::memcpy(store_, other.store_, sizeof(store_));
-        tag_ = other.tag_;
-        other.clearInline();
-        other.tag_ = 0;
-    }
-    return *this;
-}
-
-void Value::release() noexcept
-{
-    if (onHeap())
-        std::free(load<char*>(store_));
     clearInline();
     tag_ = 0;
-}
-
-void Value::copyFrom(const Value& other)
-{
-    if (other.onHeap()) {
-        *this = fromBytes(other.bytes());
-    } else {
-        std::memcpy(store_, other.store_, sizeof(store_));
-        tag_ = other.tag_;
-    }
-}
-
-std::string_view Value::bytes() const noexcept
-{
-    if (kind() != Kind::Text)
-        return {};
-    if (onHeap())
-        return {load<char*>(store_), load<std::uint32_t>(store_ + 8)};
-    return {store_, static_cast<unsigned char>(store_[kInlineCapacity])};
+    *this = fromBytes(other.bytes());
 }
 
 std::int64_t Value::toInt() const noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -20,13 +21,44 @@ public:
 
     Value() noexcept { clearInline(); }
     static Value fromBytes(std::string_view bytes);
-    static Value fromInt(std::int64_t v) noexcept;
-    static Value fromDouble(double v) noexcept;
+    static Value fromInt(std::int64_t v) noexcept { return number(Kind::Integer, &v); }
+    static Value fromDouble(double v) noexcept { return number(Kind::Float, &v); }
 
-    Value(const Value& other);
-    Value(Value&& other) noexcept;
-    Value& operator=(const Value& other);
-    Value& operator=(Value&& other) noexcept;
+    Value(const Value& other)
+    {
+        if (other.onHeap()) {
+            copyFromHeap(other);
+        } else {
+            std::memcpy(store_, other.store_, sizeof(store_));
+            tag_ = other.tag_;
+        }
+    }
+    Value(Value&& other) noexcept
+    {
+        std::memcpy(store_, other.store_, sizeof(store_));
+        tag_ = other.tag_;
+        other.clearInline();
+        other.tag_ = 0;
+    }
+    Value& operator=(const Value& other)
+    {
+        if (this != &other) {
+            Value copy(other);
+            *this = std::move(copy);
+        }
+        return *this;
+    }
+    Value& operator=(Value&& other) noexcept
+    {
+        if (this != &other) {
+            release();
+            std::memcpy(store_, other.store_, sizeof(store_));
+            tag_ = other.tag_;
+            other.clearInline();
+            other.tag_ = 0;
+        }
+        return *this;
+    }
     ~Value() { release(); }
 
     Kind kind() const noexcept { return static_cast<Kind>(tag_ & kKindMask); }
@@ -35,7 +67,19 @@ public:
     bool isNumber() const noexcept { return kind() == Kind::Integer || kind() == Kind::Float; }
 
     /// The text bytes; empty for every other kind.
-    std::string_view bytes() const noexcept;
+    std::string_view bytes() const noexcept
+    {
+        if (kind() != Kind::Text)
+            return {};
+        if (onHeap()) {
+            const char* p;
+            std::uint32_t n;
+            std::memcpy(&p, store_, sizeof p);
+            std::memcpy(&n, store_ + 8, sizeof n);
+            return {p, n};
+        }
+        return {store_, static_cast<unsigned char>(store_[kInlineCapacity])};
+    }
     /// Whole number: the integer itself, a double truncated toward zero, text parsed as a
     /// decimal integer (0 when it is not one), 0 for null.
     std::int64_t toInt() const noexcept;
@@ -52,9 +96,25 @@ private:
     static constexpr std::size_t kInlineCapacity = 14;
 
     bool onHeap() const noexcept { return (tag_ & kHeapFlag) != 0; }
-    void clearInline() noexcept;
-    void release() noexcept;
-    void copyFrom(const Value& other);
+    void clearInline() noexcept { std::memset(store_, 0, sizeof(store_)); }
+    // Cells are copied and moved by the hundred thousand: only a text on the heap leaves the
+    // header.
+    void release() noexcept
+    {
+        if (onHeap())
+            freeHeap();
+        clearInline();
+        tag_ = 0;
+    }
+    void freeHeap() noexcept;
+    static Value number(Kind kind, const void* v) noexcept
+    {
+        Value n;
+        std::memcpy(n.store_, v, 8);
+        n.tag_ = static_cast<std::uint8_t>(kind);
+        return n;
+    }
+    void copyFromHeap(const Value& other);
 
     // Inline text: bytes [0, 14) and its length in byte 14. Heap text: the pointer in [0, 8)
     // and the length in [8, 12). Numbers: [0, 8). Byte 15 is the tag.

@@ -69,6 +69,21 @@ OutputLayout::OutputLayout(MetadataRef metadata)
         fields.push_back(f);
     }
     messageLength = meta->getMessageLength(&st);
+
+    using Cells = data::PackedRow::Builder;
+    std::size_t bound = Cells::kCount;
+    for (const Field& f : fields) {
+        switch (f.conv) {
+        case Conv::Text:
+        case Conv::Varying: bound += Cells::cellBound(f.length); break;
+        case Conv::Date:
+        case Conv::Time:
+        case Conv::Timestamp: bound += Cells::cellBound(kLongestDateText); break;
+        case Conv::Blob: packedBound = 0; return;
+        default: bound += Cells::kNumberCell; break;
+        }
+    }
+    packedBound = bound;
 }
 
 InputMessage::InputMessage(MetadataRef statementInput)

@@ -4,6 +4,7 @@
 
 #include "data/firebird/session_p.h"
 #include "data/firebird/statement.h"
+#include "data/packedrow.h"
 
 #include <cstdint>
 #include <span>
@@ -29,6 +30,8 @@ struct OutputLayout {
     std::vector<Column> columns;
     std::vector<Field> fields;
     unsigned messageLength = 0;
+    /// The most bytes a packed row of these columns takes; 0 when a blob leaves it unbounded.
+    std::size_t packedBound = 0;
     MetadataRef meta;
 
     explicit OutputLayout(MetadataRef metadata);
@@ -66,5 +69,9 @@ private:
 
 /// Text longer than this goes as a blob: the longest VARCHAR of charset NONE.
 constexpr std::size_t kMaxVarchar = 32765;
+
+/// The longest text of a timestamp as read: a date and a time of three numbers of up to ten
+/// digits each with their two marks, and a space between.
+constexpr std::size_t kLongestDateText = 2 * (3 * 10 + 2) + 1;
 
 } // namespace varnok::fb::detail

@@ -57,7 +57,8 @@ ResultSet Statement::open(Transaction& transaction, std::span<const data::Value>
     auto r = std::make_unique<ResultSet::Impl>();
     r->session = d_->session;
     r->layout = d_->output;
-    r->buffer.resize(d_->output->messageLength / sizeof(std::uint64_t) + 1);
+    // The slack lets a text at the message's end be copied in whole pieces.
+    r->buffer.resize((d_->output->messageLength + data::PackedRow::Builder::Cursor::kPiece) / sizeof(std::uint64_t) + 1);
     r->cursor = detail::CursorRef(d_->stmt->openCursor(&r->status, tra, d_->input->metadata(), d_->input->buffer(),
                                                        d_->output->meta.get(), 0));
     r->tra = detail::Ref<ITransaction>::share(tra);
@@ -118,7 +119,9 @@ struct ValueCells {
     void integer(std::int64_t v) { row[i++] = data::Value::fromInt(v); }
     void real(double v) { row[i++] = data::Value::fromDouble(v); }
     void text(std::string_view b) { row[i++] = data::Value::fromBytes(b); }
+    void messageText(const unsigned char* p, std::size_t n) { text({reinterpret_cast<const char*>(p), n}); }
     void value(data::Value v) { row[i++] = std::move(v); }
+    void end() {}
 };
 
 // Cells straight into a packed row: no value is made for a text or a number.
@@ -129,7 +132,29 @@ struct PackedCells {
     void integer(std::int64_t v) { b.integer(v); }
     void real(double v) { b.real(v); }
     void text(std::string_view t) { b.text(t); }
+    void messageText(const unsigned char* p, std::size_t n) { text({reinterpret_cast<const char*>(p), n}); }
     void value(const data::Value& v) { b.value(v); }
+    void end() { b.finish(); }
+};
+
+// The same for a row the layout bounds (no blob): its room is reserved once, and the texts of
+// the message, which has the slack, are copied in whole pieces.
+struct BoundedCells {
+    data::PackedRow::Builder& b;
+    std::size_t bound;
+    data::PackedRow::Builder::Cursor c{};
+    void begin(std::size_t) { c = b.start(bound); }
+    void null() { c.null(); }
+    void integer(std::int64_t v) { c.integer(v); }
+    void real(double v) { c.real(v); }
+    void text(std::string_view t) { c.text(t); }
+    void messageText(const unsigned char* p, std::size_t n) { c.paddedText(reinterpret_cast<const char*>(p), n); }
+    void value(const data::Value& v) { c.text(v.bytes()); }
+    void end()
+    {
+        b.take(c);
+        b.finish();
+    }
 };
 
 } // namespace
@@ -161,8 +186,8 @@ bool ResultSet::Impl::next(Cells& cells)
         };
         using C = OutputLayout::Conv;
         switch (f.conv) {
-        case C::Text: cells.text({reinterpret_cast<const char*>(p), f.length}); break;
-        case C::Varying: cells.text({reinterpret_cast<const char*>(p) + 2, get<std::uint16_t>(p)}); break;
+        case C::Text: cells.messageText(p, f.length); break;
+        case C::Varying: cells.messageText(p + 2, std::min<std::size_t>(get<std::uint16_t>(p), f.length)); break;
         case C::Short: scaled(get<std::int16_t>(p)); break;
         case C::Long: scaled(get<std::int32_t>(p)); break;
         case C::Int64: scaled(get<std::int64_t>(p)); break;
@@ -193,6 +218,7 @@ bool ResultSet::Impl::next(Cells& cells)
         }
         }
     }
+    cells.end();
     return true;
 }
 
@@ -208,7 +234,11 @@ bool ResultSet::fetch(data::PackedRow::Builder& row)
 {
     if (!d_)
         return false;
-    PackedCells cells{row};
+    if (d_->layout->packedBound == 0) {
+        PackedCells cells{row};
+        return d_->next(cells);
+    }
+    BoundedCells cells{row, d_->layout->packedBound};
     return d_->next(cells);
 }
 

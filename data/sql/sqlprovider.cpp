@@ -181,12 +181,12 @@ void SqlProvider::fetchEach(const QString& commandText, const std::vector<Value>
 
 void SqlProvider::fetchPacked(const QString& commandText, const std::vector<Value>& params,
                               const std::function<void(std::vector<ColumnInfo>&)>& columns,
-                              const std::function<void(PackedRow)>& row)
+                              const std::function<void(const PackedRow::Builder&)>& row)
 {
     run(commandText, params, columns, [&](fb::ResultSet& rs) {
         PackedRow::Builder b;
         while (rs.fetch(b))
-            row(b.finish());
+            row(b);
     });
 }
 

@@ -35,7 +35,7 @@ public:
                    const std::function<void(std::vector<Value>&)>& row) override;
     void fetchPacked(const QString& commandText, const std::vector<Value>& params,
                      const std::function<void(std::vector<ColumnInfo>&)>& columns,
-                     const std::function<void(PackedRow)>& row) override;
+                     const std::function<void(const PackedRow::Builder&)>& row) override;
     ApplyResult applyUpdates(const QString& commandText, const std::vector<FieldDef>& fields,
                              const std::vector<Change>& changes, int maxErrors,
                              const ApplyProgress& progress = {}) override;

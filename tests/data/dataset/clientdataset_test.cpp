@@ -215,6 +215,41 @@ TEST(ClientDataSet, CancelUpdatesRestoresRowsAndOrder)
     EXPECT_EQ(ids, (std::vector<QString>{"DOC1=1", "DOC2=2", "DOC3=3", "DOC4=4"}));
 }
 
+TEST(ClientDataSet, ARowsValuesInOnePassAreItsCells)
+{
+    ClientDataSet ds;
+    loadDocs(ds, 3);
+    ds.next();
+    ds.edit();
+    ds.fieldByName("QTY").setAsFloat(20);
+    ds.post(); // DOC2 unpacked and changed
+    ds.last();
+    ds.edit();
+    ds.fieldByName("ID").setAsString("EDITED"); // DOC3 in its edit buffer
+    ds.append();                                 // a new row, no cells yet (DOC3 posted)
+    auto cells = [&](int row) {
+        std::vector<Value> v;
+        for (int f = 0; f < ds.fieldCount(); ++f)
+            v.push_back(ds.cell(row, f));
+        return v;
+    };
+    struct Case {
+        const char* name;
+        int row;
+    };
+    for (const Case& c : {Case{"a packed row", 0}, Case{"a changed row", 1}, Case{"a posted edit", 2},
+                          Case{"the row being inserted", 3}}) {
+        EXPECT_EQ(ds.rowValues(c.row), cells(c.row)) << c.name;
+        EXPECT_EQ(ds.rowValues(c.row).size(), 2u) << c.name;
+    }
+    EXPECT_EQ(ds.rowValues(1)[1].toDouble(), 20);
+    EXPECT_EQ(ds.rowValues(2)[0], text("EDITED"));
+    ds.fieldByName("ID").setAsString("NEW");
+    EXPECT_EQ(ds.rowValues(3)[0], text("NEW")) << "the row being inserted shows its edit buffer";
+    EXPECT_TRUE(ds.rowValues(4).empty());
+    EXPECT_TRUE(ds.rowValues(-1).empty());
+}
+
 TEST(ClientDataSet, LookupAndLocate)
 {
     ClientDataSet ds;

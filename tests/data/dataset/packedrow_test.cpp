@@ -33,10 +33,21 @@ const std::vector<Case>& cases()
     return c;
 }
 
+// A builder holding the finished row of `cells`.
+void pack(PackedRow::Builder& b, const std::vector<Value>& cells)
+{
+    b.clear();
+    for (const Value& v : cells)
+        b.value(v);
+    b.finish();
+}
+
 TEST(PackedRow, EveryCellComesBackAsItWent)
 {
     for (const Case& c : cases()) {
-        const PackedRow row(c.cells);
+        PackedRow::Builder b;
+        pack(b, c.cells);
+        const PackedRow row = b.row();
         EXPECT_EQ(row.size(), c.cells.size()) << c.name;
         EXPECT_EQ(row.unpack(), c.cells) << c.name;
         for (std::size_t i = 0; i < c.cells.size(); ++i) {
@@ -50,12 +61,12 @@ TEST(PackedRow, EveryCellComesBackAsItWent)
 TEST(PackedRow, ABuilderUsedForRowAfterRowLaysEachOutAlone)
 {
     PackedRow::Builder b;
+    std::vector<std::vector<unsigned char>> copies;
     std::vector<PackedRow> rows;
     for (const Case& c : cases()) {
-        b.clear();
-        for (const Value& v : c.cells)
-            b.value(v);
-        rows.push_back(b.finish());
+        pack(b, c.cells);
+        copies.emplace_back(b.bytes());
+        rows.push_back(b.copyTo(copies.back().data()));
     }
     for (std::size_t r = 0; r < rows.size(); ++r)
         EXPECT_EQ(rows[r].unpack(), cases()[r].cells) << cases()[r].name;
