@@ -59,6 +59,9 @@ CountDocuments::CountDocuments()
     CDS_PDITEM.setProvider(&DSP_PDITEM);
     CDS_Query1.setProvider(&DataSetProvider1);
     CDS_Query.setProvider(&DataSetProvider1);
+    lineStart_ = {&CDS_PTSUB.fieldByName(kNumber), &CDS_PTSUB.fieldByName(QStringLiteral("KEYINTIME")),
+                  &CDS_PTSUB.fieldByName(QStringLiteral("PUT_IT")), &CDS_PTMaster.fieldByName(kNumber),
+                  &CDS_PTMaster.fieldByName(QStringLiteral("PUT_IT"))};
 
     // A document and its lines are one unit: posting it stores both in one transaction.
     CDS_PTSUB.setMaster(&CDS_PTMaster, kNumber);
@@ -152,9 +155,9 @@ void CountDocuments::startDocument()
 
 void CountDocuments::startLine()
 {
-    CDS_PTSUB.fieldByName(kNumber).setValue(CDS_PTMaster.fieldByName(kNumber).value());
-    CDS_PTSUB.fieldByName(QStringLiteral("KEYINTIME")).setAsString(keyInTime(now()));
-    CDS_PTSUB.fieldByName(QStringLiteral("PUT_IT")).setValue(CDS_PTMaster.fieldByName(QStringLiteral("PUT_IT")).value());
+    lineStart_.number->setValue(lineStart_.documentNumber->value());
+    lineStart_.keyInTime->setAsBytes(keyInTimeNow());
+    lineStart_.place->setValue(lineStart_.documentPlace->value());
 }
 
 void CountDocuments::takeEmployeeName()

@@ -137,6 +137,14 @@ private:
     bool numberTakenMeanwhile(const data::ApplyError& e, int attempt);
 
     data::Value linesNumber_; // the document whose lines CDS_PTSUB holds
+    // What a new line takes, looked up once: a generation starts a line for every product.
+    struct LineStart {
+        data::Field* number;
+        data::Field* keyInTime;
+        data::Field* place;
+        data::Field* documentNumber;
+        data::Field* documentPlace;
+    } lineStart_{};
 };
 
 } // namespace varnok::documents

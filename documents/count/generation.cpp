@@ -125,10 +125,13 @@ Generation CountDocuments::generateLines(int way, const Progress& progress)
     sinceFrame.start();
     for (int row = 0; row < rows; ++row) {
         ++taken;
+        // The product's row is read in one pass, and each of its cells moved into the line.
+        std::vector<data::Value> product = CDS_Query.rowValues(row);
         CDS_PTSUB.insert();
         for (const Copy& c : copies)
-            c.line->setValue(CDS_Query.cell(row, c.column));
-        if (sinceFrame.elapsed() >= 16 || row + 1 == rows) {
+            c.line->setValue(std::move(product[static_cast<std::size_t>(c.column)]));
+        // The clock is read every few lines: a frame is worth hundreds of them.
+        if ((row % 32 == 0 && sinceFrame.elapsed() >= 16) || row + 1 == rows) {
             held.show();
             if (progress.taken)
                 progress.taken(taken, true);

@@ -67,6 +67,45 @@ TEST(Numbering, KeyInTimeHasTwoDigitsOfMillisecondsBelowAHundred)
     EXPECT_EQ(documents::keyInTime(QDateTime(QDate(12345, 6, 7), QTime(1, 2, 3, 4))), "123450607-01020304");
 }
 
+TEST(Numbering, TheStampOfAMomentIsTheStampOfItsDateAndTime)
+{
+    struct Case {
+        const char* name;
+        QDateTime moment; // at its own offset
+    };
+    auto at = [](int y, int mo, int d, int h, int mi, int s, int ms, int offsetHours) {
+        return QDateTime(QDate(y, mo, d), QTime(h, mi, s, ms), Qt::OffsetFromUTC, offsetHours * 3600);
+    };
+    const Case cases[] = {
+        {"the first moment of the epoch", at(1970, 1, 1, 0, 0, 0, 0, 0)},
+        {"before the epoch", at(1969, 12, 31, 23, 59, 59, 999, 0)},
+        {"a leap day", at(2024, 2, 29, 12, 0, 0, 7, 8)},
+        {"a leap day of a year of four hundred", at(2000, 2, 29, 23, 59, 59, 100, -5)},
+        {"no leap day in a year of a hundred", at(1900, 3, 1, 0, 0, 0, 1, 0)},
+        {"a day that the offset moves back", at(2026, 12, 31, 1, 2, 3, 45, 14)},
+        {"a day that the offset moves ahead", at(2026, 1, 1, 22, 59, 0, 999, -11)},
+        {"the last moment of four digits", at(9999, 12, 31, 23, 59, 59, 999, 0)},
+        {"the first year", at(1, 1, 1, 0, 0, 0, 0, 0)},
+        {"before the first year", at(-1, 12, 31, 23, 0, 0, 0, 0)},
+        {"five digits", at(12345, 6, 7, 1, 2, 3, 4, 0)},
+    };
+    for (const Case& c : cases) {
+        char text[documents::kKeyInTimeRoom];
+        const std::size_t n =
+            documents::keyInTimeAt(c.moment.toMSecsSinceEpoch(), c.moment.offsetFromUtc(), text);
+        EXPECT_EQ(QString::fromLatin1(text, static_cast<qsizetype>(n)), documents::keyInTime(c.moment)) << c.name;
+    }
+}
+
+TEST(Numbering, TheStampOfNowIsTheTestClocksWhenOneIsSet)
+{
+    documents::setClockForTesting([] { return QDateTime(QDate(2026, 12, 22), QTime(10, 0, 0, 5)); });
+    EXPECT_EQ(documents::keyInTimeNow(), "20261222-10000005");
+    documents::setClockForTesting([] { return QDateTime(QDate(2026, 12, 22), QTime(10, 0, 0, 6)); });
+    EXPECT_EQ(documents::keyInTimeNow(), "20261222-10000006");
+    documents::setClockForTesting({});
+}
+
 TEST(Numbering, WithoutATestClockTheStampsAreTheWorkstationsLocalTime)
 {
     // A zone far from UTC, so that a stamp in UTC could not pass for local time.
@@ -79,6 +118,16 @@ TEST(Numbering, WithoutATestClockTheStampsAreTheWorkstationsLocalTime)
         const QDateTime local = QDateTime::currentDateTime();
         EXPECT_EQ(stamped.offsetFromUtc(), 8 * 3600);
         EXPECT_LT(std::abs(wall(local) - wall(stamped)), 1000) << stamped.toString(Qt::ISODateWithMs).toStdString();
+        // The stamp of a line: the same local second as the moment read between two of them.
+        for (;;) {
+            const std::string before(documents::keyInTimeNow().substr(0, 15));
+            const QString between = documents::keyInTime(QDateTime::currentDateTime()).left(15);
+            const std::string after(documents::keyInTimeNow().substr(0, 15));
+            if (before != after)
+                continue; // a second ended meanwhile
+            EXPECT_EQ(between.toStdString(), before);
+            break;
+        }
         QThread::msleep(400);
     }
 }
