@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,8 +52,9 @@ std::optional<AdjustmentRecord> adjustmentOf(data::Connection& connection, const
 /// sold since the lines were made stays sold. One transaction with the document's header
 /// locked, recorded in PT_APPLY: all the movements or none. Throws CountsRefused for a
 /// document adjusted before (by any workstation) or without a header. Returns the movements.
+/// `moving`, when given, is told the movements made so far, every few hundred of them.
 int adjustStock(data::Connection& connection, const std::string& document, const std::string& user,
-                const std::string& date);
+                const std::string& date, const std::function<void(std::size_t made)>& moving = {});
 
 /// The refusal of a second adjustment.
 QString adjustedBeforeMessage(const QString& document, const AdjustmentRecord& record);

@@ -27,6 +27,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace varnok::forms {
 
 namespace results = documents::results;
@@ -549,9 +551,16 @@ void TFormPtResult::ButtonAdjustClick()
     text += QStringLiteral("調整後盤點數量不能再修改，確定調整庫存嗎？");
     if (platform::askYesNo(this, text) != platform::MessageButton::Yes)
         return;
-    const int moved = results::adjustStock(SQLConnection1, shownDocument_, currentUser,
-                                           data::toBig5(documents::dateText(documents::now().date())));
-    loadDocument();
+    int moved = 0;
+    {
+        // Long work: the window stays drawn and takes no other command until the stock has moved.
+        Work work(*this);
+        const std::size_t expected = preview.movements.size();
+        moved = results::adjustStock(SQLConnection1, shownDocument_, currentUser,
+                                     data::toBig5(documents::dateText(documents::now().date())),
+                                     [&](std::size_t made) { workProgress(made, std::max(expected, made + 1)); });
+        loadDocument();
+    }
     platform::showMessage(this, QStringLiteral("庫存調整完成，共 %1 項商品..!").arg(moved));
 }
 

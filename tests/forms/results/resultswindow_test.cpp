@@ -11,6 +11,8 @@
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/windows.h"
 
+#include <QCloseEvent>
+#include <QGuiApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QHeaderView>
@@ -331,6 +333,56 @@ TEST(ResultsWindow, ColumnWidthsTheClerkSetOutliveARefilter)
     f->ComboFilter->setCurrentIndex(0);
     EXPECT_EQ(f->GridLines->columnWidth(name), 260);
     EXPECT_TRUE(boxes.take().empty());
+}
+
+// An adjustment of many products is long work: the window is drawn and refuses its close
+// meanwhile, and takes commands again once the stock has moved.
+TEST(ResultsWindow, AnAdjustmentOfManyProductsKeepsTheWindowDrawn)
+{
+    constexpr int kProducts = 20000;
+    test::ScriptedMessages boxes;
+    ResultsHost host(true);
+    host.db.exec("execute block as declare i int = 0; declare p varchar(20); begin "
+                 "while (i < " + std::to_string(kProducts) + ") do begin "
+                 "p = 'Q' || lpad(i, 6, '0'); "
+                 "insert into PRODUCT (PROD_ID, PROD_NAME, AVG_COST, STD_COST) values (:p, :p, 1, 1); "
+                 "insert into STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) values (:p, 'W01', 5); "
+                 "insert into PT_SUB (MASTERBILLID, PROD_ID, NOW_QTY, PT_QTY, ER_QTY, PUT_IT, STOCK_ID, AVG_COST) "
+                 "values ('" + kDoc + "', :p, 5, 7, 2, 'A01', 'W01', 1); "
+                 "i = i + 1; end end");
+    auto f = host.open();
+
+    bool busyCursor = false, closeRefused = false;
+    int frames = 0;
+    QTimer frame;
+    frame.setInterval(1);
+    QObject::connect(&frame, &QTimer::timeout, [&] {
+        // The adjustment's frames, not the question before it.
+        if (!QGuiApplication::overrideCursor())
+            return;
+        busyCursor = busyCursor || QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+        if (frames++ == 0)
+            QCoreApplication::postEvent(f.get(), new QCloseEvent);
+        closeRefused = f->bsSkinStatusPanel1->text() == QString::fromUtf8(forms::TFormBaseData::busyText);
+    });
+    frame.start();
+    boxes.answer(platform::MessageButton::Yes);
+    f->ButtonAdjust->click();
+    frame.stop();
+    const std::vector<QString> shown = boxes.take();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1], QStringLiteral("庫存調整完成，共 %1 項商品..!").arg(kProducts));
+
+    EXPECT_GT(frames, 1);
+    EXPECT_TRUE(busyCursor);
+    EXPECT_TRUE(closeRefused);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(host.db.storeQty("Q000000"), 7.0);
+    EXPECT_EQ(host.db.storeQty("Q019999"), 7.0);
+    EXPECT_EQ(f->LabelAdjusted->text(), "已於 2026/12/22 由 U01 調整庫存");
+    f->close();
+    EXPECT_FALSE(f->isVisible());
 }
 
 // Another workstation adjusted the document while this window showed it open: the second
