@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 
 namespace varnok::documents {
 namespace {
@@ -35,33 +34,15 @@ QDateTime systemNow()
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, localOffset(ms));
 }
 
-// "yyyymmdd-hhnnsszz" into text (kKeyInTimeRoom bytes), its length returned. Made by hand: a
-// locale's formatting, and even printf's, costs more than the line it stamps.
-std::size_t stamp(char* text, int year, int month, int day, int hour, int minute, int second, int msec)
+// keyInTime of `moment` into text (kKeyInTimeRoom bytes), its length returned; a year of many
+// digits is cut at the room.
+std::size_t stampOf(const QDateTime& moment, char* text)
 {
-    if (year < 0 || year > 9999) {
-        const int n = std::snprintf(text, kKeyInTimeRoom, "%04d%02d%02d-%02d%02d%02d%02d", year, month, day, hour,
-                                    minute, second, msec);
-        return std::min(static_cast<std::size_t>(std::max(n, 0)), kKeyInTimeRoom - 1);
-    }
-    char* p = text;
-    auto digits = [&p](int v, int width) {
-        char* end = p + width;
-        if (width == 2 && v >= 100) // only the milliseconds reach three digits
-            ++end;
-        for (char* q = end; q != p; v /= 10)
-            *--q = static_cast<char>('0' + v % 10);
-        p = end;
-    };
-    digits(year, 4);
-    digits(month, 2);
-    digits(day, 2);
-    *p++ = '-';
-    digits(hour, 2);
-    digits(minute, 2);
-    digits(second, 2);
-    digits(msec, 2);
-    return static_cast<std::size_t>(p - text);
+    const QDate d = moment.date();
+    const QTime t = moment.time();
+    const int n = std::snprintf(text, kKeyInTimeRoom, "%04d%02d%02d-%02d%02d%02d%02d", d.year(), d.month(), d.day(),
+                                t.hour(), t.minute(), t.second(), t.msec());
+    return std::min(static_cast<std::size_t>(std::max(n, 0)), kKeyInTimeRoom - 1);
 }
 
 } // namespace
@@ -83,33 +64,14 @@ QString dateText(const QDate& date)
 
 QString keyInTime(const QDateTime& moment)
 {
-    const QDate d = moment.date();
-    const QTime t = moment.time();
     char text[kKeyInTimeRoom];
-    const std::size_t n = stamp(text, d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec());
+    const std::size_t n = stampOf(moment, text);
     return QString::fromLatin1(text, static_cast<qsizetype>(n));
 }
 
 std::size_t keyInTimeAt(qint64 msSinceEpoch, int offsetSeconds, char* text)
 {
-    constexpr qint64 kDayMs = 86400000;
-    const qint64 local = msSinceEpoch + qint64(offsetSeconds) * 1000;
-    const qint64 days = local >= 0 ? local / kDayMs : (local - kDayMs + 1) / kDayMs;
-    const auto ms = static_cast<int>(local - days * kDayMs);
-    // The civil date of a day count from 1970-01-01 (proleptic Gregorian, as QDate's), by
-    // eras of 400 years.
-    const qint64 z = days + 719468;
-    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
-    const qint64 doe = z - era * 146097;
-    const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const qint64 mp = (5 * doy + 2) / 153;
-    const auto day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    const auto month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    auto year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
-    if (year <= 0)
-        --year; // QDate counts no year 0: 1 BC is -1
-    return stamp(text, year, month, day, ms / 3600000, ms / 60000 % 60, ms / 1000 % 60, ms % 1000);
+    return stampOf(QDateTime::fromMSecsSinceEpoch(msSinceEpoch, Qt::OffsetFromUTC, offsetSeconds), text);
 }
 
 std::string_view keyInTimeNow()
@@ -119,9 +81,7 @@ std::string_view keyInTimeNow()
     static thread_local qint64 made = 0;
     static thread_local bool any = false;
     if (clock()) {
-        const QByteArray t = keyInTime(clock()()).toLatin1();
-        length = std::min(static_cast<std::size_t>(t.size()), kKeyInTimeRoom);
-        std::memcpy(text, t.constData(), length);
+        length = stampOf(clock()(), text);
         any = false;
         return {text, length};
     }
