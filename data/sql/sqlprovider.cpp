@@ -249,38 +249,46 @@ ApplyResult SqlProvider::applyUpdates(const QString& commandText, const std::vec
                 if (progress)
                     progress(0, changes.size());
             });
-        for (std::size_t ci = 0; ci < changes.size();) {
+        // Sends the rows from `ci` as one block when they are all new; false when they are not,
+        // or when the server refused the block: its rows then go one by one.
+        auto sentAsBlock = [&](std::size_t ci) {
+            if (blockSql.empty() || ci < singlyUntil || ci + blockRows > changes.size() ||
+                !std::all_of(changes.begin() + static_cast<std::ptrdiff_t>(ci),
+                             changes.begin() + static_cast<std::ptrdiff_t>(ci + blockRows),
+                             [](const Change& c) { return c.op == Change::Op::Insert; }))
+                return false;
+            blockParams.clear();
+            for (std::size_t r = ci; r < ci + blockRows; ++r)
+                blockParams.insert(blockParams.end(), changes[r].current->begin(), changes[r].current->end());
+            try {
+                if (!block)
+                    block = &statements.get(blockSql);
+                // The block is one statement: it stored every row, or the server refused it
+                // whole. Whatever the server counts (a trigger's rows, a view's), its rows are
+                // never sent a second time.
+                block->execute(t, blockParams);
+                return true;
+            } catch (const fb::DatabaseError& e) {
+                if (e.connectionLost()) {
+                    connection_.noteError(e);
+                    throw;
+                }
+                // A server that takes no such block gets every row alone.
+                if (!block)
+                    blockSql.clear();
+            }
+            singlyUntil = ci + blockRows;
+            return false;
+        };
+        for (std::size_t ci = 0; ci < changes.size(); ++ci) {
             // A block is a few milliseconds of writing: the window can show it without cost.
             if (progress && ci >= nextProgress) {
                 progress(ci, changes.size());
                 nextProgress = (ci / kProgressBlock + 1) * kProgressBlock;
             }
-            if (!blockSql.empty() && ci >= singlyUntil && ci + blockRows <= changes.size() &&
-                std::all_of(changes.begin() + static_cast<std::ptrdiff_t>(ci),
-                            changes.begin() + static_cast<std::ptrdiff_t>(ci + blockRows),
-                            [](const Change& c) { return c.op == Change::Op::Insert; })) {
-                blockParams.clear();
-                for (std::size_t r = ci; r < ci + blockRows; ++r)
-                    blockParams.insert(blockParams.end(), changes[r].current->begin(), changes[r].current->end());
-                try {
-                    if (!block)
-                        block = &statements.get(blockSql);
-                    // The block is one statement: it stored every row, or the server refused it
-                    // whole. Whatever the server counts (a trigger's rows, a view's), its rows are
-                    // never sent a second time.
-                    block->execute(t, blockParams);
-                    ci += blockRows;
-                    continue;
-                } catch (const fb::DatabaseError& e) {
-                    if (e.connectionLost()) {
-                        connection_.noteError(e);
-                        throw;
-                    }
-                    // A server that takes no such block gets every row alone.
-                    if (!block)
-                        blockSql.clear();
-                }
-                singlyUntil = ci + blockRows;
+            if (sentAsBlock(ci)) {
+                ci += blockRows - 1;
+                continue;
             }
             const Change& ch = changes[ci];
             std::string sql;
@@ -304,10 +312,8 @@ ApplyResult SqlProvider::applyUpdates(const QString& commandText, const std::vec
                     params.push_back((*ch.current)[i]);
                     any = true;
                 }
-                if (!any) {
-                    ++ci;
+                if (!any)
                     continue; // nothing to send
-                }
                 whereAllColumns(sql, params, fields, *ch.original);
                 break;
             }
@@ -341,10 +347,8 @@ ApplyResult SqlProvider::applyUpdates(const QString& commandText, const std::vec
                 refusal = e.what();
                 codes = e.codes();
             }
-            if (refusal.empty()) {
-                ++ci;
+            if (refusal.empty())
                 continue;
-            }
             ++result.refusals;
             result.refused.push_back(ci);
             if (result.reason.empty()) {
@@ -354,7 +358,6 @@ ApplyResult SqlProvider::applyUpdates(const QString& commandText, const std::vec
             // A change that hit several rows can never be kept.
             if (affected > 1 || result.refusals > maxErrors)
                 return false;
-            ++ci;
         }
         turn.reset();
         if (progress)

@@ -15,6 +15,26 @@
 using namespace varnok;
 using test::big5;
 
+namespace {
+
+// A fresh database on the test server or in an embedded file, and a connection to it as the
+// window makes it.
+struct Place {
+    explicit Place(bool server, const char* hint)
+        : database(server ? test::freshServerDatabase(hint) : test::freshDatabase(hint))
+        , params(server ? test::serverParams(database) : fb::ConnectParams{})
+        , file(database, params.user, params.password)
+    {
+        conn.open(settings::namedConnection("Tolmar"));
+    }
+    std::string database;
+    fb::ConnectParams params;
+    test::ConnectionsFile file;
+    data::Connection conn;
+};
+
+} // namespace
+
 // Two workstations on the shared server.
 TEST(SqlServer, AChangeMadeByTheOtherWorkstationIsRefusedHere)
 {
@@ -60,11 +80,8 @@ TEST(SqlServer, ARowRefusedAmongManyNewOnesIsNamedAsAlone)
     for (const bool server : {true, false})
         for (const Case c : {Case{5, 2, kRows - 2}, Case{1, -1, 0}, Case{0, -1, 0}}) {
             SCOPED_TRACE(std::string(server ? "server" : "embedded") + ", at most " + std::to_string(c.maxErrors));
-            const std::string db = server ? test::freshServerDatabase("manynew") : test::freshDatabase("manynew");
-            const fb::ConnectParams p = server ? test::serverParams(db) : fb::ConnectParams{};
-            test::ConnectionsFile file(db, p.user, p.password);
-            data::Connection conn;
-            conn.open(settings::namedConnection("Tolmar"));
+            Place place(server, "manynew");
+            data::Connection& conn = place.conn;
             data::SqlProvider provider(conn, "select STOCK_ID, STOCK_NAME from STOCK_ITEM", false);
             data::ClientDataSet ds;
             ds.setProvider(&provider);
@@ -110,11 +127,8 @@ TEST(SqlServer, NewRowsOfATableWithWritingTriggersAreStoredOnce)
 {
     for (const bool server : {true, false}) {
         SCOPED_TRACE(server ? "server" : "embedded");
-        const std::string db = server ? test::freshServerDatabase("triggers") : test::freshDatabase("triggers");
-        const fb::ConnectParams p = server ? test::serverParams(db) : fb::ConnectParams{};
-        test::ConnectionsFile file(db, p.user, p.password);
-        data::Connection conn;
-        conn.open(settings::namedConnection("Tolmar"));
+        Place place(server, "triggers");
+        data::Connection& conn = place.conn;
         data::SqlQuery q(conn, "Q");
         for (const char* ddl : {"create table STOCK_LOG (STOCK_ID varchar(10))",
                                 "create trigger STOCK_ITEM_AI for STOCK_ITEM after insert as begin "
