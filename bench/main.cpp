@@ -1,6 +1,7 @@
 // varnok-bench: the count module's data layer and window against the raw Firebird client and
 // against Qt's own table model, side by side in one process. Prints one table of ratios and
-// the times they come from (median of several runs each).
+// the times they come from (the least of several runs each: other work on the machine only
+// ever adds to a run).
 //
 //   varnok-bench [--runs N] [--quick]
 //
@@ -89,7 +90,7 @@ struct Row {
     double ratio = 0;
     std::string aim; // empty: reported, no aim
     std::optional<bool> met;
-    int runs = 1; // the median of this many
+    int runs = 1; // the least (a time) or the median (memory, the paint gap) of this many
     std::string unit = "s";
 };
 
@@ -259,7 +260,7 @@ FetchResult measureFetch(const Sizes& s, const TempFolder& work, const std::stri
             }
         }
     }
-    return {median(tOurs), median(tRaw), median(tQt), median(peak), median(heap), median(qtPeak)};
+    return {best(tOurs), best(tRaw), best(tQt), median(peak), median(heap), median(qtPeak)};
 }
 
 struct ApplyResult {
@@ -354,7 +355,7 @@ ApplyResult measureApply(const TempFolder& work, const std::string& templ, int m
         verify("QSqlTableModel::submitAll");
     }
     std::filesystem::remove(file);
-    return {median(tOurs), median(tRaw), tQt.empty() ? 0 : median(tQt)};
+    return {best(tOurs), best(tRaw), tQt.empty() ? 0 : best(tQt)};
 }
 
 struct GenerationResult {
@@ -390,7 +391,7 @@ GenerationResult measureGeneration(const std::string& db, int runs, RecordingMes
         tRaw.push_back(r.seconds());
         check(n == static_cast<std::uint64_t>(expected), "raw product fetch read " + std::to_string(n));
     }
-    return {median(tWindow), median(tRaw), expected};
+    return {best(tWindow), best(tRaw), expected};
 }
 
 double measureImport(const std::string& db, int lines, int records, int runs, RecordingMessages& boxes)
@@ -424,7 +425,7 @@ double measureImport(const std::string& db, int lines, int records, int runs, Re
         f.reset();
         settle();
     }
-    return median(t);
+    return best(t);
 }
 
 struct OpenResult {
@@ -467,7 +468,7 @@ OpenResult measureOpen(const std::string& db, bool painted, const std::function<
             tRaw.push_back(tr);
         }
     }
-    return {median(tWindow), median(tRaw)};
+    return {best(tWindow), best(tRaw)};
 }
 
 // A clerk moving from one document to the next and back, each of `lines` lines: the time from
@@ -503,7 +504,7 @@ OpenResult measureNavigation(const std::string& db, const std::string (&bills)[2
             tRaw.push_back(tr);
         }
     }
-    return {median(tWindow), median(tRaw)};
+    return {best(tWindow), best(tRaw)};
 }
 
 struct PaintGaps {
@@ -550,7 +551,7 @@ PaintGaps measurePaintGaps(const std::string& db, int lines, int runs, Recording
         settle();
         std::filesystem::remove(file);
     }
-    return {median(longest), median(posts), median(quietPosts)};
+    return {median(longest), best(posts), best(quietPosts)};
 }
 
 Row ratioRow(std::string what, std::string oursLabel, double ours, std::string refLabel, double ref, double limit,
@@ -647,7 +648,7 @@ int run(int argc, char** argv, const TempFolder& work)
         // The new lines alone: what the client side costs without the server's search for
         // each changed line.
         const int tenthInserted = s.inserted / 10;
-        // A second each: the median of as many runs as the quick measures (Qt's takes five).
+        // A second each: as many runs as the quick measures (Qt's takes five).
         const std::string newOnly = grouped(s.inserted) + " new lines";
         ApplyResult inserts = measureApply(work, linesDb(0), 0, s.inserted, s.runs, s.slowRuns);
         rows.push_back(ratioRow("apply " + newOnly + ": applyUpdates / raw OO API", "CDS", inserts.ours, "raw",
@@ -662,7 +663,7 @@ int run(int argc, char** argv, const TempFolder& work)
     }
 
     if (picked("generate")) {
-        // Under a second each now: the median of as many runs as the quick measures.
+        // Under a second each now: as many runs as the quick measures.
         GenerationResult big = measureGeneration(productsDb(s.products), s.runs, boxes);
         GenerationResult small = measureGeneration(productsDb(s.products / 10), s.runs, boxes);
         rows.push_back(ratioRow("generate " + grouped(big.lines) + " lines (" + grouped(s.products) +
@@ -696,7 +697,7 @@ int run(int argc, char** argv, const TempFolder& work)
         }
         rows.push_back(ratioRow("grid told of " + grouped(inserts) + " single inserts into " + nLines +
                                     " lines / a tenth of both",
-                                "grid", median(big), "tenth", median(small), 11, "<= 11", s.runs));
+                                "grid", best(big), "tenth", best(small), 11, "<= 11", s.runs));
     }
 
     if (picked("posts")) {
@@ -714,7 +715,7 @@ int run(int argc, char** argv, const TempFolder& work)
             }
             rows.push_back(ratioRow("two workstations post " + grouped(s.postedLines) + " lines each at once, " + where +
                                         ": the slower / one alone",
-                                    "both", median(both), "alone", median(alone), 1.5, "<= 1.50", s.slowRuns));
+                                    "both", best(both), "alone", best(alone), 1.5, "<= 1.50", s.slowRuns));
         };
         pair("one embedded file", [&](const std::string& name) {
             const std::string file = work.file("posts-" + name + ".fdb");
@@ -781,12 +782,14 @@ int run(int argc, char** argv, const TempFolder& work)
     if (picked("paints")) {
         // A new document of many lines posted while something asks for a paint every frame.
         const int lines = 2 * s.lines;
-        PaintGaps gaps = measurePaintGaps(linesDb(0), lines, s.slowRuns, boxes);
+        // Five pairs, not three: a frame costs a few per cent of the post, about the spread of
+        // the post itself from run to run.
+        PaintGaps gaps = measurePaintGaps(linesDb(0), lines, s.runs, boxes);
         rows.push_back(Row{"longest time between two paints while " + grouped(lines) + " lines are posted / 100 ms",
                            "gap", gaps.longest * 1000, "post", gaps.post * 1000, gaps.longest / 0.1, "<= 1",
-                           gaps.longest <= 0.1, s.slowRuns, "ms"});
+                           gaps.longest <= 0.1, s.runs, "ms"});
         rows.push_back(ratioRow("the post of " + grouped(lines) + " lines / the same post without the progress",
-                                "shown", gaps.post, "quiet", gaps.quietPost, 1.05, "<= 1.05", s.slowRuns));
+                                "shown", gaps.post, "quiet", gaps.quietPost, 1.05, "<= 1.05", s.runs));
     }
 
     if (picked("open")) {

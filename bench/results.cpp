@@ -62,7 +62,7 @@ ScanResult measureScans(const TempFolder& work, const std::string& bigDb, const 
         big.push_back(once(bigDb));
         small.push_back(once(smallDb));
     }
-    return {median(big), median(small)};
+    return {best(big), best(small)};
 }
 
 SaveResult measureCountSave(const TempFolder& work, const std::string& templ, int changed, int runs)
@@ -138,7 +138,7 @@ SaveResult measureCountSave(const TempFolder& work, const std::string& templ, in
             std::filesystem::remove(db);
         }
     }
-    return {median(ours), median(raw), median(linesOnly)};
+    return {best(ours), best(raw), best(linesOnly)};
 }
 
 void fillAdjustment(const std::string& path, int lines)
@@ -193,7 +193,7 @@ PairResult measureAdjustment(const TempFolder& work, const std::string& templ, i
             std::filesystem::remove(db);
         }
     }
-    return {median(ours), median(raw)};
+    return {best(ours), best(raw)};
 }
 
 } // namespace varnok::bench

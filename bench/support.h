@@ -24,6 +24,9 @@ private:
 };
 
 double median(std::vector<double> values);
+/// The least of several times of one piece of work: what else runs on the machine only ever
+/// adds to a run, so the least is the nearest to the work's own cost.
+double best(const std::vector<double>& values);
 
 /// A fresh folder under TMPDIR (or /tmp), removed with its content when the object goes.
 class TempFolder {

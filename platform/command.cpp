@@ -82,9 +82,9 @@ qint64 now()
     return clock.elapsed();
 }
 
-// A frame of the display: 20 a second look alive and keep every gap well under 100 ms; each
+// A frame of the display: 14 a second look alive and keep every gap well under 100 ms; each
 // repaints the whole window when something asks for it, so more would slow the work itself.
-constexpr qint64 kFrameMs = 50;
+constexpr qint64 kFrameMs = 70;
 
 } // namespace
 

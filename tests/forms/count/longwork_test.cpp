@@ -19,7 +19,7 @@ using test::big5;
 
 namespace {
 
-// Enough lines that the post takes several display frames (one each 50 ms).
+// Enough lines that the post takes several display frames (one each 70 ms).
 constexpr int kLines = 20000;
 
 struct Seen {
