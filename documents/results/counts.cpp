@@ -134,10 +134,13 @@ struct CountStatements {
 
 std::string kindText(CountKind k) { return std::string(1, static_cast<char>(k)); }
 
+constexpr std::size_t kTellEvery = 256;
+
 } // namespace
 
 void saveCounts(data::Connection& connection, const std::string& document, const std::string& user,
-                PendingCounts& pending, const ResultLines* lines)
+                PendingCounts& pending, const ResultLines* lines,
+                const std::function<void(std::size_t done, std::size_t total)>& saving)
 {
     if (pending.empty())
         return;
@@ -179,7 +182,11 @@ void saveCounts(data::Connection& connection, const std::string& document, const
         // Each entry is stamped on the server's clock, as the moment it was taken: a workstation's
         // clock may be off, but it measures how long the entry waited for this save.
         const std::int64_t savedAt = pending.timeNow();
-        for (std::size_t i = 0; i < pending.entries().size(); ++i) {
+        const std::size_t total = pending.entries().size();
+        for (std::size_t i = 0; i < total; ++i) {
+            // A turn tried again starts its progress again.
+            if (saving && i % kTellEvery == 0)
+                saving(i, total);
             const CountEntry& e = pending.entries()[i];
             const data::Value keyParams[] = {doc, text(e.key.product), text(e.key.warehouse), text(e.key.location)};
             const std::int64_t waited = std::max<std::int64_t>(0, savedAt - pending.takenAt()[i]);

@@ -88,9 +88,11 @@ QString adjustedMessage(const QString& document);
 /// left as it was. Clears `pending` once the counts are stored.
 /// A count goes to one line of its key; the key's other lines are counted as 0 with it, so
 /// that its count is summed once against all their quantities on hand. `lines`, when given,
-/// tells which keys name one line only and spares them that step.
+/// tells which keys name one line only and spares them that step. `saving`, when given, is
+/// told the entries stored so far of all of them, every few hundred.
 void saveCounts(data::Connection& connection, const std::string& document, const std::string& user,
-                PendingCounts& pending, const ResultLines* lines = nullptr);
+                PendingCounts& pending, const ResultLines* lines = nullptr,
+                const std::function<void(std::size_t done, std::size_t total)>& saving = {});
 
 /// True when the document's stock has been adjusted.
 bool isAdjusted(data::Connection& connection, const std::string& document);

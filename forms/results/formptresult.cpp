@@ -28,6 +28,8 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 namespace varnok::forms {
 
@@ -38,6 +40,9 @@ const char* const TFormPtResult::kManagerRow = "FormPtResultMgr";
 namespace {
 
 std::string currentUser;
+
+// Counts saved at once from which the save is long work: hundreds of milliseconds and more.
+constexpr int kLongSave = 1000;
 
 QLabel* label(QWidget* parent, const QString& text)
 {
@@ -393,10 +398,21 @@ void TFormPtResult::saveCounts()
     if (pending_.empty())
         return;
     const int saved = pending_.size();
-    results::saveCounts(SQLConnection1, shownDocument_, currentUser, pending_, &lines_);
-    // Counts of other workstations show with the saved ones.
-    lines_.load(SQLConnection1, shownDocument_);
-    refreshView();
+    {
+        // Many counts at once (the uncounted set to 0, a terminal's file) are long work: the
+        // window stays drawn and takes no other command. A scan or two is saved sooner than
+        // a busy cursor could show.
+        std::optional<Work> work;
+        std::function<void(std::size_t, std::size_t)> saving;
+        if (saved >= kLongSave) {
+            work.emplace(*this);
+            saving = [this](std::size_t done, std::size_t total) { workProgress(done, total); };
+        }
+        results::saveCounts(SQLConnection1, shownDocument_, currentUser, pending_, &lines_, saving);
+        // Counts of other workstations show with the saved ones.
+        lines_.load(SQLConnection1, shownDocument_);
+        refreshView();
+    }
     bsSkinStatusPanel1->setText(QStringLiteral("已儲存 %1 筆盤點...").arg(saved));
 }
 

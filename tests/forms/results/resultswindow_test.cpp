@@ -335,6 +335,43 @@ TEST(ResultsWindow, ColumnWidthsTheClerkSetOutliveARefilter)
     EXPECT_TRUE(boxes.take().empty());
 }
 
+// Watches a window through long work started by a command: whether it was drawn meanwhile
+// with the busy cursor, and whether a close asked for at its first frame was refused.
+class LongWorkWatch {
+public:
+    explicit LongWorkWatch(forms::TFormPtResult& f)
+        : f_(f)
+    {
+        frame_.setInterval(1);
+        QObject::connect(&frame_, &QTimer::timeout, [this] {
+            // The work's frames, not those of the question before it.
+            if (!QGuiApplication::overrideCursor())
+                return;
+            busyCursor_ = busyCursor_ || QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
+            if (frames_++ == 0)
+                QCoreApplication::postEvent(&f_, new QCloseEvent);
+            closeRefused_ = closeRefused_ ||
+                            f_.bsSkinStatusPanel1->text() == QString::fromUtf8(forms::TFormBaseData::busyText);
+        });
+        frame_.start();
+    }
+    void stop() { frame_.stop(); }
+    void expectDrawnBusyAndNotClosed() const
+    {
+        EXPECT_GT(frames_, 1);
+        EXPECT_TRUE(busyCursor_);
+        EXPECT_TRUE(closeRefused_);
+        EXPECT_TRUE(f_.isVisible());
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    }
+
+private:
+    forms::TFormPtResult& f_;
+    QTimer frame_;
+    bool busyCursor_ = false, closeRefused_ = false;
+    int frames_ = 0;
+};
+
 // An adjustment of many products is long work: the window is drawn and refuses its close
 // meanwhile, and takes commands again once the stock has moved.
 TEST(ResultsWindow, AnAdjustmentOfManyProductsKeepsTheWindowDrawn)
@@ -352,35 +389,48 @@ TEST(ResultsWindow, AnAdjustmentOfManyProductsKeepsTheWindowDrawn)
                  "i = i + 1; end end");
     auto f = host.open();
 
-    bool busyCursor = false, closeRefused = false;
-    int frames = 0;
-    QTimer frame;
-    frame.setInterval(1);
-    QObject::connect(&frame, &QTimer::timeout, [&] {
-        // The adjustment's frames, not the question before it.
-        if (!QGuiApplication::overrideCursor())
-            return;
-        busyCursor = busyCursor || QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor;
-        if (frames++ == 0)
-            QCoreApplication::postEvent(f.get(), new QCloseEvent);
-        closeRefused = f->bsSkinStatusPanel1->text() == QString::fromUtf8(forms::TFormBaseData::busyText);
-    });
-    frame.start();
+    LongWorkWatch watch(*f);
     boxes.answer(platform::MessageButton::Yes);
     f->ButtonAdjust->click();
-    frame.stop();
+    watch.stop();
     const std::vector<QString> shown = boxes.take();
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1], QStringLiteral("庫存調整完成，共 %1 項商品..!").arg(kProducts));
-
-    EXPECT_GT(frames, 1);
-    EXPECT_TRUE(busyCursor);
-    EXPECT_TRUE(closeRefused);
-    EXPECT_TRUE(f->isVisible());
-    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    watch.expectDrawnBusyAndNotClosed();
     EXPECT_EQ(host.db.storeQty("Q000000"), 7.0);
     EXPECT_EQ(host.db.storeQty("Q019999"), 7.0);
     EXPECT_EQ(f->LabelAdjusted->text(), "已於 2026/12/22 由 U01 調整庫存");
+    f->close();
+    EXPECT_FALSE(f->isVisible());
+}
+
+// Setting many uncounted lines to 0 is long work as well: the window is drawn and refuses its
+// close while the counts are saved, and every line is counted afterwards.
+TEST(ResultsWindow, ASaveOfManyCountsKeepsTheWindowDrawn)
+{
+    constexpr int kLines = 20000;
+    test::ScriptedMessages boxes;
+    ResultsHost host(true);
+    host.db.exec("execute block as declare i int = 0; declare p varchar(20); begin "
+                 "while (i < " + std::to_string(kLines) + ") do begin "
+                 "p = 'Q' || lpad(i, 6, '0'); "
+                 "insert into PT_SUB (MASTERBILLID, PROD_ID, NOW_QTY, PUT_IT, STOCK_ID) "
+                 "values ('" + kDoc + "', :p, 5, 'A01', 'W01'); "
+                 "i = i + 1; end end");
+    auto f = host.open();
+
+    LongWorkWatch watch(*f);
+    boxes.answer(platform::MessageButton::Yes);
+    f->ButtonZero->click();
+    watch.stop();
+    EXPECT_EQ(boxes.take().size(), 1u);
+    watch.expectDrawnBusyAndNotClosed();
+    EXPECT_EQ(host.db.number("select count(*) from PT_SUB where MASTERBILLID = ? and PT_QTY is null",
+                             {data::Value::fromBytes(kDoc)}),
+              0.0);
+    EXPECT_EQ(host.db.number("select count(*) from PT_COUNT where MASTERBILLID = ?", {data::Value::fromBytes(kDoc)}),
+              static_cast<double>(kLines + 3));
+    EXPECT_EQ(f->bsSkinStatusPanel1->text(), QStringLiteral("已儲存 %1 筆盤點...").arg(kLines + 3));
     f->close();
     EXPECT_FALSE(f->isVisible());
 }
