@@ -492,7 +492,11 @@ void TFormPtResult::ButtonZeroClick()
         platform::showMessage(this, QStringLiteral("沒有未盤的明細..!"));
         return;
     }
-    if (platform::askYesNo(this, QStringLiteral("確定將 %1 筆未盤明細的盤點數設為 0 嗎？").arg(zero.size()))
+    // The lines, as the totals count them: a count of a key sets all its lines.
+    std::size_t lines = 0;
+    for (const results::CountEntry& e : zero)
+        lines += lines_.rowsOfKey(e.key).size();
+    if (platform::askYesNo(this, QStringLiteral("確定將 %1 筆未盤明細的盤點數設為 0 嗎？").arg(lines))
         != platform::MessageButton::Yes)
         return;
     for (const results::CountEntry& e : zero) {

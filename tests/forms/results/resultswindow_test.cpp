@@ -462,12 +462,14 @@ TEST(ResultsWindow, OnlyAManagerSetsTheUncountedLinesToZero)
     };
     const Case cases[] = {
         {false, {"權限不足...!"}, std::nullopt},
-        {true, {"確定將 3 筆未盤明細的盤點數設為 0 嗎？"}, 0.0},
+        // Four lines: P1 has two on one shelf, set to 0 by one count.
+        {true, {"確定將 4 筆未盤明細的盤點數設為 0 嗎？"}, 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.manager ? "a manager" : "a blind clerk");
         test::ScriptedMessages boxes;
         ResultsHost host(c.manager);
+        host.db.line(kDoc, "P1", 4, "A01", 2.5);
         auto f = host.open();
         EXPECT_EQ(f->ButtonZero->isVisible(), c.manager);
         boxes.answer(platform::MessageButton::Yes);
