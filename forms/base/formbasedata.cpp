@@ -45,7 +45,8 @@ TFormBaseData::TFormBaseData(QWidget* parent)
     setWindowTitle(QStringLiteral("FormBaseData"));
     resize(792, 487);
     QFont f;
-    f.setFamilies({QStringLiteral("MS Sans Serif"), platform::chineseFontFamily()});
+    // A sans face for the Latin text where the first is missing; else it takes the Ming face's.
+    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"), platform::chineseFontFamily()});
     f.setPixelSize(11);
     setFont(f);
     setStyleSheet(platform::skinStyleSheet(platform::Skin::Window));

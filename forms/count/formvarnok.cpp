@@ -73,8 +73,11 @@ void TFormVarnok::buildHeader()
     client->addWidget(bsSkinPanel7);
 
     QWidget* p = bsSkinPanel6;
-    QFont skinFont(QStringList{QStringLiteral("Arial"), QStringLiteral("AR PL UMing TW")}.first());
-    skinFont.setFamilies({QStringLiteral("Arial"), QStringLiteral("AR PL UMing TW")});
+    // Liberation Sans stands in for Arial where it is missing, with the same widths; without it
+    // the Latin text would take the Ming face's own letters.
+    const QStringList families{QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("AR PL UMing TW")};
+    QFont skinFont(families.first());
+    skinFont.setFamilies(families);
     skinFont.setPixelSize(14);
     p->setFont(skinFont);
 
