@@ -679,10 +679,12 @@ int run(int argc, char** argv, const TempFolder& work)
     }
 
     if (picked("import")) {
-        const double big = measureImport(linesDb(s.lines), s.lines, s.records, s.slowRuns, boxes);
+        // A tenth of a second each now: as many runs as the other quick measures, or one slow
+        // spell of the machine among three decides the row.
+        const double big = measureImport(linesDb(s.lines), s.lines, s.records, s.runs, boxes);
         const double small = measureImport(linesDb(s.lines / 10), s.lines / 10, s.records / 10, s.runs, boxes);
         rows.push_back(ratioRow("import " + grouped(s.records) + " records into " + nLines + " lines / a tenth of both",
-                                "window", big, "tenth", small, 11, "<= 11", s.slowRuns));
+                                "window", big, "tenth", small, 11, "<= 11", s.runs));
     }
 
     if (picked("grid")) {
