@@ -136,10 +136,7 @@ void ClientDataSet::open()
                     built.push_back(newRow(&cells));
                 } else {
                     std::vector<Value> values = cells.row().unpack();
-                    inFieldOrder.clear();
-                    for (int c : columnOf)
-                        inFieldOrder.value(values[static_cast<std::size_t>(c)]);
-                    inFieldOrder.finish();
+                    inFieldOrder.pack(remapped(values, columnOf));
                     built.push_back(newRow(&inFieldOrder));
                 }
                 built.back()->seq = nextSeq_++;
@@ -236,10 +233,7 @@ void ClientDataSet::buildRows(std::vector<std::vector<Value>> rows)
     built.reserve(rows.size());
     PackedRow::Builder cells;
     for (auto& values : rows) {
-        cells.clear();
-        for (const Value& v : values)
-            cells.value(v);
-        cells.finish();
+        cells.pack(values);
         built.push_back(newRow(&cells));
         built.back()->seq = nextSeq_++;
     }

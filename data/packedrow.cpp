@@ -77,6 +77,14 @@ void PackedRow::Builder::value(const Value& v)
     }
 }
 
+void PackedRow::Builder::pack(std::span<const Value> values)
+{
+    clear();
+    for (const Value& v : values)
+        value(v);
+    finish();
+}
+
 void PackedRow::Builder::finish()
 {
     if (count_ > std::numeric_limits<std::uint16_t>::max())

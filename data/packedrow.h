@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace varnok::data {
@@ -56,6 +57,8 @@ public:
             std::memcpy(p + 1, bytes.data(), bytes.size());
     }
     void value(const Value& v);
+    /// The row of `values` alone, finished.
+    void pack(std::span<const Value> values);
 
     /// Starts the row anew for cells written through a cursor, which must fit in `bound` bytes:
     /// no cell then checks its room.

@@ -90,10 +90,7 @@ public:
     {
         PackedRow::Builder b;
         fetchEach(commandText, params, columns, [&](std::vector<Value>& values) {
-            b.clear();
-            for (const Value& v : values)
-                b.value(v);
-            b.finish();
+            b.pack(values);
             row(b);
         });
     }

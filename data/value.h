@@ -33,13 +33,7 @@ public:
             tag_ = other.tag_;
         }
     }
-    Value(Value&& other) noexcept
-    {
-        std::memcpy(store_, other.store_, sizeof(store_));
-        tag_ = other.tag_;
-        other.clearInline();
-        other.tag_ = 0;
-    }
+    Value(Value&& other) noexcept { steal(other); }
     Value& operator=(const Value& other)
     {
         if (this != &other) {
@@ -52,10 +46,7 @@ public:
     {
         if (this != &other) {
             release();
-            std::memcpy(store_, other.store_, sizeof(store_));
-            tag_ = other.tag_;
-            other.clearInline();
-            other.tag_ = 0;
+            steal(other);
         }
         return *this;
     }
@@ -107,6 +98,14 @@ private:
         tag_ = 0;
     }
     void freeHeap() noexcept;
+    // Takes what `other` holds, heap text and all, and leaves it null.
+    void steal(Value& other) noexcept
+    {
+        std::memcpy(store_, other.store_, sizeof(store_));
+        tag_ = other.tag_;
+        other.clearInline();
+        other.tag_ = 0;
+    }
     static Value number(Kind kind, const void* v) noexcept
     {
         Value n;

@@ -48,6 +48,10 @@ private:
     std::function<bool(QEvent*)> handler_;
 };
 
+/// A transparent pixmap of `w`'s size at its device pixel ratio: the room a kept face is drawn
+/// into.
+QPixmap blankFace(const QWidget& w);
+
 /// A combo box's face (its frame, its arrow, the text of a box not typed into) drawn once per
 /// look and kept: a repaint of the window draws every box, and the style lays out and shapes
 /// its text anew each time.

@@ -16,6 +16,15 @@ namespace varnok::platform {
 
 namespace detail {
 
+QPixmap blankFace(const QWidget& w)
+{
+    const qreal ratio = w.devicePixelRatioF();
+    QPixmap face(w.size() * ratio);
+    face.setDevicePixelRatio(ratio);
+    face.fill(Qt::transparent);
+    return face;
+}
+
 void ComboFace::showPlaceholder(const QComboBox* box, QStyleOptionComboBox& look)
 {
     if (box->currentIndex() < 0 && !box->placeholderText().isEmpty()) {
@@ -34,9 +43,7 @@ void ComboFace::paint(QComboBox* box, const QStyleOptionComboBox& look)
         && look.activeSubControls == look_.activeSubControls && look.palette.cacheKey() == look_.palette.cacheKey()
         && look.direction == look_.direction && look.textAlignment == look_.textAlignment && box->font() == font_;
     if (!same) {
-        face_ = QPixmap(box->size() * ratio);
-        face_.setDevicePixelRatio(ratio);
-        face_.fill(Qt::transparent);
+        face_ = blankFace(*box);
         QPainter p(&face_);
         p.setFont(box->font());
         p.setPen(box->palette().color(QPalette::Text));

@@ -1,6 +1,7 @@
 #include "platform/dbspeedbutton.h"
 
 #include "platform/command.h"
+#include "platform/controls_p.h"
 
 #include <QPainter>
 
@@ -119,9 +120,7 @@ void DBSpeedButton::paintEvent(QPaintEvent*)
     initStyleOption(&look);
     const qreal ratio = devicePixelRatioF();
     if (face_.isNull() || face_.devicePixelRatio() != ratio || !sameLook(look, faceLook_)) {
-        face_ = QPixmap(size() * ratio);
-        face_.setDevicePixelRatio(ratio);
-        face_.fill(Qt::transparent);
+        face_ = detail::blankFace(*this);
         QPainter p(&face_);
         p.setFont(font());
         p.setPen(palette().color(foregroundRole()));

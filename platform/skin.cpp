@@ -70,6 +70,11 @@ QIcon standardIcon(QStyle::StandardPixmap which)
     return *icon;
 }
 
+QStringList skinFontFamilies(const QString& latin)
+{
+    return {latin, QStringLiteral("Liberation Sans"), chineseFontFamily()};
+}
+
 QString chineseFontFamily()
 {
     for (const QString& family : {QStringLiteral("AR PL UMing TW"), QStringLiteral("AR PL UMing TW MBE"),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QStringList>
 #include <QString>
 #include <QStyle>
 
@@ -19,5 +20,9 @@ QIcon standardIcon(QStyle::StandardPixmap which);
 
 /// The face the windows use for Traditional Chinese text.
 QString chineseFontFamily();
+/// The families of a window's text: `latin` first, Liberation Sans (Arial's widths) where it
+/// is missing, then the Chinese face. Qt takes the next family named, not fontconfig's stand-in:
+/// without the second, the Latin text would take the Chinese face's own letters.
+QStringList skinFontFamilies(const QString& latin);
 
 } // namespace varnok::platform

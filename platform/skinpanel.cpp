@@ -1,5 +1,7 @@
 #include "platform/skinpanel.h"
 
+#include "platform/controls_p.h"
+
 #include <QEvent>
 #include <QImage>
 #include <QPaintEvent>
@@ -61,10 +63,7 @@ void SkinPanel::paintEvent(QPaintEvent* e)
         return;
     }
     if (skin_.isNull()) {
-        const qreal ratio = devicePixelRatioF();
-        skin_ = QPixmap(size() * ratio);
-        skin_.setDevicePixelRatio(ratio);
-        skin_.fill(Qt::transparent);
+        skin_ = detail::blankFace(*this);
         {
             QPainter p(&skin_);
             QStyleOption option;

@@ -94,7 +94,6 @@ AdjustmentPreview previewAdjustment(data::Connection& connection, const std::str
 int adjustStock(data::Connection& connection, const std::string& document, const std::string& user,
                 const std::string& date, const std::function<void(std::size_t made)>& moving)
 {
-    constexpr int kTellEvery = 256;
     int movements = 0;
     inTurns(connection, [&](fb::Attachment& att, fb::Transaction& t) {
         movements = 0;
@@ -117,7 +116,7 @@ int adjustStock(data::Connection& connection, const std::string& document, const
             const data::Value by = data::Value::fromDouble(d);
             if (move.execute(t, {by, row[0], row[1]}) == 0)
                 make.execute(t, {row[0], row[1], by});
-            if (++movements % kTellEvery == 0 && moving)
+            if (++movements % static_cast<int>(kTellEvery) == 0 && moving)
                 moving(static_cast<std::size_t>(movements));
         }
         rs.close();

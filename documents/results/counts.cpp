@@ -134,8 +134,6 @@ struct CountStatements {
 
 std::string kindText(CountKind k) { return std::string(1, static_cast<char>(k)); }
 
-constexpr std::size_t kTellEvery = 256;
-
 } // namespace
 
 void saveCounts(data::Connection& connection, const std::string& document, const std::string& user,

@@ -5,7 +5,12 @@
 
 #include <ibase.h>
 
+#include <cstddef>
+
 namespace varnok::documents::results {
+
+/// How often long work on the results tables tells its progress: every this many rows.
+inline constexpr std::size_t kTellEvery = 256;
 
 /// Runs `work` in a transaction of its own on the connection's attachment, committed when it
 /// returns. A turn lost to another workstation (it changed or locked the same rows and

@@ -45,8 +45,7 @@ TFormBaseData::TFormBaseData(QWidget* parent)
     setWindowTitle(QStringLiteral("FormBaseData"));
     resize(792, 487);
     QFont f;
-    // A sans face for the Latin text where the first is missing; else it takes the Ming face's.
-    f.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"), platform::chineseFontFamily()});
+    f.setFamilies(platform::skinFontFamilies(QStringLiteral("MS Sans Serif")));
     f.setPixelSize(11);
     setFont(f);
     setStyleSheet(platform::skinStyleSheet(platform::Skin::Window));

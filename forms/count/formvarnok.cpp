@@ -11,6 +11,7 @@
 #include "platform/gauge.h"
 #include "platform/eabort.h"
 #include "platform/messages.h"
+#include "platform/skin.h"
 #include "platform/skinpanel.h"
 #include "settings/hostfolder.h"
 #include "settings/sidefiles.h"
@@ -73,11 +74,8 @@ void TFormVarnok::buildHeader()
     client->addWidget(bsSkinPanel7);
 
     QWidget* p = bsSkinPanel6;
-    // Liberation Sans stands in for Arial where it is missing, with the same widths; without it
-    // the Latin text would take the Ming face's own letters.
-    const QStringList families{QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("AR PL UMing TW")};
-    QFont skinFont(families.first());
-    skinFont.setFamilies(families);
+    QFont skinFont(QStringLiteral("Arial"));
+    skinFont.setFamilies(platform::skinFontFamilies(QStringLiteral("Arial")));
     skinFont.setPixelSize(14);
     p->setFont(skinFont);
 

@@ -335,6 +335,14 @@ TEST(ResultsWindow, ColumnWidthsTheClerkSetOutliveARefilter)
     EXPECT_TRUE(boxes.take().empty());
 }
 
+// Runs `statements` on the server once for each of `n` products Q000000, Q000001, ..., whose
+// number they take as :p.
+void forEachProduct(test::ResultsDb& db, int n, const std::string& statements)
+{
+    db.exec("execute block as declare i int = 0; declare p varchar(20); begin while (i < " + std::to_string(n) +
+            ") do begin p = 'Q' || lpad(i, 6, '0'); " + statements + " i = i + 1; end end");
+}
+
 // Watches a window through long work started by a command: whether it was drawn meanwhile
 // with the busy cursor, and whether a close asked for at its first frame was refused.
 class LongWorkWatch {
@@ -379,14 +387,11 @@ TEST(ResultsWindow, AnAdjustmentOfManyProductsKeepsTheWindowDrawn)
     constexpr int kProducts = 20000;
     test::ScriptedMessages boxes;
     ResultsHost host(true);
-    host.db.exec("execute block as declare i int = 0; declare p varchar(20); begin "
-                 "while (i < " + std::to_string(kProducts) + ") do begin "
-                 "p = 'Q' || lpad(i, 6, '0'); "
-                 "insert into PRODUCT (PROD_ID, PROD_NAME, AVG_COST, STD_COST) values (:p, :p, 1, 1); "
-                 "insert into STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) values (:p, 'W01', 5); "
-                 "insert into PT_SUB (MASTERBILLID, PROD_ID, NOW_QTY, PT_QTY, ER_QTY, PUT_IT, STOCK_ID, AVG_COST) "
-                 "values ('" + kDoc + "', :p, 5, 7, 2, 'A01', 'W01', 1); "
-                 "i = i + 1; end end");
+    forEachProduct(host.db, kProducts,
+                   "insert into PRODUCT (PROD_ID, PROD_NAME, AVG_COST, STD_COST) values (:p, :p, 1, 1); "
+                   "insert into STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) values (:p, 'W01', 5); "
+                   "insert into PT_SUB (MASTERBILLID, PROD_ID, NOW_QTY, PT_QTY, ER_QTY, PUT_IT, STOCK_ID, AVG_COST) "
+                   "values ('" + kDoc + "', :p, 5, 7, 2, 'A01', 'W01', 1);");
     auto f = host.open();
 
     LongWorkWatch watch(*f);
@@ -411,12 +416,9 @@ TEST(ResultsWindow, ASaveOfManyCountsKeepsTheWindowDrawn)
     constexpr int kLines = 20000;
     test::ScriptedMessages boxes;
     ResultsHost host(true);
-    host.db.exec("execute block as declare i int = 0; declare p varchar(20); begin "
-                 "while (i < " + std::to_string(kLines) + ") do begin "
-                 "p = 'Q' || lpad(i, 6, '0'); "
-                 "insert into PT_SUB (MASTERBILLID, PROD_ID, NOW_QTY, PUT_IT, STOCK_ID) "
-                 "values ('" + kDoc + "', :p, 5, 'A01', 'W01'); "
-                 "i = i + 1; end end");
+    forEachProduct(host.db, kLines,
+                   "insert into PT_SUB (MASTERBILLID, PROD_ID, NOW_QTY, PUT_IT, STOCK_ID) "
+                   "values ('" + kDoc + "', :p, 5, 'A01', 'W01');");
     auto f = host.open();
 
     LongWorkWatch watch(*f);
