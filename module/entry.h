@@ -9,6 +9,7 @@
 
 #include "forms/base/formbasedata.h"
 #include "platform/messages.h"
+#include "platform/translations.h"
 
 #include <QApplication>
 #include <QImage>
@@ -79,6 +80,7 @@ template <typename Form>
 std::int32_t showForm()
 {
     ApplicationGuard app;
+    platform::Translations translations;
     ConsoleMessages console;
     if (screenshotFile())
         platform::setMessagePort(&console);

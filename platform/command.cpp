@@ -165,7 +165,7 @@ bool runCommand(QWidget* context, const std::function<void()>& command)
         }
     } catch (...) {
         try {
-            showError(context, QStringLiteral("Unknown error"));
+            showError(context, QCoreApplication::translate("varnok::platform::Command", "Unknown error"));
         } catch (...) {
         }
     }

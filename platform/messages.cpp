@@ -2,11 +2,31 @@
 
 #include "platform/skin.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QMessageBox>
 
 namespace varnok::platform {
 namespace {
+
+// The seed's boxes answer in English whatever the language of the rest: Qt's catalogue would
+// turn the standard buttons Chinese.
+void keepCaptions(QMessageBox& box)
+{
+    static constexpr struct {
+        QMessageBox::StandardButton button;
+        const char* caption;
+    } captions[] = {
+        {QMessageBox::Yes, "&Yes"},
+        {QMessageBox::No, "&No"},
+        {QMessageBox::Ok, "OK"},
+        {QMessageBox::Cancel, "Cancel"},
+    };
+    for (const auto& c : captions) {
+        if (QAbstractButton* b = box.button(c.button))
+            b->setText(QString::fromLatin1(c.caption));
+    }
+}
 
 class QtMessagePort : public MessagePort {
 public:
@@ -40,6 +60,7 @@ public:
             box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
             break;
         }
+        keepCaptions(box);
         if (r.style == MessageStyle::Skinned)
             box.setStyleSheet(skinStyleSheet(Skin::Messages));
         switch (box.exec()) {

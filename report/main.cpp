@@ -7,6 +7,7 @@
 // The count-results window's:
 //   RptDlg FormPtResult NUMBER --recount     the recount sheet: the lines marked, always blind
 //   RptDlg FormPtResult NUMBER --differences the difference report, largest value first
+#include "platform/translations.h"
 #include "report/countsheet.h"
 #include "report/loadreport.h"
 #include "report/reportwindow.h"
@@ -90,6 +91,7 @@ int main(int argc, char** argv)
     char* qtArgv[] = {argv[0], nullptr};
     QApplication app(qtArgc, qtArgv);
     QApplication::setApplicationName(QStringLiteral("RptDlg"));
+    const platform::Translations translations;
 
     report::ReportContent loaded = report::loadReport(form, number, kind);
     // A recount sheet is blind whoever prints it.

@@ -1,5 +1,6 @@
 #include "terminal/driver.h"
 
+#include "platform/translations.h"
 #include "terminal/importdialog.h"
 #include "terminal/records.h"
 #include "terminal/takenlog.h"
@@ -78,6 +79,7 @@ void runDriver(const std::string& hostFolder)
         throw failure(QStringLiteral("程式沒有視窗介面，無法開啟盤點機資料轉入視窗"));
     }
 
+    const platform::Translations translations;
     QStringList named;
     for (const QString& path : settings.uploads) {
         // The cradle's file is there only after an upload; none is nothing to report.
