@@ -25,7 +25,7 @@ void runScript(fb::Attachment& attachment, std::string_view script);
 void runStatement(fb::Attachment& attachment, const std::string& statement);
 
 /// Creates the suite's tables, indexes and triggers in an empty database, and then everything
-/// upgradeSchema() adds: the line index and the count-results window's tables.
+/// upgradeSchema() adds: the line index, the stock index and the count-results window's tables.
 void createSchema(fb::Attachment& attachment);
 
 /// Brings a database of the suite, made elsewhere or by an older version of ours, to what

@@ -17,12 +17,15 @@ namespace {
 // the product among them keeps that search to a few rows in a document of many lines. The
 // suite's own index on the number alone does not.
 constexpr char kLineIndex[] = "CREATE INDEX IX_PT_SUB_LINE ON PT_SUB (MASTERBILLID, PROD_ID);";
+// The adjustment reads and moves the stock of each counted product in its warehouse; without an
+// index a suite database reads the whole table for every product.
+constexpr char kStockIndex[] = "CREATE INDEX IX_STORE_QTY_PROD_STOCK ON STORE_QTY (PROD_ID, STOCK_ID);";
 
 // Our scripts, in the order a database is brought up. A new table of ours goes into one of
 // them (results.sql for the count-results window) and is an upgrade by that alone; a script
 // may hold CREATE TABLE, SEQUENCE, INDEX, EXCEPTION and TRIGGER, ALTER TABLE ... ADD column and
 // GRANT ... ON table TO TRIGGER.
-std::vector<std::string_view> ownScripts() { return {kLineIndex, resultsSql()}; }
+std::vector<std::string_view> ownScripts() { return {kLineIndex, kStockIndex, resultsSql()}; }
 
 bool hasRow(fb::Attachment& attachment, const std::string& sql, std::vector<data::Value> params)
 {

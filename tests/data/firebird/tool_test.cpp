@@ -157,6 +157,8 @@ TEST(VarnokDb, UpgradeAddsWhatThisVersionNeedsOnceAndSaysWhat)
     const std::string elsewhere = suiteMadeElsewhere(dir, "elsewhere.fdb");
     const std::string ownIndex = suiteMadeElsewhere(
         dir, "ownindex.fdb", "CREATE INDEX IX_STORE_LINES ON PT_SUB (MASTERBILLID, PROD_ID)");
+    const std::string noStockIndex =
+        suiteMadeElsewhere(dir, "nostockindex.fdb", "DROP INDEX IX_STORE_QTY_PROD_STOCK");
     const std::string empty = (dir / "empty.fdb").string();
     Attachment::create(test::embeddedParams(empty)).detach();
     const std::multiset<std::string> upgraded{"MASTERBILLID", "MASTERBILLID,PROD_ID"};
@@ -165,7 +167,9 @@ TEST(VarnokDb, UpgradeAddsWhatThisVersionNeedsOnceAndSaysWhat)
          {"added index IX_PT_SUB_LINE on PT_SUB (MASTERBILLID, PROD_ID)", "added table PT_APPLY",
           "added sequence GEN_PT_COUNT", "added index IX_PRODUCT_BARCODE on PRODUCT (PROD_BARCODE)",
           "added trigger PT_MASTER_BD_RESULTS", "added rights of trigger PT_MASTER_BD_RESULTS on PT_COUNT"},
-         {"already"}, upgraded},
+         {"already", "IX_STORE_QTY_PROD_STOCK"}, upgraded},
+        {"a stock table without an index", noStockIndex, 0,
+         {"added index IX_STORE_QTY_PROD_STOCK on STORE_QTY (PROD_ID, STOCK_ID)"}, {"already"}, upgraded},
         {"the same again", elsewhere, 0, {"already has what this version needs"}, {"added"}, upgraded},
         {"the line index under a name of the store's", ownIndex, 0, {"added table PT_APPLY"}, {"IX_PT_SUB_LINE"},
          upgraded},
