@@ -393,6 +393,12 @@ void ClientDataSet::checkBrowseMode()
         cancel();
 }
 
+void ClientDataSet::updateRecord()
+{
+    if (isEditing(state_))
+        notifyUpdateRecord();
+}
+
 void ClientDataSet::setState(DataSetState s)
 {
     if (state_ == s)

@@ -114,6 +114,9 @@ public:
     void checkBrowseMode();
     /// Whether a field was set since the edit or insert began.
     bool modified() const { return modified_; }
+    /// In edit or insert: the controls store what they hold and have not stored yet, as a post
+    /// has them do first. Throws what a field refuses.
+    void updateRecord();
 
     // --- change log -----------------------------------------------------------------------
     int changeCount() const;

@@ -50,14 +50,23 @@ inline const char* screenshotFile()
 }
 
 // Nobody can answer a box while the window renders itself offscreen: boxes go to stderr and
-// take their default answer.
+// take their default answer. Unsaved work at the close is saved (Yes): Cancel would keep the
+// window open with nobody to close it.
 class ConsoleMessages : public platform::MessagePort {
 public:
     platform::MessageButton show(QWidget*, const platform::MessageRequest& r) override
     {
         std::fprintf(stderr, "%s\n", r.text.toUtf8().constData());
-        return r.buttons == platform::MessageButtons::YesNo ? platform::MessageButton::No
-                                                            : platform::MessageButton::Ok;
+        switch (r.buttons) {
+        case platform::MessageButtons::YesNo:
+            return platform::MessageButton::No;
+        case platform::MessageButtons::YesNoCancel:
+            return platform::MessageButton::Yes;
+        case platform::MessageButtons::Ok:
+        case platform::MessageButtons::OkCancel:
+            break;
+        }
+        return platform::MessageButton::Ok;
     }
 };
 
@@ -71,6 +80,10 @@ inline void arrangeScreenshot(QDialog& form)
     QTimer::singleShot(300, &form, [&form, path] {
         form.grab().toImage().save(path, "PNG");
         form.reject();
+        // A window that would not close (its save refused) is closed all the same: nobody is
+        // there to answer it, and its reason is on stderr.
+        if (form.isVisible())
+            form.done(QDialog::Rejected);
     });
 }
 

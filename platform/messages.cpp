@@ -59,6 +59,9 @@ public:
         case MessageButtons::OkCancel:
             box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
             break;
+        case MessageButtons::YesNoCancel:
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            break;
         }
         keepCaptions(box);
         if (r.style == MessageStyle::Skinned)
@@ -71,7 +74,9 @@ public:
         case QMessageBox::Cancel:
             return MessageButton::Cancel;
         default:
-            return r.buttons == MessageButtons::YesNo ? MessageButton::No : MessageButton::Ok;
+            return r.buttons == MessageButtons::YesNo         ? MessageButton::No
+                   : r.buttons == MessageButtons::YesNoCancel ? MessageButton::Cancel
+                                                              : MessageButton::Ok;
         }
     }
 };
@@ -103,6 +108,11 @@ void showMessage(QWidget* parent, const QString& text, MessageStyle style, Messa
 MessageButton askYesNo(QWidget* parent, const QString& text, MessageStyle style)
 {
     return messages().show(parent, {text, {}, MessageType::Confirmation, MessageButtons::YesNo, style});
+}
+
+MessageButton askYesNoCancel(QWidget* parent, const QString& text, MessageStyle style)
+{
+    return messages().show(parent, {text, {}, MessageType::Confirmation, MessageButtons::YesNoCancel, style});
 }
 
 void showError(QWidget* parent, const QString& text)

@@ -11,7 +11,7 @@ enum class MessageType { Information, Warning, Error, Confirmation };
 /// Buttons and answers share the values a Windows message box uses.
 enum class MessageButton { Ok = 1, Cancel = 2, Yes = 6, No = 7 };
 
-enum class MessageButtons { Ok, YesNo, OkCancel };
+enum class MessageButtons { Ok, YesNo, OkCancel, YesNoCancel };
 
 /// Which look a box takes: the platform's plain box or the window's skinned one.
 enum class MessageStyle { Plain, Skinned };
@@ -41,6 +41,8 @@ void setMessagePort(MessagePort* port);
 void showMessage(QWidget* parent, const QString& text, MessageStyle style = MessageStyle::Plain,
                  MessageType type = MessageType::Information);
 MessageButton askYesNo(QWidget* parent, const QString& text, MessageStyle style = MessageStyle::Plain);
+/// Yes, No or Cancel; a box closed without an answer is Cancel.
+MessageButton askYesNoCancel(QWidget* parent, const QString& text, MessageStyle style = MessageStyle::Plain);
 /// The standard error report: a box with the error's text.
 void showError(QWidget* parent, const QString& text);
 

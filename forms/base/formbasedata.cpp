@@ -269,6 +269,21 @@ void TFormBaseData::SpeedButtonNClick()
     reject();
 }
 
+bool TFormBaseData::FormCloseQuery()
+{
+    return true;
+}
+
+void TFormBaseData::reject()
+{
+    // The fade-out closes a window its user may not keep: nothing to ask him.
+    bool mayClose = true;
+    if (!fading_ && !platform::runCommand(this, [&] { mayClose = FormCloseQuery(); }))
+        return;
+    if (mayClose)
+        QDialog::reject();
+}
+
 void TFormBaseData::dbSBtnNew1Click() { checkRight(QStringLiteral("S_INSERT")); }
 void TFormBaseData::dbSBtnDelete1Click() { checkRight(QStringLiteral("S_DELETE")); }
 void TFormBaseData::dbSBtnEditClick() { checkRight(QStringLiteral("S_EDIT")); }
@@ -292,7 +307,9 @@ void TFormBaseData::Timer1Timer()
         setWindowOpacity(alphaBlendValue_ / 255.0);
     }
     hide();
+    fading_ = true;
     reject();
+    fading_ = false;
 }
 
 void TFormBaseData::showEvent(QShowEvent* event)

@@ -78,6 +78,10 @@ public:
 
     QTimer* Timer1 = nullptr;
 
+    /// Closes the window, ending a modal call with the cancel result, when FormCloseQuery lets
+    /// it; the fade-out closes without asking.
+    void reject() override;
+
     /// The whole-window opacity as last set by the fade-out, 0..255.
     int alphaBlendValue() const { return alphaBlendValue_; }
     /// Every opacity the fade-out went through, in order.
@@ -129,6 +133,10 @@ protected:
     virtual void SpeedButton1Click();
     virtual void SpeedButton2Click();
     virtual void Timer1Timer();
+    /// Asked before the window closes (the close button, the close box): whether it may. It
+    /// runs as a command, so an exception keeps the window open, reported as a command's is.
+    /// By default it may.
+    virtual bool FormCloseQuery();
 
     /// Refuses with "權限不足...!" and the silent abort unless the window has `right`.
     void checkRight(const QString& right);
@@ -143,6 +151,7 @@ private:
 
     Work* work_ = nullptr; // the innermost work under way
     bool shown_ = false;
+    bool fading_ = false;
     int alphaBlendValue_ = 255;
     std::vector<int> fadeSteps_;
 };

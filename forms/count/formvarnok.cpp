@@ -373,6 +373,36 @@ void TFormVarnok::CDS_PTMasterAfterDelete()
                                  [this](std::size_t done, std::size_t total) { workProgress(done, total); });
 }
 
+// --- closing --------------------------------------------------------------------------------
+
+bool TFormVarnok::hasUnsavedChanges()
+{
+    data::DataSetState state = CDS_PTMaster.state();
+    if (state != data::DataSetState::Insert && state != data::DataSetState::Edit)
+        return false;
+    CDS_PTMaster.updateRecord();
+    CDS_PTSUB.updateRecord();
+    // A new document's own values (its date, number, warehouse) are no change of the user's.
+    return CDS_PTMaster.modified() || CDS_PTSUB.modified() || CDS_PTSUB.changeCount() > 0;
+}
+
+bool TFormVarnok::FormCloseQuery()
+{
+    if (!hasUnsavedChanges())
+        return true;
+    switch (platform::askYesNoCancel(this, QStringLiteral("資料尚未存檔，是否存檔?"), platform::MessageStyle::Skinned)) {
+    case platform::MessageButton::Yes:
+        // The save of F8, with its right: a refusal or a failure keeps the window open with the
+        // document still being edited.
+        dbSBtnSave->performClick();
+        return true;
+    case platform::MessageButton::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // --- keys -------------------------------------------------------------------------------------
 
 void TFormVarnok::bsSkinDBDateEdit1KeyDown(int key)

@@ -92,6 +92,9 @@ protected:
     void SpeedButton1Click() override;
     void SpeedButton2Click() override;
     void showProgress(std::size_t done, std::size_t total) override;
+    /// A document being inserted or edited with changes is saved first, dropped, or kept in
+    /// the window, as the user answers.
+    bool FormCloseQuery() override;
 
     void CDS_PTMasterAfterOpen();
     void CDS_PTMasterAfterScroll();
@@ -119,6 +122,9 @@ private:
     void buildLines();
     void bindData();
     static void fillPickList(platform::DBComboBox* box, const std::vector<data::Value>& values);
+    /// Whether the document being inserted or edited holds changes of the user's: its fields,
+    /// its lines, or what its controls hold and have not stored yet.
+    bool hasUnsavedChanges();
 
     data::Value deletedNumber_;
     /// Set by the after-open handler of a master holding documents, whose own after-scroll

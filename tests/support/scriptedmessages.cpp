@@ -20,8 +20,16 @@ platform::MessageButton ScriptedMessages::show(QWidget*, const platform::Message
         script_.pop_front();
         return b;
     }
-    return request.buttons == platform::MessageButtons::YesNo ? platform::MessageButton::No
-                                                              : platform::MessageButton::Ok;
+    switch (request.buttons) {
+    case platform::MessageButtons::YesNo:
+        return platform::MessageButton::No;
+    case platform::MessageButtons::YesNoCancel:
+        return platform::MessageButton::Cancel;
+    case platform::MessageButtons::Ok:
+    case platform::MessageButtons::OkCancel:
+        break;
+    }
+    return platform::MessageButton::Ok;
 }
 
 std::vector<QString> ScriptedMessages::take()

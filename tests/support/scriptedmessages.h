@@ -10,7 +10,8 @@
 namespace varnok::test {
 
 /// Stands in for the message boxes while it lives: records every box and answers from a
-/// script (Yes/No boxes answer No and Ok boxes Ok when the script is empty).
+/// script (when the script is empty, Yes/No boxes answer No, Yes/No/Cancel boxes Cancel and
+/// Ok boxes Ok).
 class ScriptedMessages : public platform::MessagePort {
 public:
     ScriptedMessages();

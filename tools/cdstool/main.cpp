@@ -30,6 +30,13 @@ constexpr const char* kUsage =
     "IN may be a client dataset file (binary or XML) or, when its name ends in .csv, a CSV table\n"
     "(UTF-8, a header line of field names); a CSV table converts --to binary or xml only.\n";
 
+// What --help adds to the usage.
+constexpr const char* kDetails =
+    "\n"
+    "--codepage N is the Windows code page of the text in the dataset file. Without it, the text\n"
+    "of a file is read in the code page its LCID names (950 for LCID 1028, Chinese (Taiwan)),\n"
+    "else in 950 (Big5); a CSV table goes into a new file as 950, marked with LCID 1028.\n";
+
 struct UsageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
@@ -134,7 +141,7 @@ int main(int argc, char** argv)
             throw UsageError("no command");
         const std::string command = argv[1];
         if (command == "--help" || command == "-h" || command == "help") {
-            std::cout << kUsage;
+            std::cout << kUsage << kDetails;
             return 0;
         }
         const Options o = parse(argc, argv);

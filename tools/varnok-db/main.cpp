@@ -29,7 +29,27 @@ constexpr const char* kUsage =
     "                 [--results]          and the count-results window, for a clerk counting\n"
     "                 [--results-manager]  and adjusting the stock too\n"
     "DATABASE is a file path (embedded) or host:/path or host/port:/path (a server).\n"
-    "The account is read from ISC_USER and ISC_PASSWORD.\n";
+    "A server's account is read from ISC_USER and ISC_PASSWORD; an embedded file needs none.\n";
+
+// What --help adds to the usage.
+constexpr const char* kDetails =
+    "\n"
+    "create makes a new database with the suite's tables and the module's own (count documents,\n"
+    "their lines, and the count-results window's counts, recount marks, tolerances and\n"
+    "adjustments), all of them empty unless:\n"
+    "  --demo        fills them with the demo data: a Traditional Chinese product master (some\n"
+    "                240 products in 11 subclasses, with bar codes and costs), 4 warehouses with\n"
+    "                the quantities on hand, 8 employees, and 3 count documents with their lines\n"
+    "                (the first with counted quantities and differences)\n"
+    "  --products N  adds N generated products, G0000001 on, each with a quantity on hand in\n"
+    "                warehouse W01 (made when missing): a large master to try the module with\n"
+    "schema makes the same tables in a database that exists already.\n"
+    "\n"
+    "The account: a server database needs ISC_USER and ISC_PASSWORD, an account of that server\n"
+    "(for create one that may create databases, such as SYSDBA; for schema, upgrade and grant\n"
+    "the database's owner or SYSDBA). An embedded file needs neither: it is opened as SYSDBA,\n"
+    "or as ISC_USER when that is set (a database it creates is then that account's), and no\n"
+    "password is asked for. Neither is ever taken from the command line.\n";
 
 struct Options {
     std::string command;
@@ -103,7 +123,7 @@ int main(int argc, char** argv)
 {
     const std::vector<std::string> args(argv + 1, argv + argc);
     if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-        std::cout << kUsage;
+        std::cout << kUsage << kDetails;
         return 0;
     }
     std::string error;

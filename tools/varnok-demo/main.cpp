@@ -1,7 +1,7 @@
-// Lays out a demo host folder: the side files a store's installation provides, and an
-// embedded demo database. Files already there are kept, so a second run changes nothing; a demo
-// database of an older version is brought up to this one's tables.
-//   varnok-demo HOST_FOLDER
+// Lays out a workstation folder for a trial: the side files a store's administrator provides,
+// and an embedded demo database. Files already there are kept, so a second run changes nothing;
+// a demo database of an older version is brought up to this one's tables.
+//   varnok-demo WORKSTATION_FOLDER
 #include "tools/hostkit/hostkit.h"
 
 #include <cstdio>
@@ -13,7 +13,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kUsage = "usage: varnok-demo HOST_FOLDER   (lays out a demo host folder there)\n";
+constexpr const char* kUsage =
+    "usage: varnok-demo WORKSTATION_FOLDER   (lays out a workstation folder with a demo database)\n";
+
+// What --help adds to the usage.
+constexpr const char* kDetails =
+    "\n"
+    "It makes, in the workstation folder (made when missing):\n"
+    "  data/varnok-demo.fdb  an embedded demo database: the suite's tables and the module's own,\n"
+    "                        with the demo data (as varnok-db create --demo)\n"
+    "  dbxconnections.ini    the connection [Tolmar] to that database, readable by its owner alone\n"
+    "  Power.dat             every right in the count window (FormVarnok), the count-results\n"
+    "                        window (FormPtResult) and its manager's row (FormPtResultMgr)\n"
+    "  Halvane.ini           the workstation's settings: user E001, store S01, warehouse W01\n"
+    "It keeps each of these files that is there already, so a second run changes nothing, and\n"
+    "brings a demo database made by an older version up to this one, as varnok-db upgrade does.\n"
+    "It makes no PT600.ini: copy the terminal driver's settings from the package's examples.\n";
 
 } // namespace
 
@@ -22,6 +37,7 @@ int main(int argc, char** argv)
     const std::string_view arg = argc == 2 ? argv[1] : "";
     if (arg == "--help" || arg == "-h") {
         std::fputs(kUsage, stdout);
+        std::fputs(kDetails, stdout);
         return 0;
     }
     // No folder is made of a misspelt option; "./-x" names a folder that starts with a dash.

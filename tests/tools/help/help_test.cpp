@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 namespace varnok {
 namespace {
@@ -33,6 +34,37 @@ TEST(Tools, HelpShowsTheUsageAndMakesNothing)
             EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "it made something in the working folder";
         }
     }
+}
+
+QString helpOf(const char* program)
+{
+    QProcess p;
+    p.start(QString::fromLocal8Bit(program), {QStringLiteral("--help")});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The administrators' tools answer what their options make and what they need.
+TEST(Tools, HelpNamesWhatTheToolMakesAndNeeds)
+{
+    const std::pair<const char*, std::vector<const char*>> tools[] = {
+        {VARNOK_DB_PATH,
+         {"--demo", "product master", "warehouses", "employees", "count documents", "--products N", "G0000001",
+          "W01", "ISC_USER", "ISC_PASSWORD", "server database", "embedded file needs neither"}},
+        {VARNOK_DEMO_PATH,
+         {"workstation folder", "data/varnok-demo.fdb", "dbxconnections.ini", "Power.dat", "Halvane.ini",
+          "keeps each of these files", "varnok-db upgrade"}},
+        {CDSTOOL_PATH, {"--codepage N", "LCID", "else in 950 (Big5)", "CSV table goes into a new file as 950"}},
+    };
+    for (const auto& [program, named] : tools) {
+        SCOPED_TRACE(program);
+        const QString help = helpOf(program);
+        ASSERT_FALSE(help.isEmpty());
+        for (const char* what : named)
+            EXPECT_TRUE(help.contains(QString::fromUtf8(what))) << "not named: " << what << "\n" << help.toStdString();
+    }
+    EXPECT_FALSE(helpOf(VARNOK_DEMO_PATH).contains("host folder"));
 }
 
 // An option it does not know is a usage error, never a folder's name.
