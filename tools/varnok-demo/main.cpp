@@ -1,5 +1,6 @@
 // Lays out a demo host folder: the side files a store's installation provides, and an
-// embedded demo database. Files already there are kept, so a second run changes nothing; a demo
+// embedded demo database, as a workstation folder is laid out: the files the window and the
+// terminal driver write are links into data/, beside the database. Files already there are kept, so a second run changes nothing; a demo
 // database of an older version is brought up to this one's tables.
 //   varnok-demo HOST_FOLDER
 #include "tools/hostkit/hostkit.h"
@@ -31,21 +32,33 @@ int main(int argc, char** argv)
     }
     try {
         fs::path host = fs::absolute(argv[1]);
-        fs::create_directories(host / "data");
+        fs::create_directories(host);
+        // Laid out as a store's workstation folder: what the clerks write lies in data/, the
+        // database and its lock folder too; the rest is for them to read.
+        varnok::hostkit::layOutClerksFiles(host.string() + "/");
         std::string database = (host / "data" / "varnok-demo.fdb").string();
         const varnok::hostkit::DemoDatabase demo = varnok::hostkit::ensureDemoDatabase(database);
         if (demo.made)
             std::printf("made the demo database %s\n", database.c_str());
         for (const std::string& what : demo.added)
             std::printf("upgraded the demo database %s: added %s\n", database.c_str(), what.c_str());
-        if (!fs::exists(host / "dbxconnections.ini"))
+        const auto readable = [](const fs::path& file) {
+            fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+        };
+        if (!fs::exists(host / "dbxconnections.ini")) {
             varnok::hostkit::writeConnections((host / "dbxconnections.ini").string(), database);
-        if (!fs::exists(host / "Power.dat"))
+            readable(host / "dbxconnections.ini");
+        }
+        if (!fs::exists(host / "Power.dat")) {
             // The demo's user may do everything, the count-results window's manager rights too.
             varnok::hostkit::writePermissionTable((host / "Power.dat").string(),
                                                   {{"FormVarnok"}, {"FormPtResult"}, {"FormPtResultMgr"}});
-        if (!fs::exists(host / "Halvane.ini"))
+            readable(host / "Power.dat");
+        }
+        if (!fs::exists(host / "Halvane.ini")) {
             varnok::hostkit::writeWorkstationSettings((host / "Halvane.ini").string(), "E001", "S01", "W01");
+            readable(host / "Halvane.ini");
+        }
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "varnok-demo: %s\n", e.what());
