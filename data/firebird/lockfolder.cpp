@@ -4,7 +4,9 @@
 #include "data/firebird/lockfolder_p.h"
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -14,6 +16,7 @@
 #include <mutex>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -267,9 +270,16 @@ void tidyEntries(int folderFd, const std::string& folder, gid_t group, bool stri
             if (fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
         }
-        if (strict && !groupMayUse(st, group))
-            refuse(text::kEntryGivenAway, {folder + "/" + name, groupName(group), accountName(st.st_uid),
-                                           groupName(st.st_gid), modeText(st.st_mode)});
+        // An engine makes its files with the umask's mode and sets theirs a moment later: one
+        // that stays unusable is refused.
+        for (int look = 0; strict && !groupMayUse(st, group); ++look) {
+            if (look == 5)
+                refuse(text::kEntryGivenAway, {folder + "/" + name, groupName(group), accountName(st.st_uid),
+                                               groupName(st.st_gid), modeText(st.st_mode)});
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                break;
+        }
     }
 }
 
