@@ -41,7 +41,7 @@ void ensurePrivateFolder(const std::string& path)
         detail::throwError("The folder " + path + " cannot be read: " + errnoText());
     if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid())
         detail::throwError("The folder " + path + " is not a folder of this user; remove it or set "
-                           "FIREBIRD_LOCK and FIREBIRD to folders of your own");
+                           "FIREBIRD to a folder of your own");
     if ((st.st_mode & 077) != 0 && chmod(path.c_str(), 0700) != 0)
         detail::throwError("The folder " + path + " cannot be made private: " + errnoText());
 }
@@ -95,35 +95,32 @@ void makePrivateRoot(const std::string& root)
         ensureLink(root + "/" + name, std::string(kPackagedRoot) + "/" + name);
 }
 
-std::mutex environmentMutex;
-
 } // namespace
 
 ClientEnvironment prepareClientEnvironment()
 {
-    std::lock_guard lock(environmentMutex);
+    std::lock_guard lock(detail::environmentMutex());
     const char* root = std::getenv("FIREBIRD");
-    const char* locks = std::getenv("FIREBIRD_LOCK");
-    if (!root || !*root || !locks || !*locks) {
+    if (!root || !*root) {
         const std::string base = userBase();
         ensurePrivateFolder(base);
-        if (!locks || !*locks) {
-            const std::string folder = base + "/lock";
-            ensurePrivateFolder(folder);
-            setenv("FIREBIRD_LOCK", folder.c_str(), 1);
-        }
-        if (!root || !*root) {
-            const std::string folder = base + "/root";
-            makePrivateRoot(folder);
-            setenv("FIREBIRD", folder.c_str(), 1);
-        }
+        const std::string folder = base + "/root";
+        makePrivateRoot(folder);
+        setenv("FIREBIRD", folder.c_str(), 1);
     }
-    return {std::getenv("FIREBIRD"), std::getenv("FIREBIRD_LOCK")};
+    const char* locks = std::getenv("FIREBIRD_LOCK");
+    return {std::getenv("FIREBIRD"), locks ? locks : ""};
 }
 
 void loadClient() { detail::client(); }
 
 namespace detail {
+
+std::mutex& environmentMutex()
+{
+    static std::mutex m;
+    return m;
+}
 
 const Client& client()
 {

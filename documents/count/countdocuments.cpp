@@ -135,7 +135,10 @@ void CountDocuments::loadLines()
     if (!number.isText())
         number = data::Value::fromBytes("");
     CDS_PTSUB.close();
-    CDS_PTSUB.setCommandText(QStringLiteral("select * from PT_SUB where MASTERBILLID = ?"), {number});
+    if (CDS_PTMaster.state() == data::DataSetState::Insert)
+        CDS_PTSUB.setCommandText(QStringLiteral("select * from PT_SUB where 1 = 0"), {});
+    else
+        CDS_PTSUB.setCommandText(QStringLiteral("select * from PT_SUB where MASTERBILLID = ?"), {number});
     CDS_PTSUB.open();
     linesNumber_ = CDS_PTMaster.fieldByName(kNumber).value();
 }
