@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <ibase.h>
 
@@ -273,6 +274,21 @@ TEST_F(StatementTest, ARefusalSaysWhatKindOfFailureItIs)
         EXPECT_EQ(e.kind(), K::ConnectionLost) << e.what();
         EXPECT_TRUE(e.connectionLost());
     }
+}
+
+// A disk that fills up or a file the engine may not write cannot be made here; what the server
+// reports then, an I/O error with the system's reason, is told apart by that reason.
+TEST(FailureKind, AnIoErrorIsAFullDiskOrAFileThatCannotBeWrittenByTheSystemsReason)
+{
+    using K = data::FailureKind;
+    const std::vector<std::intptr_t> write{isc_io_error, isc_io_write_err};
+    EXPECT_EQ(failureKind(write, ENOSPC), K::DiskFull);
+    EXPECT_EQ(failureKind(write, EDQUOT), K::DiskFull);
+    EXPECT_EQ(failureKind(write, EACCES), K::FileAccess);
+    EXPECT_EQ(failureKind(write, EROFS), K::FileAccess);
+    EXPECT_EQ(failureKind({isc_read_only_database}, 0), K::FileAccess);
+    // The connection's loss says more than the I/O that met it.
+    EXPECT_EQ(failureKind({isc_network_error, isc_io_error}, ENOSPC), K::ConnectionLost);
 }
 
 TEST_F(StatementTest, MisuseIsRefusedWithAClearMessage)
