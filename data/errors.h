@@ -44,8 +44,8 @@ enum class FailureKind {
 
 struct Failure {
     FailureKind kind = FailureKind::Other;
-    std::string exceptionName; ///< Refused: the exception the trigger or procedure raised
-    std::string exceptionText; ///< Refused: its message, when it has one
+    std::string exceptionName{}; ///< Refused: the exception the trigger or procedure raised
+    std::string exceptionText{}; ///< Refused: its message, when it has one
 };
 
 /// A failure of the database: what() is its full text (the engine's own, as its tools print

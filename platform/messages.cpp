@@ -99,12 +99,12 @@ void setMessagePort(MessagePort* port)
 
 void showMessage(QWidget* parent, const QString& text, MessageStyle style, MessageType type)
 {
-    messages().show(parent, {text, {}, type, MessageButtons::Ok, style, {}});
+    messages().show(parent, {text, {}, type, MessageButtons::Ok, style});
 }
 
 MessageButton askYesNo(QWidget* parent, const QString& text, MessageStyle style)
 {
-    return messages().show(parent, {text, {}, MessageType::Confirmation, MessageButtons::YesNo, style, {}});
+    return messages().show(parent, {text, {}, MessageType::Confirmation, MessageButtons::YesNo, style});
 }
 
 void showError(QWidget* parent, const QString& text, const QString& detail)

@@ -22,8 +22,9 @@ struct MessageRequest {
     MessageType type = MessageType::Information;
     MessageButtons buttons = MessageButtons::Ok;
     MessageStyle style = MessageStyle::Plain;
-    /// Shown on request below the text (the engine's own words for a database failure).
-    QString detail;
+    /// Shown on request below the text (the engine's own words for a database failure). It has
+    /// an initializer, so a request written without it stays complete.
+    QString detail{};
 };
 
 /// Where every message box of the module goes. Tests replace it with a double that records

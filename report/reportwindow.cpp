@@ -185,7 +185,7 @@ void ReportWindow::exportPdf()
                      : !writeCountSheetPdf(*sheet_, options_, path, &error))
         platform::messages().show(this, {QStringLiteral("無法寫入 PDF：%1").arg(error), QString::fromLatin1(kTitle),
                                          platform::MessageType::Warning, platform::MessageButtons::Ok,
-                                         platform::MessageStyle::Plain, {}});
+                                         platform::MessageStyle::Plain});
 }
 
 void ReportWindow::showEvent(QShowEvent* event)

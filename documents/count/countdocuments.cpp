@@ -112,7 +112,7 @@ void CountDocuments::holdDocument()
     SQLQuery1.open();
     if (SQLQuery1.isEmpty())
         throw data::ApplyError(kTable.toStdString() + ": " + data::msg::recordChanged().toStdString(), 1, {},
-                               {data::FailureKind::Changed, {}, {}});
+                               {data::FailureKind::Changed});
 }
 
 bool CountDocuments::numberTakenMeanwhile(const data::ApplyError& e, int attempt)
