@@ -25,7 +25,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <utility>
 
 namespace varnok::forms {
 
@@ -188,25 +187,11 @@ void TFormVarnok::bindData()
     DS_Employee.setDataSet(&CDS_Employee);
     DS_PDITEM.setDataSet(&CDS_PDITEM);
 
-    CDS_PTMaster.afterOpen = [this](data::ClientDataSet&) { CDS_PTMasterAfterOpen(); };
-    CDS_PTMaster.afterScroll = [this](data::ClientDataSet&) { CDS_PTMasterAfterScroll(); };
-    CDS_PTMaster.onNewRecord = [this](data::ClientDataSet&) { CDS_PTMasterNewRecord(); };
-    CDS_PTMaster.beforePost = [this](data::ClientDataSet&) { CDS_PTMasterBeforePost(); };
-    CDS_PTMaster.afterPost = [this](data::ClientDataSet&) { CDS_PTMasterAfterPost(); };
-    CDS_PTMaster.afterCancel = [this](data::ClientDataSet&) { CDS_PTMasterAfterCancel(); };
+    // The documents hang their own steps on their datasets; the window adds the question before
+    // a delete and the frames of long work.
     CDS_PTMaster.beforeDelete = [this](data::ClientDataSet&) { CDS_PTMasterBeforeDelete(); };
     CDS_PTMaster.afterDelete = [this](data::ClientDataSet&) { CDS_PTMasterAfterDelete(); };
     CDS_PTSUB.onApplyProgress = [this](std::size_t written, std::size_t total) { workProgress(written, total); };
-    // A refresh may leave another document current: its lines come with it.
-    CDS_PTMaster.afterRefresh = [this](data::ClientDataSet&) {
-        if (countDocuments.linesOfAnotherDocument())
-            countDocuments.loadLines();
-    };
-    CDS_PTMaster.fieldByName(kDate).onValidate = [this](data::Field&) { CDS_PTMasterBILL_DATEValidate(); };
-    CDS_PTMaster.fieldByName(QStringLiteral("EMPLOYEE_ID")).onValidate = [this](data::Field&) {
-        CDS_PTMasterEMPLOYEE_IDValidate();
-    };
-    CDS_PTSUB.onNewRecord = [this](data::ClientDataSet&) { CDS_PTSUBNewRecord(); };
 
     DataSource1.setDataSet(&CDS_PTMaster);
     DS_PTSUB.setDataSet(&CDS_PTSUB);
@@ -264,7 +249,7 @@ void TFormVarnok::fillPickList(platform::DBComboBox* box, const std::vector<data
         box->addValue(v);
 }
 
-// --- state and lines --------------------------------------------------------------------------
+// --- state ------------------------------------------------------------------------------------
 
 void TFormVarnok::DataSource1StateChange()
 {
@@ -277,49 +262,12 @@ void TFormVarnok::DataSource1StateChange()
     bsSkinButton2->setEnabled(!browsing);
 }
 
-void TFormVarnok::CDS_PTMasterAfterOpen()
-{
-    countDocuments.loadLines();
-    linesLoadedByOpen_ = !CDS_PTMaster.isEmpty();
-}
-
-void TFormVarnok::CDS_PTMasterAfterScroll()
-{
-    // The open's after-scroll would fetch the lines just fetched a second time: a document of
-    // many lines then opened in twice the time its lines take.
-    if (std::exchange(linesLoadedByOpen_, false) && !countDocuments.linesOfAnotherDocument())
-        return;
-    countDocuments.loadLines();
-}
-
-void TFormVarnok::CDS_PTMasterNewRecord()
-{
-    countDocuments.startDocument();
-}
-
-void TFormVarnok::CDS_PTSUBNewRecord()
-{
-    countDocuments.startLine();
-}
-
-// --- field changes ----------------------------------------------------------------------------
+// --- numbering and lookups --------------------------------------------------------------------
 
 QString TFormVarnok::GetNewBillID(const QString& table, const QString& numberColumn, const QString& dateColumn,
                                   const QString& date)
 {
     return countDocuments.GetNewBillID(table, numberColumn, dateColumn, date);
-}
-
-void TFormVarnok::CDS_PTMasterBILL_DATEValidate()
-{
-    data::ClientDataSet* ds = DataSource1.dataSet();
-    if (ds && ds->state() == data::DataSetState::Insert)
-        countDocuments.renumber();
-}
-
-void TFormVarnok::CDS_PTMasterEMPLOYEE_IDValidate()
-{
-    countDocuments.takeEmployeeName();
 }
 
 void TFormVarnok::wwDBLookupCombo1BeforeDropDown()
@@ -339,24 +287,7 @@ void TFormVarnok::wwDBLookupCombo2Change()
     Edit1->setText(countDocuments.subclassName(wwDBLookupCombo2->shownValue()));
 }
 
-// --- post, cancel, delete ---------------------------------------------------------------------
-
-void TFormVarnok::CDS_PTMasterBeforePost()
-{
-    // The stamps and a new document's number; the dataset layer then stores the document with
-    // its lines in one transaction.
-    countDocuments.stampForPost();
-}
-
-void TFormVarnok::CDS_PTMasterAfterPost()
-{
-    CDS_PTMaster.applyUpdates(0);
-}
-
-void TFormVarnok::CDS_PTMasterAfterCancel()
-{
-    CDS_PTSUB.cancelUpdates();
-}
+// --- delete -----------------------------------------------------------------------------------
 
 void TFormVarnok::CDS_PTMasterBeforeDelete()
 {

@@ -96,17 +96,8 @@ protected:
     /// the window, as the user answers.
     bool FormCloseQuery() override;
 
-    void CDS_PTMasterAfterOpen();
-    void CDS_PTMasterAfterScroll();
-    void CDS_PTMasterNewRecord();
-    void CDS_PTMasterBILL_DATEValidate();
-    void CDS_PTMasterEMPLOYEE_IDValidate();
-    void CDS_PTMasterBeforePost();
-    void CDS_PTMasterAfterPost();
-    void CDS_PTMasterAfterCancel();
     void CDS_PTMasterBeforeDelete();
     void CDS_PTMasterAfterDelete();
-    void CDS_PTSUBNewRecord();
     void wwDBLookupCombo1BeforeDropDown();
     void wwDBLookupCombo2BeforeDropDown();
     void wwDBLookupCombo2Change();
@@ -127,9 +118,6 @@ private:
     bool hasUnsavedChanges();
 
     data::Value deletedNumber_;
-    /// Set by the after-open handler of a master holding documents, whose own after-scroll
-    /// follows at once on the document whose lines it has just loaded.
-    bool linesLoadedByOpen_ = false;
 };
 
 } // namespace varnok::forms
