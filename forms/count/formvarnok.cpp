@@ -151,8 +151,6 @@ void TFormVarnok::buildHeader()
         w->installEventFilter(this);
     }
 
-    platform::connectCommand(bsSkinButton1, &QPushButton::clicked, this, [this] { bsSkinButton1Click(); });
-    platform::connectCommand(bsSkinButton2, &QPushButton::clicked, this, [this] { bsSkinButton2Click(); });
     wwDBLookupCombo1->beforeDropDown = [this] { wwDBLookupCombo1BeforeDropDown(); };
     wwDBLookupCombo2->beforeDropDown = [this] { wwDBLookupCombo2BeforeDropDown(); };
     platform::connectCommand(wwDBLookupCombo2, &platform::DBLookupCombo::textChangedAnyWay, this,
@@ -221,7 +219,7 @@ void TFormVarnok::bindData()
     // as the Edit command; the lines of a document being inserted or edited are part of that.
     bsSkinDBGrid1->beforeEdit = [this] {
         if (CDS_PTMaster.state() == data::DataSetState::Browse)
-            checkRight(QStringLiteral("S_EDIT"));
+            checkRight({"S_EDIT"});
     };
 }
 
@@ -251,15 +249,23 @@ void TFormVarnok::fillPickList(platform::DBComboBox* box, const std::vector<data
 
 // --- state ------------------------------------------------------------------------------------
 
+std::vector<Command> TFormVarnok::windowCommands()
+{
+    // Lines are made only while a document is being inserted or edited.
+    auto editing = [this] { return DataSource1.state() != data::DataSetState::Browse; };
+    return {
+        {.name = "bsSkinButton1", .handler = [this] { bsSkinButton1Click(); }, .longWork = LongWork::InHandler,
+         .enabledWhen = editing},
+        {.name = "bsSkinButton2", .handler = [this] { bsSkinButton2Click(); }, .longWork = LongWork::InHandler,
+         .enabledWhen = editing},
+    };
+}
+
 void TFormVarnok::DataSource1StateChange()
 {
     TFormBaseData::DataSource1StateChange();
-    data::DataSetState state = DataSource1.state();
-    if (state == data::DataSetState::Insert)
+    if (DataSource1.state() == data::DataSetState::Insert)
         bsSkinDBDateEdit1->lineEdit()->setFocus();
-    bool browsing = state == data::DataSetState::Browse;
-    bsSkinButton1->setEnabled(!browsing);
-    bsSkinButton2->setEnabled(!browsing);
 }
 
 // --- numbering and lookups --------------------------------------------------------------------

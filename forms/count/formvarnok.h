@@ -87,6 +87,8 @@ public:
     platform::Gauge* bsSkinGauge1 = nullptr;
 
 protected:
+    /// "條件確定" and "盤點轉入", usable while a document is being inserted or edited.
+    std::vector<Command> windowCommands() override;
     void FormCreate() override;
     void DataSource1StateChange() override;
     void SpeedButton1Click() override;

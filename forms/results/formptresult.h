@@ -92,10 +92,11 @@ public:
     QLabel* LabelTotals = nullptr;
 
 protected:
+    /// The browsing toolbar: no New, Delete or Edit; F8 saves the counts (dbSBtnSaveClick).
+    std::vector<ToolbarCommand> toolbarCommands() override;
+    /// The counting buttons, each with its rights, usable while the document's counts are open.
+    std::vector<Command> windowCommands() override;
     void FormCreate() override;
-    void dbSBtnNew1Click() override;
-    void dbSBtnDelete1Click() override;
-    void dbSBtnEditClick() override;
     void dbSBtnSaveClick() override;
     void SpeedButton1Click() override;
     void SpeedButton2Click() override;
@@ -116,7 +117,8 @@ private:
     void showTotals();
     /// Unsaved counts are saved before the window leaves their document.
     void keepPendingCounts();
-    void requireManager(const QString& right);
+    /// Whether the shown document takes counts: there is one, and its stock is not adjusted.
+    bool countsOpen() const;
     std::string document() const;
     std::string warehouse() const;
     void countTyped(int line, std::optional<double> shown, std::optional<double> typed);
