@@ -49,24 +49,39 @@ public:
     void open(const std::string& connectionName = "Tolmar");
 
     // Data objects, named as the suite knows them.
+    /// The window's connection, by the named connection Tolmar.
     data::Connection SQLConnection1{QStringLiteral("SQLConnection1")};
+    /// Every count document (PT_MASTER), for CDS_PTMaster.
     data::SqlProvider DSP_PTMaster{SQLConnection1, QStringLiteral("select * from PT_MASTER"), false,
                                    QStringLiteral("DSP_PTMaster")};
+    /// The count documents; the current one is shown.
     data::ClientDataSet CDS_PTMaster{QStringLiteral("CDS_PTMaster")};
+    /// The lines (PT_SUB) of one document, for CDS_PTSUB.
     data::SqlProvider DSP_PTSUB{SQLConnection1, QStringLiteral("select * from PT_SUB"), true,
                                 QStringLiteral("DSP_PTSUB")};
+    /// The lines of the current document: its detail.
     data::ClientDataSet CDS_PTSUB{QStringLiteral("CDS_PTSUB")};
+    /// Every employee, for CDS_Employee.
     data::SqlProvider DSP_Employee{SQLConnection1, QStringLiteral("select EMPLOYEE_ID, EMPLOYEE_NAME from EMPLOYEE"),
                                    false, QStringLiteral("DSP_Employee")};
+    /// The employees of the counting employee's drop-down.
     data::ClientDataSet CDS_Employee{QStringLiteral("CDS_Employee")};
+    /// Every product subclass, for CDS_PDITEM.
     data::SqlProvider DSP_PDITEM{SQLConnection1, QStringLiteral("select PD_ITEMID, PD_ITEMNAME from PROD_ITEM"),
                                  false, QStringLiteral("DSP_PDITEM")};
+    /// The subclasses of the subclass drop-down.
     data::ClientDataSet CDS_PDITEM{QStringLiteral("CDS_PDITEM")};
+    /// Any statement of its user's, for CDS_Query1 and CDS_Query.
     data::SqlProvider DataSetProvider1{SQLConnection1, {}, true, QStringLiteral("DataSetProvider1")};
+    /// The pick lists, the employee's name and the blocks of a delete.
     data::ClientDataSet CDS_Query1{QStringLiteral("CDS_Query1")};
+    /// The products of a line generation.
     data::ClientDataSet CDS_Query{QStringLiteral("CDS_Query")};
+    /// Numbering, the header's lock, the deletes and the registration, run directly.
     data::SqlQuery SQLQuery1{SQLConnection1, QStringLiteral("SQLQuery1")};
+    /// The subclass's name, run directly.
     data::SqlQuery SQLQuery3{SQLConnection1, QStringLiteral("SQLQuery3")};
+    /// The count terminal's records, read from its file.
     data::ClientDataSet ClientDataSet1{QStringLiteral("ClientDataSet1")};
 
     // --- numbering ----------------------------------------------------------------------------

@@ -145,10 +145,13 @@ protected:
     /// enabledWhen has changed (the state of DataSource1's dataset asks by itself).
     void updateCommands();
 
+    /// The creation step: loads the permission table.
     virtual void FormCreate();
+    /// The browse check: without S_BROWSE the fade-out close starts (Timer1).
     virtual void FormShow();
     /// Writes the status line, and enables the commands by the new state.
     virtual void DataSource1StateChange();
+    /// "關閉": closes the window.
     virtual void SpeedButtonNClick();
     // The toolbar buttons' click handlers, run after their command's rights and before its
     // data action. The base window's do nothing more: a derived window replaces one to add
@@ -163,6 +166,7 @@ protected:
     virtual void dbSBtnLastClick() {}
     virtual void SpeedButton1Click() {}
     virtual void SpeedButton2Click() {}
+    /// The fade-out close: 25 steps of opacity, then the window hides and closes.
     virtual void Timer1Timer();
     /// Asked before the window closes (the close button, the close box): whether it may. It
     /// runs as a command, so an exception keeps the window open, reported as a command's is.

@@ -60,10 +60,14 @@ public:
     /// whether to close without them.
     void reject() override;
 
+    /// The window's connection, by the named connection Tolmar.
     data::Connection SQLConnection1{QStringLiteral("SQLConnection1")};
+    /// Every count document (PT_MASTER), for CDS_PTMaster.
     data::SqlProvider DSP_PTMaster{SQLConnection1, QStringLiteral("select * from PT_MASTER"), false,
                                    QStringLiteral("DSP_PTMaster")};
+    /// The count documents, read-only here; the current one's counts are shown.
     data::ClientDataSet CDS_PTMaster{QStringLiteral("CDS_PTMaster")};
+    /// The count terminal's records, read from its file.
     data::ClientDataSet ClientDataSet1{QStringLiteral("ClientDataSet1")};
 
     // Controls.
@@ -96,9 +100,13 @@ protected:
     std::vector<ToolbarCommand> toolbarCommands() override;
     /// The counting buttons, each with its rights, usable while the document's counts are open.
     std::vector<Command> windowCommands() override;
+    /// The base step, then whether the count is blind, and what the window shows of it.
     void FormCreate() override;
+    /// F8: saves the counts taken since the last save.
     void dbSBtnSaveClick() override;
+    /// F1: the search dialog over the documents, once the counts taken are saved.
     void SpeedButton1Click() override;
+    /// F2: the report program with the report chosen, once the counts taken are saved.
     void SpeedButton2Click() override;
 
     virtual void ButtonTerminalClick();
