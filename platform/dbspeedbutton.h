@@ -57,6 +57,8 @@ protected:
 private:
     void runAction();
     void activeChanged() override { updateEnabled(); }
+    // Its source or dataset went, and its window may be going: disabled, asking nobody.
+    void detached() override { setEnabled(false); }
     void stateChanged() override { updateEnabled(); }
     void dataSetChanged() override { updateEnabled(); }
     void scrolled() override { updateEnabled(); }

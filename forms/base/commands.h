@@ -20,16 +20,17 @@ struct Right {
     const char* row = nullptr;
 };
 
-/// How much of a command is long work, during which the window stays drawn and refuses every
-/// other command and its close (TFormBaseData::Work).
+/// Whether a command's own work is long work, during which the window stays drawn and refuses
+/// every other command and its close (TFormBaseData::Work), and who frames it.
 enum class LongWork {
     No,
-    /// The data action after the handler (a post of a document with all its lines): the
-    /// window frames it.
+    /// Its data action, after the handler (a post of a document with all its lines): the window
+    /// frames it.
     Action,
-    /// What the handler does: it frames its work itself, after what it asks and before what it
-    /// reports, for the busy cursor never stands over a question.
-    InHandler,
+    /// Its own steps frame their work where it runs, in its handler or in a handler of its data
+    /// action's events: after what they ask and before what they report, for the busy cursor
+    /// never stands over a question.
+    Framed,
 };
 
 /// One command of a window, declared once. A click of its button, or its function key (which

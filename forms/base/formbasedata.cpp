@@ -105,8 +105,7 @@ std::vector<ToolbarCommand> TFormBaseData::toolbarCommands()
                   notEditing = DBSpeedButton::NotEditing;
     constexpr Qt::Key none = Qt::Key_unknown;
     const std::vector<Right> browse{{"S_BROWSE"}};
-    // A post writes the document with all its lines: long work. (A delete asks first: its
-    // window frames the storing, after the question.)
+    // A post writes the document with all its lines: long work.
     return {
         {{"dbSBtnNew1", Qt::Key_F5, "ActionNew", {{"S_INSERT"}}, [this] { dbSBtnNew1Click(); }, A::Insert,
           LongWork::No, readOnly | editing},

@@ -247,16 +247,25 @@ void TFormVarnok::fillPickList(platform::DBComboBox* box, const std::vector<data
         box->addValue(v);
 }
 
-// --- state ------------------------------------------------------------------------------------
+// --- commands and state -----------------------------------------------------------------------
+
+std::vector<ToolbarCommand> TFormVarnok::toolbarCommands()
+{
+    std::vector<ToolbarCommand> toolbar = TFormBaseData::toolbarCommands();
+    // The deletion is stored with all the document's lines, after the question
+    // (CDS_PTMasterAfterDelete).
+    commandNamed(toolbar, "dbSBtnDelete1").longWork = LongWork::Framed;
+    return toolbar;
+}
 
 std::vector<Command> TFormVarnok::windowCommands()
 {
     // Lines are made only while a document is being inserted or edited.
     auto editing = [this] { return DataSource1.state() != data::DataSetState::Browse; };
     return {
-        {.name = "bsSkinButton1", .handler = [this] { bsSkinButton1Click(); }, .longWork = LongWork::InHandler,
+        {.name = "bsSkinButton1", .handler = [this] { bsSkinButton1Click(); }, .longWork = LongWork::Framed,
          .enabledWhen = editing},
-        {.name = "bsSkinButton2", .handler = [this] { bsSkinButton2Click(); }, .longWork = LongWork::InHandler,
+        {.name = "bsSkinButton2", .handler = [this] { bsSkinButton2Click(); }, .longWork = LongWork::Framed,
          .enabledWhen = editing},
     };
 }

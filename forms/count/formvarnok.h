@@ -89,6 +89,8 @@ public:
     platform::Gauge* bsSkinGauge1 = nullptr;            ///< the progress of long work
 
 protected:
+    /// The data-entry toolbar; a delete is long work.
+    std::vector<ToolbarCommand> toolbarCommands() override;
     /// "條件確定" and "盤點轉入", usable while a document is being inserted or edited.
     std::vector<Command> windowCommands() override;
     /// The base step (the permission table), the workstation settings, the pick lists, the

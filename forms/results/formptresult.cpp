@@ -223,30 +223,30 @@ std::vector<ToolbarCommand> TFormPtResult::toolbarCommands()
     Command& save = commandNamed(toolbar, "dbSBtnSave");
     save.dataAction = platform::DBSpeedButton::Action::None;
     save.disabledWhile = 0;
-    save.longWork = LongWork::InHandler;
+    save.longWork = LongWork::Framed;
     save.enabledWhen = [this] { return countsOpen(); };
     return toolbar;
 }
 
 std::vector<Command> TFormPtResult::windowCommands()
 {
-    // Each may be long work where it saves many counts at once (saveCounts).
+    // A save of many counts at once is long work (saveCounts), and so is the adjustment.
     auto open = [this] { return countsOpen(); };
-    const auto inHandler = LongWork::InHandler;
+    const auto framed = LongWork::Framed;
     return {
-        {.name = "ButtonSave", .handler = [this] { dbSBtnSave->performClick(); }, .longWork = inHandler,
+        {.name = "ButtonSave", .handler = [this] { dbSBtnSave->performClick(); }, .longWork = framed,
          .enabledWhen = open},
         {.name = "ButtonTerminal", .rights = {kTakeCounts}, .handler = [this] { ButtonTerminalClick(); },
-         .longWork = inHandler, .enabledWhen = open},
+         .longWork = framed, .enabledWhen = open},
         // It decides the count of every line nobody counted: the manager's decision.
         {.name = "ButtonZero", .rights = {kTakeCounts, kManagerView}, .handler = [this] { ButtonZeroClick(); },
-         .longWork = inHandler, .enabledWhen = open},
+         .longWork = framed, .enabledWhen = open},
         {.name = "ButtonTolerance", .rights = {kManagerView}, .handler = [this] { ButtonToleranceClick(); },
          .enabledWhen = open},
         {.name = "ButtonRecount", .rights = {kManagerView}, .handler = [this] { ButtonRecountClick(); },
-         .longWork = inHandler, .enabledWhen = open},
+         .enabledWhen = open},
         {.name = "ButtonAdjust", .rights = {kManagerAdjust}, .handler = [this] { ButtonAdjustClick(); },
-         .longWork = inHandler, .enabledWhen = open},
+         .longWork = framed, .enabledWhen = open},
     };
 }
 
