@@ -304,7 +304,22 @@ bool makeLockFolder(const std::string& folder, const std::string& database, Owne
         rmdir(temp.c_str());
         refuse(text::kCannotMake, {folder, database, why(err), groupName(owners.group)});
     }
-    if (rename(temp.c_str(), folder.c_str()) == 0)
+    // Never over a folder another process has just made: a plain rename replaces an empty
+    // folder, and the process that made it would go on with one nobody else finds.
+    int moved = renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, folder.c_str(), RENAME_NOREPLACE);
+    if (moved != 0 && errno == EINVAL) {
+        // A file system without RENAME_NOREPLACE: made in place, its rights set at once.
+        rmdir(temp.c_str());
+        if (mkdir(folder.c_str(), 0700) != 0) {
+            if (errno == EEXIST)
+                return false;
+            refuse(text::kCannotMake, {folder, database, why(errno), groupName(owners.group)});
+        }
+        if (chown(folder.c_str(), static_cast<uid_t>(-1), owners.group) != 0 || chmod(folder.c_str(), 02770) != 0)
+            refuse(text::kCannotMake, {folder, database, why(errno), groupName(owners.group)});
+        return true;
+    }
+    if (moved == 0)
         return true;
     const int err = errno;
     rmdir(temp.c_str());

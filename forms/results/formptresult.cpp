@@ -10,7 +10,6 @@
 #include "forms/search/getdata.h"
 #include "platform/command.h"
 #include "platform/dbedit.h"
-#include "platform/eabort.h"
 #include "platform/messages.h"
 #include "platform/os.h"
 #include "settings/hostfolder.h"
@@ -38,6 +37,12 @@ namespace results = documents::results;
 const char* const TFormPtResult::kManagerRow = "FormPtResultMgr";
 
 namespace {
+
+// The rights of the window's own row, and those of the manager's.
+const Right kTakeCounts{"S_EDIT"};
+const Right kSaveCounts{"S_POST"};
+const Right kManagerView{"S_BROWSE", TFormPtResult::kManagerRow};
+const Right kManagerAdjust{"S_POST", TFormPtResult::kManagerRow};
 
 std::string currentUser;
 
@@ -201,18 +206,48 @@ void TFormPtResult::build()
     });
 
     using platform::connectCommand;
-    connectCommand(ButtonSave, &QPushButton::clicked, this, [this] { dbSBtnSave->performClick(); });
-    connectCommand(ButtonTerminal, &QPushButton::clicked, this, [this] { ButtonTerminalClick(); });
-    connectCommand(ButtonZero, &QPushButton::clicked, this, [this] { ButtonZeroClick(); });
-    connectCommand(ButtonTolerance, &QPushButton::clicked, this, [this] { ButtonToleranceClick(); });
-    connectCommand(ButtonRecount, &QPushButton::clicked, this, [this] { ButtonRecountClick(); });
-    connectCommand(ButtonAdjust, &QPushButton::clicked, this, [this] { ButtonAdjustClick(); });
     connectCommand(ComboFilter, &QComboBox::currentIndexChanged, this, [this] { ComboFilterChange(); });
     connectCommand(EditScan, &QLineEdit::returnPressed, this, [this] {
         const QString text = EditScan->text();
         EditScan->clear();
         scan(text);
     });
+}
+
+std::vector<ToolbarCommand> TFormPtResult::toolbarCommands()
+{
+    // The documents are made, changed and deleted in the count window; this one takes their
+    // counts. F8 saves those, and nothing of the header is ever posted.
+    std::vector<ToolbarCommand> toolbar =
+        withoutCommands(TFormBaseData::toolbarCommands(), {"dbSBtnNew1", "dbSBtnDelete1", "dbSBtnEdit"});
+    Command& save = commandNamed(toolbar, "dbSBtnSave");
+    save.dataAction = platform::DBSpeedButton::Action::None;
+    save.disabledWhile = 0;
+    save.longWork = LongWork::Framed;
+    save.enabledWhen = [this] { return countsOpen(); };
+    return toolbar;
+}
+
+std::vector<Command> TFormPtResult::windowCommands()
+{
+    // A save of many counts at once is long work (saveCounts), and so is the adjustment.
+    auto open = [this] { return countsOpen(); };
+    const auto framed = LongWork::Framed;
+    return {
+        {.name = "ButtonSave", .handler = [this] { dbSBtnSave->performClick(); }, .longWork = framed,
+         .enabledWhen = open},
+        {.name = "ButtonTerminal", .rights = {kTakeCounts}, .handler = [this] { ButtonTerminalClick(); },
+         .longWork = framed, .enabledWhen = open},
+        // It decides the count of every line nobody counted: the manager's decision.
+        {.name = "ButtonZero", .rights = {kTakeCounts, kManagerView}, .handler = [this] { ButtonZeroClick(); },
+         .longWork = framed, .enabledWhen = open},
+        {.name = "ButtonTolerance", .rights = {kManagerView}, .handler = [this] { ButtonToleranceClick(); },
+         .enabledWhen = open},
+        {.name = "ButtonRecount", .rights = {kManagerView}, .handler = [this] { ButtonRecountClick(); },
+         .enabledWhen = open},
+        {.name = "ButtonAdjust", .rights = {kManagerAdjust}, .handler = [this] { ButtonAdjustClick(); },
+         .longWork = framed, .enabledWhen = open},
+    };
 }
 
 void TFormPtResult::bindData()
@@ -237,7 +272,7 @@ void TFormPtResult::FormCreate()
         settings::readWorkstationSettings(settings::sideFile(settings::kWorkstationSettingsFile));
     currentUser = ws.userId;
     // A blind count unless the manager's row says otherwise.
-    blind_ = GetPowerValue(QString::fromLatin1(kManagerRow), QStringLiteral("S_BROWSE")) != 1;
+    blind_ = !hasRight(kManagerView);
     sizingColumns_ = true;
     model_->setBlind(blind_);
     sizingColumns_ = false;
@@ -280,7 +315,7 @@ void TFormPtResult::keepPendingCounts()
 {
     if (pending_.empty())
         return;
-    checkRight(QStringLiteral("S_POST"));
+    checkRight(kSaveCounts);
     saveCounts();
 }
 
@@ -318,16 +353,20 @@ void TFormPtResult::loadDocument()
     refreshView();
 }
 
+bool TFormPtResult::countsOpen() const
+{
+    return !shownDocument_.empty() && !adjusted_;
+}
+
 void TFormPtResult::showCountingState()
 {
     // An adjusted document takes no count, tolerance or mark any more: its commands say so by
     // being off (they still refuse when reached).
-    const bool open = !shownDocument_.empty() && !adjusted_;
+    const bool open = countsOpen();
     model_->setCountsOpen(open);
-    for (QWidget* w : std::initializer_list<QWidget*>{ButtonSave, EditScan, ComboTerminal, ButtonTerminal, ButtonZero,
-                                                      EditTolPercent, EditTolValue, ButtonTolerance, ButtonRecount,
-                                                      ButtonAdjust})
+    for (QWidget* w : std::initializer_list<QWidget*>{EditScan, ComboTerminal, EditTolPercent, EditTolValue})
         w->setEnabled(open);
+    updateCommands();
     bsSkinStatusPanel1->setText(adjusted_ ? LabelAdjusted->text() + QStringLiteral("，盤點數量不能再修改...")
                                           : QStringLiteral("資料檢視狀態..."));
 }
@@ -361,7 +400,7 @@ void TFormPtResult::showTotals()
 
 void TFormPtResult::countTyped(int line, std::optional<double> shown, std::optional<double> typed)
 {
-    checkRight(QStringLiteral("S_EDIT"));
+    checkRight(kTakeCounts);
     if (adjusted_)
         throw std::runtime_error(results::adjustedMessage(data::fromBig5(shownDocument_)).toStdString());
     pending_.typed(lines_.at(line).key(), shown, typed);
@@ -371,7 +410,7 @@ void TFormPtResult::countTyped(int line, std::optional<double> shown, std::optio
 
 void TFormPtResult::scan(const QString& text)
 {
-    checkRight(QStringLiteral("S_EDIT"));
+    checkRight(kTakeCounts);
     if (shownDocument_.empty())
         throw std::runtime_error(QStringLiteral("沒有盤點單據..!").toStdString());
     if (adjusted_)
@@ -416,48 +455,12 @@ void TFormPtResult::saveCounts()
     bsSkinStatusPanel1->setText(QStringLiteral("已儲存 %1 筆盤點...").arg(saved));
 }
 
-void TFormPtResult::requireManager(const QString& right)
-{
-    if (GetPowerValue(QString::fromLatin1(kManagerRow), right) == 1)
-        return;
-    platform::showMessage(this, QStringLiteral("權限不足...!"));
-    throw platform::EAbort();
-}
-
 // --- toolbar --------------------------------------------------------------------------------
-
-namespace {
-void refuseDocumentChange(QWidget* w)
-{
-    platform::showMessage(w, QStringLiteral("盤點單據請在「盤點單據」視窗新增、修改或刪除..!"));
-    throw platform::EAbort();
-}
-} // namespace
-
-void TFormPtResult::dbSBtnNew1Click()
-{
-    TFormBaseData::dbSBtnNew1Click();
-    refuseDocumentChange(this);
-}
-
-void TFormPtResult::dbSBtnDelete1Click()
-{
-    TFormBaseData::dbSBtnDelete1Click();
-    refuseDocumentChange(this);
-}
-
-void TFormPtResult::dbSBtnEditClick()
-{
-    TFormBaseData::dbSBtnEditClick();
-    refuseDocumentChange(this);
-}
 
 void TFormPtResult::dbSBtnSaveClick()
 {
     TFormBaseData::dbSBtnSaveClick();
     saveCounts();
-    // The header is never edited here: the button's post of it has nothing to do.
-    throw platform::EAbort();
 }
 
 void TFormPtResult::SpeedButton1Click()
@@ -482,9 +485,6 @@ void TFormPtResult::SpeedButton2Click()
 
 void TFormPtResult::ButtonZeroClick()
 {
-    checkRight(QStringLiteral("S_EDIT"));
-    // It decides the count of every line nobody counted: the manager's decision.
-    requireManager(QStringLiteral("S_BROWSE"));
     if (adjusted_)
         throw std::runtime_error(results::adjustedMessage(data::fromBig5(shownDocument_)).toStdString());
     const std::vector<results::CountEntry> zero = results::uncountedToZero(lines_);
@@ -514,7 +514,6 @@ results::Tolerance TFormPtResult::toleranceShown() const
 
 void TFormPtResult::ButtonToleranceClick()
 {
-    requireManager(QStringLiteral("S_BROWSE"));
     tolerance_ = toleranceShown();
     results::saveTolerance(SQLConnection1, shownDocument_, tolerance_);
     refreshView();
@@ -522,7 +521,6 @@ void TFormPtResult::ButtonToleranceClick()
 
 void TFormPtResult::ButtonRecountClick()
 {
-    requireManager(QStringLiteral("S_BROWSE"));
     keepPendingCounts();
     tolerance_ = toleranceShown();
     const std::vector<results::LineKey> keys = results::keysBeyond(lines_, tolerance_);
@@ -538,7 +536,6 @@ void TFormPtResult::ButtonRecountClick()
 
 void TFormPtResult::ButtonAdjustClick()
 {
-    requireManager(QStringLiteral("S_POST"));
     keepPendingCounts();
     if (std::optional<results::AdjustmentRecord> before = results::adjustmentOf(SQLConnection1, shownDocument_)) {
         // Adjusted by another workstation meanwhile: the window shows it so from now on.

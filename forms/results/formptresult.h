@@ -62,10 +62,14 @@ public:
     /// whether to close without them.
     void reject() override;
 
+    /// The window's connection, by the named connection Tolmar.
     data::Connection SQLConnection1{QStringLiteral("SQLConnection1")};
+    /// Every count document (PT_MASTER), for CDS_PTMaster.
     data::SqlProvider DSP_PTMaster{SQLConnection1, QStringLiteral("select * from PT_MASTER"), false,
                                    QStringLiteral("DSP_PTMaster")};
+    /// The count documents, read-only here; the current one's counts are shown.
     data::ClientDataSet CDS_PTMaster{QStringLiteral("CDS_PTMaster")};
+    /// The count terminal's records, read from its file.
     data::ClientDataSet ClientDataSet1{QStringLiteral("ClientDataSet1")};
 
     // Controls.
@@ -94,12 +98,17 @@ public:
     QLabel* LabelTotals = nullptr;
 
 protected:
+    /// The browsing toolbar: no New, Delete or Edit; F8 saves the counts (dbSBtnSaveClick).
+    std::vector<ToolbarCommand> toolbarCommands() override;
+    /// The counting buttons, each with its rights, usable while the document's counts are open.
+    std::vector<Command> windowCommands() override;
+    /// The base step, then whether the count is blind, and what the window shows of it.
     void FormCreate() override;
-    void dbSBtnNew1Click() override;
-    void dbSBtnDelete1Click() override;
-    void dbSBtnEditClick() override;
+    /// F8: saves the counts taken since the last save.
     void dbSBtnSaveClick() override;
+    /// F1: the search dialog over the documents, once the counts taken are saved.
     void SpeedButton1Click() override;
+    /// F2: the report program with the report chosen, once the counts taken are saved.
     void SpeedButton2Click() override;
 
     virtual void ButtonTerminalClick();
@@ -118,7 +127,8 @@ private:
     void showTotals();
     /// Unsaved counts are saved before the window leaves their document.
     void keepPendingCounts();
-    void requireManager(const QString& right);
+    /// Whether the shown document takes counts: there is one, and its stock is not adjusted.
+    bool countsOpen() const;
     std::string document() const;
     std::string warehouse() const;
     void countTyped(int line, std::optional<double> shown, std::optional<double> typed);

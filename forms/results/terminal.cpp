@@ -74,7 +74,6 @@ int driverRejects(const std::string& rejectsFile, const std::string& recordsFile
 
 void TFormPtResult::ButtonTerminalClick()
 {
-    checkRight(QStringLiteral("S_EDIT"));
     if (shownDocument_.empty())
         throw std::runtime_error(QStringLiteral("沒有盤點單據..!").toStdString());
     if (adjusted_)
