@@ -30,6 +30,7 @@ varnok_layer_rule(forms/search USES base data settings documents platform forms/
 varnok_layer_rule(module USES base data settings documents platform forms forms/base forms/count forms/results
                   forms/search WIDGETS)
 varnok_layer_rule(terminal USES base data settings platform WIDGETS)
+varnok_layer_rule(host USES base data settings platform WIDGETS)
 varnok_layer_rule(report USES base data settings schema documents platform WIDGETS)
 varnok_layer_rule(tools/hostkit USES base data settings schema)
 varnok_layer_rule(tools/cdstool USES base data)
