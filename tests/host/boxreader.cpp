@@ -4,13 +4,33 @@
 // presses its button. A program that shows no box within a minute is ended with status 4.
 #include <QAbstractButton>
 #include <QApplication>
+#include <QImage>
 #include <QMessageBox>
+#include <QPainter>
 #include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
 
 namespace {
+
+// The box as a person sees it: the offscreen platform draws no frame, so its caption is drawn
+// in a bar above it.
+QImage framed(QWidget* box)
+{
+    const QImage face = box->grab().toImage();
+    constexpr int bar = 26;
+    QImage out(face.width() + 2, face.height() + bar + 1, QImage::Format_RGB32);
+    out.fill(QColor(0x5a, 0x6e, 0x8c));
+    QPainter p(&out);
+    p.setPen(Qt::white);
+    QFont f = box->font();
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRect(8, 0, out.width() - 16, bar), Qt::AlignVCenter | Qt::AlignLeft, box->windowTitle());
+    p.drawImage(1, bar, face);
+    return out;
+}
 
 void readBoxes()
 {
@@ -25,7 +45,7 @@ void readBoxes()
         // Out at once: a report at exit (the leak checker's) ends the process unflushed.
         std::fflush(stdout);
         if (const char* png = std::getenv("VARNOK_TEST_BOX_PNG"); png && *png)
-            box->grab().save(QString::fromLocal8Bit(png), "PNG");
+            framed(box).save(QString::fromLocal8Bit(png), "PNG");
         box->done(QMessageBox::Ok);
     }
 }
