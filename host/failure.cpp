@@ -31,8 +31,11 @@ int reportFailure(const FailureReport& where, const Reason& reason)
     if (!folder.isEmpty())
         text += QStringLiteral("\n\n") +
                 QCoreApplication::translate("varnok::host", "Workstation folder: %1").arg(folder);
-    platform::messages().show(nullptr, {text, where.window, platform::MessageType::Error,
-                                        platform::MessageButtons::Ok, platform::MessageStyle::Plain});
+    platform::MessageRequest box;
+    box.text = text;
+    box.caption = where.window;
+    box.type = platform::MessageType::Error;
+    platform::messages().show(nullptr, box);
     return 1;
 }
 

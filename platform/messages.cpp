@@ -35,6 +35,8 @@ public:
         QMessageBox box(parent);
         box.setWindowTitle(r.caption.isEmpty() ? QApplication::applicationDisplayName() : r.caption);
         box.setText(r.text);
+        if (!r.detail.isEmpty())
+            box.setDetailedText(r.detail);
         switch (r.type) {
         case MessageType::Information:
             box.setIcon(QMessageBox::Information);
@@ -97,17 +99,17 @@ void setMessagePort(MessagePort* port)
 
 void showMessage(QWidget* parent, const QString& text, MessageStyle style, MessageType type)
 {
-    messages().show(parent, {text, {}, type, MessageButtons::Ok, style});
+    messages().show(parent, {text, {}, type, MessageButtons::Ok, style, {}});
 }
 
 MessageButton askYesNo(QWidget* parent, const QString& text, MessageStyle style)
 {
-    return messages().show(parent, {text, {}, MessageType::Confirmation, MessageButtons::YesNo, style});
+    return messages().show(parent, {text, {}, MessageType::Confirmation, MessageButtons::YesNo, style, {}});
 }
 
-void showError(QWidget* parent, const QString& text)
+void showError(QWidget* parent, const QString& text, const QString& detail)
 {
-    messages().show(parent, {text, {}, MessageType::Error, MessageButtons::Ok, MessageStyle::Plain});
+    messages().show(parent, {text, {}, MessageType::Error, MessageButtons::Ok, MessageStyle::Plain, detail});
 }
 
 } // namespace varnok::platform

@@ -22,6 +22,8 @@ struct MessageRequest {
     MessageType type = MessageType::Information;
     MessageButtons buttons = MessageButtons::Ok;
     MessageStyle style = MessageStyle::Plain;
+    /// Shown on request below the text (the engine's own words for a database failure).
+    QString detail;
 };
 
 /// Where every message box of the module goes. Tests replace it with a double that records
@@ -41,7 +43,7 @@ void setMessagePort(MessagePort* port);
 void showMessage(QWidget* parent, const QString& text, MessageStyle style = MessageStyle::Plain,
                  MessageType type = MessageType::Information);
 MessageButton askYesNo(QWidget* parent, const QString& text, MessageStyle style = MessageStyle::Plain);
-/// The standard error report: a box with the error's text.
-void showError(QWidget* parent, const QString& text);
+/// The standard error report: a box with the error's text, and its detail when it has one.
+void showError(QWidget* parent, const QString& text, const QString& detail = {});
 
 } // namespace varnok::platform

@@ -5,6 +5,7 @@
 #include "data/sql/sqlquery.h"
 #include "data/textcodec.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFont>
 #include <QLocale>
@@ -286,7 +287,7 @@ bool writeDifferencePdf(const DifferenceReport& report, const QString& path, QSt
     setUpDifferencePrinter(printer, report);
     if (paintDifferenceReport(printer, report) == 0 || QFileInfo(path).size() == 0) {
         if (error)
-            *error = QStringLiteral("cannot write %1").arg(path);
+            *error = QCoreApplication::translate("varnok::report::Pdf", "cannot write %1").arg(path);
         return false;
     }
     return true;

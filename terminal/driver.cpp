@@ -108,12 +108,13 @@ void runDriver(const std::string& hostFolder)
         } catch (const std::exception& again) {
             why = QString::fromUtf8(again.what());
         }
+        platform::MessageRequest box;
+        box.text = QCoreApplication::translate("varnok::terminal::Driver", "The count terminal import cannot start:") +
+                   QStringLiteral("\n") + why;
         // Under the title of the dialog that did not come.
-        platform::messages().show(nullptr, {QCoreApplication::translate("varnok::terminal::Driver",
-                                                                        "The count terminal import cannot start:") +
-                                                QStringLiteral("\n") + why,
-                                            QStringLiteral("盤點機資料轉入"), platform::MessageType::Error,
-                                            platform::MessageButtons::Ok, platform::MessageStyle::Plain});
+        box.caption = QStringLiteral("盤點機資料轉入");
+        box.type = platform::MessageType::Error;
+        platform::messages().show(nullptr, box);
         throw failure(why);
     }
     if (settings.unattended) {

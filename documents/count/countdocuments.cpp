@@ -111,7 +111,8 @@ void CountDocuments::holdDocument()
                      {number.value()});
     SQLQuery1.open();
     if (SQLQuery1.isEmpty())
-        throw data::ApplyError("PT_MASTER: Record not found or changed by another user", 1);
+        throw data::ApplyError(kTable.toStdString() + ": " + data::msg::recordChanged().toStdString(), 1, {},
+                               {data::FailureKind::Changed, {}, {}});
 }
 
 bool CountDocuments::numberTakenMeanwhile(const data::ApplyError& e, int attempt)
