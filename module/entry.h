@@ -81,10 +81,22 @@ inline void arrangeScreenshot(QDialog& form)
 /// words, with the engine's own text below them.
 inline QString databaseFailure(const fb::DatabaseError& e)
 {
-    const QString words =
-        e.connectionLost()
-            ? QCoreApplication::translate("varnok::module", "The database server cannot be reached.")
-            : QCoreApplication::translate("varnok::module", "The database cannot be opened or read.");
+    QString words;
+    switch (e.kind()) {
+    case data::FailureKind::ConnectionLost:
+        words = QCoreApplication::translate("varnok::module", "The database server cannot be reached.");
+        break;
+    case data::FailureKind::FileAccess:
+        words = QCoreApplication::translate("varnok::module", "The database file cannot be opened.");
+        break;
+    case data::FailureKind::NoPermission:
+        words = QCoreApplication::translate("varnok::module",
+                                            "The database account may not read what the window shows.");
+        break;
+    default:
+        words = QCoreApplication::translate("varnok::module", "The database cannot be opened or read.");
+        break;
+    }
     return words + QStringLiteral("\n") + QString::fromUtf8(e.what());
 }
 

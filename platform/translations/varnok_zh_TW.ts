@@ -224,6 +224,14 @@
         <source>unknown error</source>
         <translation>發生無法辨識的錯誤</translation>
     </message>
+    <message>
+        <source>The database file cannot be opened.</source>
+        <translation>無法開啟資料庫檔案。</translation>
+    </message>
+    <message>
+        <source>The database account may not read what the window shows.</source>
+        <translation>資料庫帳號沒有讀取這個視窗資料的權限。</translation>
+    </message>
 </context>
 <context>
     <name>varnok::platform::Command</name>

@@ -277,7 +277,7 @@ TEST(Host, AWindowThatCannotOpenSaysWhyInABoxAndOnStandardError)
          "沒有連線設定"},
         {"the results window, no database file",
          [](const HostFolder& h) { pointAt(h.dir.path(), (h.dir / "data" / "gone.fdb").string()); }, "",
-         "--module PTRESULT", "盤點結果", "無法開啟或讀取資料庫。\nI/O error", "gone.fdb"},
+         "--module PTRESULT", "盤點結果", "無法開啟資料庫檔案。\nI/O error", "gone.fdb"},
         {"no server", [](const HostFolder& h) { pointAt(h.dir.path(), "127.0.0.1/1:/srv/varnok/store.fdb"); }, "", "",
          "盤點單據", "無法連線到資料庫伺服器。\nUnable to complete network request to host \"127.0.0.1\"", "127.0.0.1"},
         {"no workstation folder", none, "env -u VARNOK_HOME ", "--folder /nonexistent/station", "盤點單據",
@@ -382,25 +382,19 @@ TEST(Host, ASideFileTheClerkMayNotReadIsNamedWithTheSystemsReason)
     ASSERT_EQ(h.layOut(station.path()), 0);
     // The clerk's own workstation, but for the one file that is not his.
     ASSERT_EQ(std::system(("chown -R 65534:65534 '" + station.path().string() + "'").c_str()), 0);
-    const char* const files[] = {"Halvane.ini", "Power.dat"};
-    for (const char* file : files) {
-        SCOPED_TRACE(file);
-        for (const char* other : files)
-            ASSERT_EQ(chown((station / other).c_str(), other == file ? 0 : 65534, 65534), 0);
-        fs::permissions(station / file, fs::perms::owner_read | fs::perms::owner_write);
-        const RunResult r = run(asClerk() + "env -u VARNOK_CONNECTIONS -u VARNOK_HOME " + h.host() + " --folder '" + station.path().string() +
-                                "' --screenshot '" + (station / "window.png").string() + "'");
+    struct Case {
+        const char* file;
+        const char* says; // before the file's path
+    };
+    const Case cases[] = {{"Halvane.ini", "無法讀取設定檔 "}, {"Power.dat", "無法開啟檔案 "}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        for (const Case& other : cases)
+            ASSERT_EQ(chown((station / other.file).c_str(), &other == &c ? 0 : 65534, 65534), 0);
+        fs::permissions(station / c.file, fs::perms::owner_read | fs::perms::owner_write);
+        const RunResult r = run(asClerk() + "env -u VARNOK_CONNECTIONS -u VARNOK_HOME " + h.host() + " --folder '" +
+                                station.path().string() + "' --screenshot '" + (station / "window.png").string() + "'");
         EXPECT_EQ(r.exitCode, 0) << r.output;
-        const std::string path = (station / file).string();
-        const std::size_t at = r.output.find(path + ": ") != std::string::npos ? r.output.find(path + ": ")
-                                                                                 : r.output.find(path + "：");
-        ASSERT_NE(at, std::string::npos) << r.output;
-        const std::string why = r.output.substr(at + path.size(), r.output.find('\n', at) - at - path.size());
-        // The file the data layer reads may still speak English; ours is in the clerk's words.
-        if (std::string(file) == "Halvane.ini")
-            EXPECT_NE(r.output.find("無法讀取設定檔 " + path + "：沒有存取權限"), std::string::npos) << r.output;
-        else
-            EXPECT_TRUE(why.find("Permission denied") != std::string::npos || why.find("沒有存取權限") != std::string::npos)
-                << why;
+        EXPECT_NE(r.output.find(c.says + (station / c.file).string() + "：沒有存取權限"), std::string::npos) << r.output;
     }
 }
