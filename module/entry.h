@@ -81,23 +81,22 @@ inline void arrangeScreenshot(QDialog& form)
 /// words, with the engine's own text below them.
 inline QString databaseFailure(const fb::DatabaseError& e)
 {
-    QString words;
-    switch (e.kind()) {
-    case data::FailureKind::ConnectionLost:
-        words = QCoreApplication::translate("varnok::module", "The database server cannot be reached.");
-        break;
-    case data::FailureKind::FileAccess:
-        words = QCoreApplication::translate("varnok::module", "The database file cannot be opened.");
-        break;
-    case data::FailureKind::NoPermission:
-        words = QCoreApplication::translate("varnok::module",
-                                            "The database account may not read what the window shows.");
-        break;
-    default:
-        words = QCoreApplication::translate("varnok::module", "The database cannot be opened or read.");
-        break;
-    }
-    return words + QStringLiteral("\n") + QString::fromUtf8(e.what());
+    const auto words = [&e] {
+        if (e.loginRefused())
+            return QCoreApplication::translate("varnok::module", "The database refused the account's login.");
+        switch (e.kind()) {
+        case data::FailureKind::ConnectionLost:
+            return QCoreApplication::translate("varnok::module", "The database server cannot be reached.");
+        case data::FailureKind::FileAccess:
+            return QCoreApplication::translate("varnok::module", "The database file cannot be opened.");
+        case data::FailureKind::NoPermission:
+            return QCoreApplication::translate("varnok::module",
+                                               "The database account may not read what the window shows.");
+        default:
+            return QCoreApplication::translate("varnok::module", "The database cannot be opened or read.");
+        }
+    };
+    return words() + QStringLiteral("\n") + QString::fromUtf8(e.what());
 }
 
 /// Builds a window of class `Form`: what building it throws, with a database's refusal in the

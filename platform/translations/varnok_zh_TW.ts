@@ -232,6 +232,10 @@
         <source>The database account may not read what the window shows.</source>
         <translation>資料庫帳號沒有讀取這個視窗資料的權限。</translation>
     </message>
+    <message>
+        <source>The database refused the account&apos;s login.</source>
+        <translation>資料庫拒絕了這個帳號的登入。</translation>
+    </message>
 </context>
 <context>
     <name>varnok::platform::Command</name>

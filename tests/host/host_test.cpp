@@ -398,3 +398,24 @@ TEST(Host, ASideFileTheClerkMayNotReadIsNamedWithTheSystemsReason)
         EXPECT_NE(r.output.find(c.says + (station / c.file).string() + "：沒有存取權限"), std::string::npos) << r.output;
     }
 }
+
+// The test server refuses a password it does not know: the box says the login was refused.
+TEST(Host, ALoginTheServerRefusesIsSaidSo)
+{
+    const char* server = std::getenv("VARNOK_FB_SERVER");
+    const char* user = std::getenv("VARNOK_FB_SERVER_USER");
+    if (!server || !*server || !user)
+        GTEST_SKIP() << "no test server: scripts/test starts one (VARNOK_FB_SERVER)";
+    HostFolder h;
+    ASSERT_EQ(h.layOut(), 0);
+    pointAt(h.dir.path(), std::string(server) + ":/srv/varnok/store.fdb");
+    std::string ini = varnok::test::readFile(h.dir / "dbxconnections.ini");
+    const std::size_t at = ini.find("\nUser_Name=");
+    ini = ini.substr(0, at) + "\nUser_Name=" + user + ini.substr(ini.find('\n', at + 1));
+    varnok::test::writeFile(h.dir / "dbxconnections.ini", ini);
+    const Failed f = runFailing(h, "env -u VARNOK_CONNECTIONS ISC_PASSWORD=not-the-password ", "");
+    EXPECT_EQ(f.exitCode, 1) << f.err;
+    EXPECT_NE(f.box.find("視窗無法開啟：\n資料庫拒絕了這個帳號的登入。\nYour user name and password are not defined"),
+              std::string::npos)
+        << f.box;
+}
