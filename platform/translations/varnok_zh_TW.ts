@@ -160,6 +160,69 @@
     </message>
 </context>
 <context>
+    <name>varnok::fb::LockFolder</name>
+    <message>
+        <source>The database file %1 does not exist.</source>
+        <translation>資料庫檔案 %1 不存在。</translation>
+    </message>
+    <message>
+        <source>The database file %1 cannot be examined: %2.</source>
+        <translation>無法檢查資料庫檔案 %1：%2。</translation>
+    </message>
+    <message>
+        <source>The database %1 is not a file.</source>
+        <translation>資料庫 %1 不是檔案。</translation>
+    </message>
+    <message>
+        <source>The database file %1 has %2 names (hard links), and engines that open it by different names would not share one lock folder, so it is not opened; keep the file under one name.</source>
+        <translation>資料庫檔案 %1 有 %2 個名稱（硬連結），以不同名稱開啟它的程式不會共用同一個鎖定資料夾，所以不開啟它；請讓檔案只留一個名稱。</translation>
+    </message>
+    <message>
+        <source>This account is not a member of the group %2 that the database file %1 belongs to, so it may not open the file; an account added to the group takes part once it logs in again.</source>
+        <translation>這個帳號不在資料庫檔案 %1 所屬的群組 %2 中，所以不能開啟這個檔案；剛加入群組的帳號必須登出再登入。</translation>
+    </message>
+    <message>
+        <source>The lock folder %1 of the database file %2 is not a folder of its own (a link or a file lies there), so the database is not opened; the administrator removes it so that it can be made again.</source>
+        <translation>資料庫檔案 %2 的鎖定資料夾 %1 不是真正的資料夾（那裡是連結或檔案），所以不開啟資料庫；請管理者刪除它，讓它可以重新建立。</translation>
+    </message>
+    <message>
+        <source>The lock folder %1 of the database file %2 cannot be made (%3), so the database is not opened; the administrator makes it with install -d -g %4 -m 2770 %1.</source>
+        <translation>無法建立資料庫檔案 %2 的鎖定資料夾 %1（%3），所以不開啟資料庫；請管理者以 install -d -g %4 -m 2770 %1 建立它。</translation>
+    </message>
+    <message>
+        <source>The lock folder %1 of the database file %2 was made by %3, an account outside the group %4 of the file, so the database is not opened; the administrator removes the folder while nobody has the database open.</source>
+        <translation>資料庫檔案 %2 的鎖定資料夾 %1 是由不在檔案群組 %4 中的帳號 %3 建立的，所以不開啟資料庫；請管理者在沒有人開啟資料庫時刪除這個資料夾。</translation>
+    </message>
+    <message>
+        <source>The lock folder %1 of the database file %2 belongs to the group %3 and not to the group %4 of the file, so the database is not opened; the administrator gives it to the file&apos;s group with chgrp %4 %1.</source>
+        <translation>資料庫檔案 %2 的鎖定資料夾 %1 屬於群組 %3，不是檔案的群組 %4，所以不開啟資料庫；請管理者以 chgrp %4 %1 把它交給檔案的群組。</translation>
+    </message>
+    <message>
+        <source>The lock folder %1 of the database file %2 is not shared by the group %3 alone (it needs mode 2770, it has %4), so the database is not opened; the administrator sets it with chmod 2770 %1.</source>
+        <translation>資料庫檔案 %2 的鎖定資料夾 %1 不是只開放給群組 %3（權限應為 2770，目前是 %4），所以不開啟資料庫；請管理者以 chmod 2770 %1 設定。</translation>
+    </message>
+    <message>
+        <source>The lock folder %1 of the database file %2 cannot be used by this account (%3), so the database is not opened.</source>
+        <translation>這個帳號無法使用資料庫檔案 %2 的鎖定資料夾 %1（%3），所以不開啟資料庫。</translation>
+    </message>
+    <message>
+        <source>The lock folder %1 holds %2, which is not a plain file, so the database is not opened; the administrator removes it while nobody has the database open.</source>
+        <translation>鎖定資料夾 %1 中的 %2 不是一般檔案，所以不開啟資料庫；請管理者在沒有人開啟資料庫時刪除它。</translation>
+    </message>
+    <message>
+        <source>The lock file %1 is not for the group %2 to use (its owner is %3, its group %4, its mode %5), so the database is not opened; a Firebird program run as root or by a member of the group firebird gives its lock files away, and the administrator gives this one back with chgrp %2 %1 and chmod 660 %1.</source>
+        <translation>鎖定檔 %1 不能給群組 %2 使用（擁有者 %3，群組 %4，權限 %5），所以不開啟資料庫；以 root 或 firebird 群組成員執行的 Firebird 程式會把鎖定檔交給別人，請管理者以 chgrp %2 %1 和 chmod 660 %1 把它交還。</translation>
+    </message>
+    <message>
+        <source>This program already uses the lock folder %1 of another database, so it cannot also open the database file %2, whose lock folder is %3; start the program again for that file.</source>
+        <translation>這個程式已經在使用另一個資料庫的鎖定資料夾 %1，所以不能再開啟鎖定資料夾是 %3 的資料庫檔案 %2；請為那個檔案重新啟動程式。</translation>
+    </message>
+    <message>
+        <source>This program connected to a server first, so it cannot also open the database file %1 without a server; start the program again for that file.</source>
+        <translation>這個程式已經先連線到伺服器，所以不能再不經伺服器開啟資料庫檔案 %1；請為那個檔案重新啟動程式。</translation>
+    </message>
+</context>
+<context>
     <name>varnok::host</name>
     <message>
         <source>The window could not be opened:</source>

@@ -368,6 +368,17 @@ TEST(Host, WhatAnotherAccountMayNotReadIsCalledUnreadableNotMissing)
     fs::copy_file(h.dir / "dbxconnections.ini", closed / "dbxconnections.ini");
     fs::permissions(closed / "dbxconnections.ini", open & ~fs::perms::owner_exec & ~fs::perms::group_exec & ~fs::perms::others_exec);
 
+    // A database file of a group the clerk is not in, named by a connections file he may read:
+    // the file's lock folder is not his to use.
+    varnok::test::TempDir store{"varnok store"};
+    fs::permissions(store.path(), open);
+    fs::copy_file(h.dir / "data" / "varnok-demo.fdb", store / "store.fdb");
+    fs::permissions(store / "store.fdb", open | fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write);
+    fs::copy_file(h.dir / "dbxconnections.ini", store / "dbxconnections.ini");
+    fs::permissions(store / "dbxconnections.ini", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                                      fs::perms::others_read);
+    pointAt(store.path(), (store / "store.fdb").string());
+
     struct Case {
         const char* what;
         std::string environment;
@@ -387,6 +398,10 @@ TEST(Host, WhatAnotherAccountMayNotReadIsCalledUnreadableNotMissing)
          "VARNOK_CONNECTIONS='" + (closed / "dbxconnections.ini").string() + "' ", "",
          "沒有連線設定：無法讀取連線設定檔 " + closed.path().string() + "/dbxconnections.ini：沒有存取權限",
          "沒有存取權限"},
+        {"a database file of a group the clerk is not in",
+         "VARNOK_CONNECTIONS='" + (store / "dbxconnections.ini").string() + "' ", "",
+         "這個帳號不在資料庫檔案 " + (store / "store.fdb").string() + " 所屬的群組 root 中，所以不能開啟這個檔案",
+         "這個帳號不在資料庫檔案"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
