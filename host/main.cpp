@@ -6,6 +6,7 @@
 //   varnok-host --help             how it finds its folder and its connection
 #include "host/failure.h"
 
+#include "base/accounts.h"
 #include "data/systemreason.h"
 
 #include <QCoreApplication>
@@ -120,26 +121,11 @@ QString text(const std::string& s)
     return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-bool inGroup(gid_t group)
-{
-    if (getegid() == group)
-        return true;
-    const int n = getgroups(0, nullptr);
-    if (n <= 0)
-        return false;
-    std::vector<gid_t> groups(static_cast<std::size_t>(n));
-    const int got = getgroups(n, groups.data());
-    for (int i = 0; i < got; ++i)
-        if (groups[static_cast<std::size_t>(i)] == group)
-            return true;
-    return false;
-}
-
 // A folder shared by a group is closed to a login outside it, also to one whose account was
 // added to the group after it logged in: that is worth saying beside "Permission denied".
 QString groupHint(const struct stat& st)
 {
-    if (st.st_uid == geteuid() || (st.st_mode & S_IXGRP) == 0 || inGroup(st.st_gid))
+    if (st.st_uid == geteuid() || (st.st_mode & S_IXGRP) == 0 || varnok::base::processInGroup(st.st_gid))
         return {};
     const struct group* g = getgrgid(st.st_gid);
     const QString name = g ? QString::fromLocal8Bit(g->gr_name) : QString::number(st.st_gid);

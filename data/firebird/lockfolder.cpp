@@ -1,5 +1,6 @@
 #include "data/firebird/lockfolder.h"
 
+#include "base/accounts.h"
 #include "data/firebird/client_p.h"
 #include "data/firebird/lockfolder_p.h"
 #include "data/systemreason.h"
@@ -125,20 +126,7 @@ std::string modeText(mode_t mode)
 }
 
 // Whether this process acts with the rights of `gid` (root may make anything of any group).
-bool processInGroup(gid_t gid)
-{
-    if (geteuid() == 0 || getegid() == gid)
-        return true;
-    const int n = getgroups(0, nullptr);
-    if (n <= 0)
-        return false;
-    std::vector<gid_t> groups(static_cast<std::size_t>(n));
-    const int got = getgroups(n, groups.data());
-    for (int i = 0; i < got; ++i)
-        if (groups[static_cast<std::size_t>(i)] == gid)
-            return true;
-    return false;
-}
+bool processInGroup(gid_t gid) { return geteuid() == 0 || base::processInGroup(gid); }
 
 // Whether the account `uid` belongs to `gid` as the system's account list says, or is root or
 // the database file's owner.
