@@ -4,9 +4,7 @@
 #include "data/datasource.h"
 #include "data/sql/connection.h"
 #include "data/sql/sqlprovider.h"
-#include "documents/results/counts.h"
-#include "documents/results/lines.h"
-#include "documents/results/review.h"
+#include "documents/results/session.h"
 #include "forms/base/formbasedata.h"
 
 #include <QString>
@@ -53,8 +51,8 @@ public:
     /// Saves the counts taken since the last save (F8).
     void saveCounts();
     bool blind() const { return blind_; }
-    bool hasPendingCounts() const { return !pending_.empty(); }
-    const documents::results::ResultLines& lines() const { return lines_; }
+    bool hasPendingCounts() const { return !session_.pending().empty(); }
+    const documents::results::ResultLines& lines() const { return session_.lines(); }
     ResultLinesModel* linesModel() const { return model_.get(); }
     /// Closing saves the counts not yet saved; when they cannot be saved, the clerk decides
     /// whether to close without them.
@@ -64,7 +62,6 @@ public:
     data::SqlProvider DSP_PTMaster{SQLConnection1, QStringLiteral("select * from PT_MASTER"), false,
                                    QStringLiteral("DSP_PTMaster")};
     data::ClientDataSet CDS_PTMaster{QStringLiteral("CDS_PTMaster")};
-    data::ClientDataSet ClientDataSet1{QStringLiteral("ClientDataSet1")};
 
     // Controls.
     platform::DBEdit* EditNumber = nullptr;
@@ -111,6 +108,8 @@ private:
     void build();
     void bindData();
     void loadDocument();
+    /// Shows what the session holds of its document: the adjustment, tolerance and lines.
+    void showDocument();
     void refreshView();
     void showCountingState();
     void showTotals();
@@ -119,18 +118,15 @@ private:
     void requireManager(const QString& right);
     std::string document() const;
     std::string warehouse() const;
-    void countTyped(int line, std::optional<double> shown, std::optional<double> typed);
+    void countTyped(int line, std::optional<double> typed);
     documents::results::Tolerance toleranceShown() const;
 
-    documents::results::ResultLines lines_;
-    documents::results::PendingCounts pending_;
-    documents::results::Tolerance tolerance_;
+    // The document shown, its lines and the counts taken.
+    documents::results::CountSession session_{SQLConnection1};
     // Goes with the lines it shows, before the grid: the grid then shows Qt's empty model, and
     // an editor still open there commits to nothing.
     std::unique_ptr<ResultLinesModel> model_;
     bool blind_ = true;
-    bool adjusted_ = false;
-    std::string shownDocument_;
     // Column widths by kind, with the clerk's drags: the grid forgets them at each refilter.
     std::map<int, int> columnWidths_;
     bool sizingColumns_ = false;

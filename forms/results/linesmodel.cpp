@@ -1,7 +1,7 @@
 #include "forms/results/linesmodel.h"
 
 #include "data/textcodec.h"
-#include "documents/count/records.h"
+#include "documents/core/records.h"
 #include "platform/command.h"
 
 #include <QBrush>
@@ -38,7 +38,7 @@ QString caption(ResultLinesModel::Column c)
 
 } // namespace
 
-ResultLinesModel::ResultLinesModel(documents::results::ResultLines& lines, QObject* parent)
+ResultLinesModel::ResultLinesModel(const documents::results::ResultLines& lines, QObject* parent)
     : QAbstractTableModel(parent)
     , lines_(lines)
 {
@@ -205,15 +205,8 @@ bool ResultLinesModel::setData(const QModelIndex& index, const QVariant& value, 
             return false;
     }
     const int line = lineOf(index.row());
-    const std::optional<double> shown = lines_.at(line).ptQty;
-    if (shown == typed)
-        return true;
-    bool taken = true;
-    if (onCountTyped)
-        taken = platform::runCommand(nullptr, [&] { onCountTyped(line, shown, typed); });
-    if (!taken)
+    if (onCountTyped && !platform::runCommand(nullptr, [&] { onCountTyped(line, typed); }))
         return false;
-    lines_.setCount(line, typed);
     emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
     return true;
 }

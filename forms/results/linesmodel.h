@@ -19,11 +19,11 @@ class ResultLinesModel : public QAbstractTableModel {
 public:
     enum class Column { Product, Name, Spec, Unit, PutIt, PutId, NowQty, PtQty, ErQty, Value, Recount, Remark };
 
-    explicit ResultLinesModel(documents::results::ResultLines& lines, QObject* parent = nullptr);
+    explicit ResultLinesModel(const documents::results::ResultLines& lines, QObject* parent = nullptr);
 
-    /// Called with a line's row, what it showed and what was typed (empty: not counted), before
-    /// the line shows it; throwing refuses the count.
-    std::function<void(int row, std::optional<double> shown, std::optional<double> typed)> onCountTyped;
+    /// Called with a line's row and what was typed into its count (empty: not counted); it
+    /// takes the count into the lines, or throws to refuse it.
+    std::function<void(int row, std::optional<double> typed)> onCountTyped;
 
     void setBlind(bool blind);
     bool blind() const { return blind_; }
@@ -53,7 +53,7 @@ public:
 
 private:
     void rebuildRows();
-    documents::results::ResultLines& lines_;
+    const documents::results::ResultLines& lines_;
     std::vector<Column> columns_;
     std::vector<int> rows_;
     std::vector<int> gridRowOfLine_;

@@ -3,7 +3,7 @@
 #include "data/sql/connection.h"
 #include "data/sql/sqlquery.h"
 #include "data/textcodec.h"
-#include "documents/count/clock.h"
+#include "documents/core/clock.h"
 #include "forms/count/formvarnok.h"
 #include "settings/hostfolder.h"
 #include "settings/namedconnection.h"
