@@ -10,11 +10,15 @@ function(varnok_add_all_subdirs)
     endforeach()
 endfunction()
 
-# varnok_gtest(NAME SOURCES src... LIBS lib... [LABELS label...] [SERIAL])
+# varnok_gtest(NAME SOURCES src... LIBS lib... [LABELS label...] [SERIAL] [CLERK])
 # One GoogleTest executable, registered with CTest test by test, run on the offscreen platform.
+# CLERK: its tests run in the clerk's language, as the windows do.
 function(varnok_gtest name)
-    cmake_parse_arguments(ARG "SERIAL" "" "SOURCES;LIBS;LABELS" ${ARGN})
+    cmake_parse_arguments(ARG "SERIAL;CLERK" "" "SOURCES;LIBS;LABELS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES} ${ARG_UNPARSED_ARGUMENTS})
+    if(ARG_CLERK)
+        target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/clerk/clerklanguage.cpp)
+    endif()
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} varnok_testsupport GTest::gtest GTest::gmock)
     set(labels ${ARG_LABELS})
     if(NOT labels)

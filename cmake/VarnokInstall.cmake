@@ -47,6 +47,8 @@ set(CPACK_PACKAGING_INSTALL_PREFIX ${VARNOK_PACKAGE_PREFIX})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Loaded at run time, so the library scan cannot see them.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libfbclient2, firebird3.0-server-core, fonts-arphic-uming, fonts-liberation2")
+# Loaded at run time, so the library scan cannot see them; Qt's own dialogs take their Traditional
+# Chinese from qt6-translations-l10n.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+    "libfbclient2, firebird3.0-server-core, fonts-arphic-uming, fonts-liberation2, qt6-translations-l10n")
 include(CPack)

@@ -69,7 +69,7 @@ ClientDataSet::~ClientDataSet()
 Field& ClientDataSet::addField(FieldDef def)
 {
     if (active())
-        throw DataSetError(name_, QStringLiteral("Cannot perform this operation on an open dataset"));
+        throw DataSetError(name_, msg::openDataSet());
     fields_.push_back(std::make_unique<Field>(*this, std::move(def), fieldCount()));
     persistentFields_ = true;
     return *fields_.back();
@@ -706,7 +706,7 @@ int ClientDataSet::sendUpdates(int maxErrors)
     }
     ApplyResult result = provider_->applyUpdates(openedCommand_, fieldDefs(), changes, maxErrors, onApplyProgress);
     if (!result.committed || result.refusals > maxErrors)
-        throw ApplyError(result.reason, result.refusals, result.codes);
+        throw ApplyError(result.reason, result.refusals, result.codes, result.failure);
     sentCount_ = log_.size();
     sentRefused_ = std::move(result.refused);
     return result.refusals;
@@ -882,7 +882,7 @@ void ClientDataSet::storeWithDetails()
             std::vector<Change> changes{{change->op, &change->original, &change->current}};
             ApplyResult r = provider_->applyUpdates(openedCommand_, fieldDefs(), changes, 0);
             if (!r.committed || r.refusals > 0)
-                throw ApplyError(r.reason, r.refusals, r.codes);
+                throw ApplyError(r.reason, r.refusals, r.codes, r.failure);
         }
     };
     // A refused store runs again from its start when the form has taken another key for it.

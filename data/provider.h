@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/errors.h"
 #include "data/field.h"
 #include "data/packedrow.h"
 #include "data/value.h"
@@ -40,6 +41,7 @@ struct ApplyResult {
     std::vector<std::size_t> refused; ///< positions in the change list
     std::string reason;               ///< the server's reason for the first refusal
     std::vector<std::intptr_t> codes; ///< the server's error codes for it, when it gave any
+    Failure failure{};                ///< what kind of refusal it was
 };
 
 /// Told of the changes written so far of `total`, once per block of changes and at the end.

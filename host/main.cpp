@@ -36,6 +36,27 @@ int usage()
     return 2;
 }
 
+// The terminal import replaces its files through the folder they lie in: the workstation
+// folder, or, for a name that is a link (a workstation keeps them in data/), the link's.
+void warnWhereTheImportCannotWrite(const std::string& folder)
+{
+    for (const char* name : {"PT600.ini", "temppdt.dat", "pt600-taken.txt", "pt600-rejects.txt"}) {
+        std::string path = folder + (folder.back() == '/' ? "" : "/") + name;
+        char target[PATH_MAX];
+        const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+        if (n > 0) {
+            target[n] = '\0';
+            path = target[0] == '/' ? std::string(target) : path.substr(0, path.rfind('/') + 1) + target;
+        }
+        const std::string where = path.substr(0, path.rfind('/'));
+        if (access(where.c_str(), W_OK) != 0) {
+            std::fprintf(stderr, "varnok-host: warning: you cannot write the folder %s (%s), where the terminal import writes %s\n",
+                         where.c_str(), std::strerror(errno), name);
+            return;
+        }
+    }
+}
+
 // A module is named by its stem alone, so nothing but a library of the host folder loads.
 bool plainModuleName(const char* name)
 {
@@ -119,9 +140,7 @@ std::string workstationFolder(const char* option)
         std::fprintf(stderr, "varnok-host: the workstation folder %s does not exist\n", folder.c_str());
         return {};
     }
-    if (access(folder.c_str(), W_OK) != 0)
-        std::fprintf(stderr, "varnok-host: warning: you cannot write the workstation folder %s (%s); the terminal import writes there\n",
-                     folder.c_str(), std::strerror(errno));
+    warnWhereTheImportCannotWrite(folder);
     return folder;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/command.h"
 
+#include "data/cds/errors.h"
+#include "data/errors.h"
 #include "platform/eabort.h"
 #include "platform/messages.h"
 
@@ -142,9 +144,69 @@ bool isBusy(const QWidget* window)
     return it != windows.end() && it->second.frames > 0;
 }
 
-QString errorText(const std::exception& e)
+namespace {
+
+// What happened, in the clerk's words.
+QString failureText(const data::Failure& f)
 {
-    return QString::fromUtf8(e.what());
+    using K = data::FailureKind;
+    switch (f.kind) {
+    case K::ConnectionLost:
+        return QCoreApplication::translate("varnok::platform::Failure", "The connection to the database was lost.");
+    case K::Conflict:
+        return QCoreApplication::translate("varnok::platform::Failure",
+                                           "Another user is changing the same data; try again in a moment.");
+    case K::Changed:
+        return QCoreApplication::translate("varnok::platform::Failure",
+                                           "The data was changed or deleted by another user meanwhile.");
+    case K::UniqueViolation:
+        return QCoreApplication::translate("varnok::platform::Failure",
+                                           "The database already holds data with the same key.");
+    case K::Refused: {
+        const std::string& why = f.exceptionText.empty() ? f.exceptionName : f.exceptionText;
+        if (why.empty())
+            return QCoreApplication::translate("varnok::platform::Failure", "The database refused the change.");
+        return QCoreApplication::translate("varnok::platform::Failure", "The database refused the change: %1")
+            .arg(QString::fromUtf8(why));
+    }
+    case K::RuleViolation:
+        return QCoreApplication::translate("varnok::platform::Failure", "The data breaks a rule of the database.");
+    case K::DiskFull:
+        return QCoreApplication::translate("varnok::platform::Failure", "The database's disk is full.");
+    case K::FileAccess:
+        return QCoreApplication::translate("varnok::platform::Failure",
+                                           "The database file cannot be written or read.");
+    case K::NoPermission:
+        return QCoreApplication::translate("varnok::platform::Failure",
+                                           "The database account has no right to do this.");
+    case K::Truncation:
+        return QCoreApplication::translate("varnok::platform::Failure", "A text is longer than its column takes.");
+    case K::Overflow:
+        return QCoreApplication::translate("varnok::platform::Failure", "A number is larger than its column takes.");
+    case K::Other:
+        break;
+    }
+    return QCoreApplication::translate("varnok::platform::Failure", "The database reported an error.");
+}
+
+} // namespace
+
+ErrorReport errorReport(const std::exception& e, bool workKept)
+{
+    // A side file in no form we read (temppdt.dat, Power.dat): the reader's account of it, byte
+    // by byte, is for whoever mends the file.
+    if (dynamic_cast<const cds::FormatError*>(&e))
+        return {QCoreApplication::translate("varnok::platform::Failure", "The file's content cannot be read."),
+                QString::fromUtf8(e.what())};
+    const auto* failure = dynamic_cast<const data::DatabaseFailure*>(&e);
+    if (!failure)
+        return {QString::fromUtf8(e.what()), {}};
+    QString text = failureText(failure->failure());
+    if (workKept)
+        text += QStringLiteral("\n\n")
+              + QCoreApplication::translate("varnok::platform::Failure",
+                                            "The unsaved data is kept in the window and can be saved again.");
+    return {text, QString::fromUtf8(e.what())};
 }
 
 bool runCommand(QWidget* context, const std::function<void()>& command)
@@ -160,7 +222,9 @@ bool runCommand(QWidget* context, const std::function<void()>& command)
     } catch (const EAbort&) {
     } catch (const std::exception& e) {
         try {
-            showError(context, errorText(e));
+            const auto* holder = context ? dynamic_cast<const UnsavedWork*>(context->window()) : nullptr;
+            const ErrorReport report = errorReport(e, holder && holder->holdsUnsavedWork());
+            showError(context, report.text, report.detail);
         } catch (...) {
         }
     } catch (...) {

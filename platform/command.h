@@ -57,7 +57,25 @@ private:
 /// come from the work.
 bool isBusy(const QWidget* window);
 
-/// The text a person reads for an exception caught at a command boundary.
-QString errorText(const std::exception& e);
+/// A window that may hold work not yet saved (a document being typed, counts taken): the
+/// standard error report asks it after a database failure, and says so when the work is kept.
+class UnsavedWork {
+public:
+    virtual bool holdsUnsavedWork() const = 0;
+
+protected:
+    ~UnsavedWork() = default;
+};
+
+/// What the standard error report shows for an exception caught at a command boundary: the
+/// text a person reads and, for a database failure, the engine's own text as its detail.
+struct ErrorReport {
+    QString text;
+    QString detail;
+};
+
+/// The report of `e`; `workKept` adds that the window's unsaved work is kept and can be saved
+/// again (a database failure only).
+ErrorReport errorReport(const std::exception& e, bool workKept = false);
 
 } // namespace varnok::platform

@@ -35,6 +35,8 @@ public:
         QMessageBox box(parent);
         box.setWindowTitle(r.caption.isEmpty() ? QApplication::applicationDisplayName() : r.caption);
         box.setText(r.text);
+        if (!r.detail.isEmpty())
+            box.setDetailedText(r.detail);
         switch (r.type) {
         case MessageType::Information:
             box.setIcon(QMessageBox::Information);
@@ -115,9 +117,9 @@ MessageButton askYesNoCancel(QWidget* parent, const QString& text, MessageStyle 
     return messages().show(parent, {text, {}, MessageType::Confirmation, MessageButtons::YesNoCancel, style});
 }
 
-void showError(QWidget* parent, const QString& text)
+void showError(QWidget* parent, const QString& text, const QString& detail)
 {
-    messages().show(parent, {text, {}, MessageType::Error, MessageButtons::Ok, MessageStyle::Plain});
+    messages().show(parent, {text, {}, MessageType::Error, MessageButtons::Ok, MessageStyle::Plain, detail});
 }
 
 } // namespace varnok::platform

@@ -22,6 +22,9 @@ struct MessageRequest {
     MessageType type = MessageType::Information;
     MessageButtons buttons = MessageButtons::Ok;
     MessageStyle style = MessageStyle::Plain;
+    /// Shown on request below the text (the engine's own words for a database failure). It has
+    /// an initializer, so a request written without it stays complete.
+    QString detail{};
 };
 
 /// Where every message box of the module goes. Tests replace it with a double that records
@@ -43,7 +46,7 @@ void showMessage(QWidget* parent, const QString& text, MessageStyle style = Mess
 MessageButton askYesNo(QWidget* parent, const QString& text, MessageStyle style = MessageStyle::Plain);
 /// Yes, No or Cancel; a box closed without an answer is Cancel.
 MessageButton askYesNoCancel(QWidget* parent, const QString& text, MessageStyle style = MessageStyle::Plain);
-/// The standard error report: a box with the error's text.
-void showError(QWidget* parent, const QString& text);
+/// The standard error report: a box with the error's text, and its detail when it has one.
+void showError(QWidget* parent, const QString& text, const QString& detail = {});
 
 } // namespace varnok::platform

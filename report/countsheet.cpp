@@ -9,6 +9,7 @@
 #include "documents/core/records.h"
 #include "report/barcode.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
@@ -532,7 +533,7 @@ bool writeCountSheetPdf(const CountSheet& sheet, const SheetOptions& options, co
     setUpPrinter(printer, sheet);
     if (paintCountSheet(printer, sheet, options) == 0 || QFileInfo(path).size() == 0) {
         if (error)
-            *error = QStringLiteral("cannot write %1").arg(path);
+            *error = QCoreApplication::translate("varnok::report::Pdf", "cannot write %1").arg(path);
         return false;
     }
     return true;

@@ -1,5 +1,6 @@
 #include "report/reportwindow.h"
 
+#include "platform/messages.h"
 #include "platform/os.h"
 
 #include <QAction>
@@ -9,7 +10,6 @@
 #include <QHideEvent>
 #include <QKeySequence>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QScreen>
@@ -174,9 +174,8 @@ void ReportWindow::printSheet()
 
 void ReportWindow::exportPdf()
 {
-    const QString suggested = QDir::home().filePath(
-        differences_ ? QStringLiteral("differences-%1.pdf").arg(differences_->number)
-                     : QStringLiteral("count-sheet-%1.pdf").arg(sheet_->number));
+    // The name the print dialog offers for printing to a file: the printer's document name.
+    const QString suggested = QDir::home().filePath(printer_.docName() + QStringLiteral(".pdf"));
     const QString path =
         QFileDialog::getSaveFileName(this, QStringLiteral("匯出 PDF"), suggested, QStringLiteral("PDF (*.pdf)"));
     if (path.isEmpty())
@@ -184,7 +183,9 @@ void ReportWindow::exportPdf()
     QString error;
     if (differences_ ? !writeDifferencePdf(*differences_, path, &error)
                      : !writeCountSheetPdf(*sheet_, options_, path, &error))
-        QMessageBox::warning(this, QString::fromLatin1(kTitle), QStringLiteral("無法寫入 PDF：%1").arg(error));
+        platform::messages().show(this, {QStringLiteral("無法寫入 PDF：%1").arg(error), QString::fromLatin1(kTitle),
+                                         platform::MessageType::Warning, platform::MessageButtons::Ok,
+                                         platform::MessageStyle::Plain});
 }
 
 void ReportWindow::showEvent(QShowEvent* event)

@@ -7,6 +7,7 @@
 #include "documents/core/document.h"
 #include "documents/core/lines.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFont>
 #include <QLocale>
@@ -261,7 +262,7 @@ bool writeDifferencePdf(const DifferenceReport& report, const QString& path, QSt
     setUpDifferencePrinter(printer, report);
     if (paintDifferenceReport(printer, report) == 0 || QFileInfo(path).size() == 0) {
         if (error)
-            *error = QStringLiteral("cannot write %1").arg(path);
+            *error = QCoreApplication::translate("varnok::report::Pdf", "cannot write %1").arg(path);
         return false;
     }
     return true;

@@ -27,7 +27,7 @@ void runStatement(fb::Attachment& attachment, const std::string& statement)
     } catch (const fb::DatabaseError& e) {
         const std::size_t nl = statement.find('\n');
         const std::string head = nl == std::string::npos ? statement : statement.substr(0, nl) + " ...";
-        throw fb::DatabaseError(std::string(e.what()) + "\n-while running: " + head, e.codes(), e.sqlState());
+        throw fb::DatabaseError(std::string(e.what()) + "\n-while running: " + head, e);
     }
 }
 

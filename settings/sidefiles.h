@@ -17,6 +17,8 @@ inline constexpr char kTerminalRecordsFile[] = "temppdt.dat";
 /// The lines the count-terminal driver's last import left out (tab-separated UTF-8, a header
 /// line first).
 inline constexpr char kTerminalRejectsFile[] = "pt600-rejects.txt";
+/// The digests of the uploads the count-terminal driver took already (text, one a line).
+inline constexpr char kTerminalTakenLogFile[] = "pt600-taken.txt";
 /// The count-terminal driver library.
 inline constexpr char kTerminalDriverLibrary[] = "PT600Dll.so";
 /// The report program.

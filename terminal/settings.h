@@ -16,7 +16,7 @@
 namespace varnok::terminal {
 
 /// The driver's file of digests of uploads already taken, in the host folder.
-inline constexpr char kTakenLogFile[] = "pt600-taken.txt";
+inline constexpr const char* kTakenLogFile = settings::kTerminalTakenLogFile;
 /// The lines the last import could not take, in the host folder.
 inline constexpr const char* kRejectsFile = settings::kTerminalRejectsFile;
 

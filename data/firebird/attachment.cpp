@@ -1,6 +1,7 @@
 #include "data/firebird/attachment.h"
 
 #include "data/firebird/error.h"
+#include "data/firebird/lockfolder_p.h"
 #include "data/firebird/session_p.h"
 
 #include "base/secret.h"
@@ -57,6 +58,8 @@ void Session::detach(bool quiet)
     // The client side goes in any case; the server drops the attachment with the socket.
     QuietStatus st;
     att.end(st);
+    if (embedded)
+        tidyLockFolder();
     if (st.failed() && !quiet)
         throwStatus(&st);
 }
@@ -135,11 +138,14 @@ std::shared_ptr<detail::Session> open(const ConnectParams& params, bool createIt
 {
     if (params.database.empty())
         detail::throwError("No database is named");
+    const bool embedded = !isServerDatabase(params.database);
+    // The engine takes its lock folder from the environment once, at the first attachment.
+    detail::useLockFolderFor(params.database, embedded, createIt);
     const detail::Client& c = detail::client();
     auto session = std::make_shared<detail::Session>();
     session->database = params.database;
     session->dialect = static_cast<unsigned>(params.dialect);
-    session->embedded = !isServerDatabase(params.database);
+    session->embedded = embedded;
 
     Dpb dpb;
     std::string user = params.user;
@@ -173,6 +179,16 @@ std::shared_ptr<detail::Session> open(const ConnectParams& params, bool createIt
     }
     Status st;
     const KeepEndingSignals keep;
+    // Run as root, the engine gives the lock files it opens to the account firebird, whom the
+    // file's group cannot follow: they are given back at once, whether the attachment was made.
+    struct Tidy {
+        bool embedded;
+        ~Tidy()
+        {
+            if (embedded)
+                detail::tidyLockFolder();
+        }
+    } tidy{embedded};
     session->att = detail::AttachmentRef(
         createIt ? c.dispatcher->createDatabase(&st, params.database.c_str(), dpb.length(), dpb.data())
                  : c.dispatcher->attachDatabase(&st, params.database.c_str(), dpb.length(), dpb.data()));

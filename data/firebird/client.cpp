@@ -41,7 +41,7 @@ void ensurePrivateFolder(const std::string& path)
         detail::throwError("The folder " + path + " cannot be read: " + errnoText());
     if (!S_ISDIR(st.st_mode) || st.st_uid != geteuid())
         detail::throwError("The folder " + path + " is not a folder of this user; remove it or set "
-                           "FIREBIRD_LOCK and FIREBIRD to folders of your own");
+                           "FIREBIRD to a folder of your own");
     if ((st.st_mode & 077) != 0 && chmod(path.c_str(), 0700) != 0)
         detail::throwError("The folder " + path + " cannot be made private: " + errnoText());
 }
@@ -95,35 +95,32 @@ void makePrivateRoot(const std::string& root)
         ensureLink(root + "/" + name, std::string(kPackagedRoot) + "/" + name);
 }
 
-std::mutex environmentMutex;
-
 } // namespace
 
 ClientEnvironment prepareClientEnvironment()
 {
-    std::lock_guard lock(environmentMutex);
+    std::lock_guard lock(detail::environmentMutex());
     const char* root = std::getenv("FIREBIRD");
-    const char* locks = std::getenv("FIREBIRD_LOCK");
-    if (!root || !*root || !locks || !*locks) {
+    if (!root || !*root) {
         const std::string base = userBase();
         ensurePrivateFolder(base);
-        if (!locks || !*locks) {
-            const std::string folder = base + "/lock";
-            ensurePrivateFolder(folder);
-            setenv("FIREBIRD_LOCK", folder.c_str(), 1);
-        }
-        if (!root || !*root) {
-            const std::string folder = base + "/root";
-            makePrivateRoot(folder);
-            setenv("FIREBIRD", folder.c_str(), 1);
-        }
+        const std::string folder = base + "/root";
+        makePrivateRoot(folder);
+        setenv("FIREBIRD", folder.c_str(), 1);
     }
-    return {std::getenv("FIREBIRD"), std::getenv("FIREBIRD_LOCK")};
+    const char* locks = std::getenv("FIREBIRD_LOCK");
+    return {std::getenv("FIREBIRD"), locks ? locks : ""};
 }
 
 void loadClient() { detail::client(); }
 
 namespace detail {
+
+std::mutex& environmentMutex()
+{
+    static std::mutex m;
+    return m;
+}
 
 const Client& client()
 {
@@ -165,13 +162,33 @@ void throwStatus(Firebird::IStatus* status)
     while (!message.empty() && (message.back() == '\n' || message.back() == '\0'))
         message.pop_back();
 
+    // The codes, the system's error number when the server gives one, and the exception a
+    // trigger raised: its name and message are the strings that follow its code.
     std::vector<std::intptr_t> codes;
+    int osError = 0;
+    std::vector<std::string> exception;
+    bool inException = false;
     const intptr_t* v = status->getErrors();
     for (const intptr_t* p = v; *p != isc_arg_end;) {
-        if (p[0] == isc_arg_gds)
+        if (p[0] == isc_arg_gds) {
             codes.push_back(p[1]);
+            // The name and message come as free texts (isc_random) right after the code.
+            if (p[1] == isc_except || p[1] == isc_except2)
+                inException = true;
+            else if (p[1] != isc_random)
+                inException = false;
+        } else if (p[0] == isc_arg_unix && !osError) {
+            osError = static_cast<int>(p[1]);
+        } else if (inException && exception.size() < 2
+                   && (p[0] == isc_arg_string || p[0] == isc_arg_interpreted || p[0] == isc_arg_cstring)) {
+            if (p[0] == isc_arg_cstring)
+                exception.emplace_back(reinterpret_cast<const char*>(p[2]), static_cast<std::size_t>(p[1]));
+            else
+                exception.emplace_back(reinterpret_cast<const char*>(p[1]));
+        }
         p += p[0] == isc_arg_cstring ? 3 : 2;
     }
+    exception.resize(2);
     std::string sqlState;
     if (c.sqlState) {
         char s[6] = {};
@@ -180,7 +197,8 @@ void throwStatus(Firebird::IStatus* status)
     }
     if (message.empty())
         message = "The database reported an error without text (code " + std::to_string(codes.empty() ? 0 : codes.front()) + ")";
-    throw DatabaseError(message, std::move(codes), std::move(sqlState));
+    throw DatabaseError(message, std::move(codes), std::move(sqlState), osError,
+                        {std::move(exception[0]), std::move(exception[1])});
 }
 
 Status::Status()

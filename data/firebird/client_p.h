@@ -5,6 +5,7 @@
 #include <firebird/Interface.h>
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 
 namespace varnok::fb::detail {
@@ -15,6 +16,9 @@ struct Client {
     Firebird::IProvider* dispatcher = nullptr;
     void (*sqlState)(char*, const intptr_t*) = nullptr;
 };
+
+/// Guards the Firebird variables of the environment, which the engine reads at its start.
+std::mutex& environmentMutex();
 
 /// The client library, loaded (and the per-user Firebird root prepared) on first use.
 /// Throws DatabaseError when the library cannot be loaded.

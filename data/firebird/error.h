@@ -1,7 +1,8 @@
 #pragma once
 
+#include "data/errors.h"
+
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -11,11 +12,17 @@ namespace varnok::fb {
 /// or the client library is missing.
 ///
 /// what() is the server's own formatted text (one line per entry of its status vector, as the
-/// Firebird tools print it). A password never appears in it.
-class DatabaseError : public std::runtime_error {
+/// Firebird tools print it). A password never appears in it. kind() says what kind of failure
+/// it is, decided from the codes of the status vector.
+class DatabaseError : public data::DatabaseFailure {
 public:
+    /// The failure's kind is decided from `codes` and `osError` (the system's errno the server
+    /// gave, 0 for none); `exception` names the exception a trigger raised and its message.
     explicit DatabaseError(const std::string& message, std::vector<std::intptr_t> codes = {},
-                           std::string sqlState = {});
+                           std::string sqlState = {}, int osError = 0,
+                           std::pair<std::string, std::string> exception = {});
+    /// The same error with another text (what it was doing added).
+    DatabaseError(const std::string& message, const DatabaseError& from);
 
     /// The ISC error codes of the status vector, in order (empty for errors of our own layer).
     const std::vector<std::intptr_t>& codes() const noexcept { return codes_; }
@@ -26,11 +33,15 @@ public:
     /// The five-character SQLSTATE, or empty.
     const std::string& sqlState() const noexcept { return sqlState_; }
     /// True when the connection itself failed: the network, a lost connection, a shutdown.
-    bool connectionLost() const noexcept;
+    bool connectionLost() const noexcept { return kind() == data::FailureKind::ConnectionLost; }
 
 private:
     std::vector<std::intptr_t> codes_;
     std::string sqlState_;
 };
+
+/// What kind of failure a status vector of these codes is; `osError` is the system's error
+/// number the server gave with them (0 for none).
+data::FailureKind failureKind(const std::vector<std::intptr_t>& codes, int osError);
 
 } // namespace varnok::fb

@@ -2,6 +2,7 @@
 
 #include "data/firebird/attachment.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -12,6 +13,31 @@
 #include <unistd.h>
 
 namespace varnok::fb {
+namespace {
+
+// Every account of the file's group takes turns on one file: a new one is made whole, mode 660
+// whatever the umask, under a name of its own and linked into place, so nobody opens it before
+// it has its mode. The setgid lock folder gives it the group.
+int openTurnFile(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd >= 0 || errno != ENOENT)
+        return fd;
+    std::string temp = path + ".new-XXXXXX";
+    const int made = mkostemp(temp.data(), O_CLOEXEC);
+    if (made < 0)
+        return -1;
+    const bool ready = fchmod(made, 0660) == 0;
+    close(made);
+    if (ready && link(temp.c_str(), path.c_str()) != 0 && errno != EEXIST) {
+        unlink(temp.c_str());
+        return -1;
+    }
+    unlink(temp.c_str());
+    return open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+}
+
+} // namespace
 
 WriteTurn::WriteTurn(const Attachment& attachment, const std::function<void()>& waiting,
                      std::chrono::milliseconds patience)
@@ -24,7 +50,7 @@ WriteTurn::WriteTurn(const Attachment& attachment, const std::function<void()>& 
     char name[64];
     std::snprintf(name, sizeof name, "/varnok-turn-%llx-%llx", static_cast<unsigned long long>(file.st_dev),
                   static_cast<unsigned long long>(file.st_ino));
-    const int fd = open((std::string(locks) + name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = openTurnFile(std::string(locks) + name);
     if (fd < 0)
         return;
     using Clock = std::chrono::steady_clock;

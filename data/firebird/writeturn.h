@@ -14,8 +14,9 @@ class Attachment;
 /// fro for nearly every row, and each takes several times as long as alone. With the turn, one
 /// adds its rows while the other waits for it: the first is done as soon as alone, the second
 /// as soon as both rows could be written one after the other. A database that a server serves
-/// needs no turn (its one engine gives each attachment pages of its own), nor does one whose
-/// lock folder this process cannot write (nobody else shares it then).
+/// needs no turn (its one engine gives each attachment pages of its own). The turn is a file in
+/// the lock folder of the database (lockfolder.h), so the processes of every account of the
+/// file's group take turns on it; a process that cannot open it goes on without a turn.
 class WriteTurn {
 public:
     /// How long a process waits for the turn before it goes on without it: the holder may

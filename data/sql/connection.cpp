@@ -6,6 +6,8 @@
 
 #include "base/secret.h"
 
+#include <QCoreApplication>
+
 #include <ibase.h>
 
 namespace varnok::data {
@@ -33,7 +35,7 @@ void Connection::open(NamedConnectionSource source)
         attachment_.emplace(fb::Attachment::connect(entry.params));
     } catch (const fb::DatabaseError& e) {
         if (!entry.passwordNotUsed.empty() && e.hasCode(isc_login))
-            throw fb::DatabaseError(std::string(e.what()) + "\n" + entry.passwordNotUsed, e.codes(), e.sqlState());
+            throw fb::DatabaseError(std::string(e.what()) + "\n" + entry.passwordNotUsed, e);
         throw;
     }
     source_ = std::move(source);
@@ -73,14 +75,14 @@ fb::Attachment& Connection::attachment()
         open(source_);
     }
     if (!attachment_)
-        throw DataSetError(name_, QStringLiteral("Connection is not open"));
+        throw DataSetError(name_, QCoreApplication::translate("varnok::data::Connection", "Connection is not open"));
     return *attachment_;
 }
 
 void Connection::startTransaction(bool waitOnLocks)
 {
     if (inTransaction())
-        throw DataSetError(name_, QStringLiteral("A transaction is already active"));
+        throw DataSetError(name_, QCoreApplication::translate("varnok::data::Connection", "A transaction is already active"));
     transaction_.reset();
     fb::TransactionOptions options = options_;
     options.wait = options.wait && waitOnLocks;

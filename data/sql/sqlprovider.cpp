@@ -7,6 +7,7 @@
 #include "data/sql/columns_p.h"
 #include "data/sql/connection.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -17,8 +18,13 @@
 namespace varnok::data {
 namespace {
 
-const char* const kNotFound = "Record not found or changed by another user";
-const char* const kSeveral = "More than one record changed: the row is not unique";
+std::string several()
+{
+    return QCoreApplication::translate("varnok::data::SqlProvider",
+                                       "More than one record changed: the row is not unique")
+        .toStdString();
+}
+
 constexpr std::size_t kProgressBlock = 1024;
 // New rows sent through one statement; a divisor of kProgressBlock keeps the progress steps.
 constexpr std::size_t kBlockRows = 32;
@@ -155,7 +161,7 @@ QString SqlProvider::tableFor(const QString& commandText) const
                                          QRegularExpression::CaseInsensitiveOption);
     QRegularExpressionMatch m = from.match(commandText.isEmpty() ? designSql_ : commandText);
     if (!m.hasMatch())
-        throw DataSetError(name_, QStringLiteral("Unable to find the table to update"));
+        throw DataSetError(name_, QCoreApplication::translate("varnok::data::SqlProvider", "Unable to find the table to update"));
     return m.captured(1).toUpper();
 }
 
@@ -196,7 +202,7 @@ void SqlProvider::run(const QString& commandText, const std::vector<Value>& para
 {
     std::string sql = (commandText.isEmpty() ? designSql_ : commandText).toStdString();
     if (sql.empty())
-        throw DataSetError(name_, QStringLiteral("No SQL statement available"));
+        throw DataSetError(name_, QCoreApplication::translate("varnok::data::SqlProvider", "No SQL statement available"));
     inTransaction(connection_, [&](fb::Transaction& t) {
         fb::Statement st(connection_.attachment(), t, sql);
         std::vector<ColumnInfo> described;
@@ -326,6 +332,7 @@ ApplyResult SqlProvider::applyUpdates(const QString& commandText, const std::vec
             std::uint64_t affected = 0;
             std::string refusal;
             std::vector<std::intptr_t> codes;
+            Failure failure;
             try {
                 fb::Statement* statement = nullptr;
                 if (ch.op == Change::Op::Insert)
@@ -335,10 +342,12 @@ ApplyResult SqlProvider::applyUpdates(const QString& commandText, const std::vec
                     bound = params;
                 }
                 affected = statement->execute(t, bound);
-                if (affected == 0)
-                    refusal = kNotFound;
-                else if (affected > 1)
-                    refusal = kSeveral;
+                if (affected == 0) {
+                    refusal = msg::recordChanged().toStdString();
+                    failure.kind = FailureKind::Changed;
+                } else if (affected > 1) {
+                    refusal = several();
+                }
             } catch (const fb::DatabaseError& e) {
                 if (e.connectionLost()) {
                     connection_.noteError(e);
@@ -346,6 +355,7 @@ ApplyResult SqlProvider::applyUpdates(const QString& commandText, const std::vec
                 }
                 refusal = e.what();
                 codes = e.codes();
+                failure = e.failure();
             }
             if (refusal.empty())
                 continue;
@@ -354,6 +364,7 @@ ApplyResult SqlProvider::applyUpdates(const QString& commandText, const std::vec
             if (result.reason.empty()) {
                 result.reason = table + ": " + refusal;
                 result.codes = std::move(codes);
+                result.failure = std::move(failure);
             }
             // A change that hit several rows can never be kept.
             if (affected > 1 || result.refusals > maxErrors)

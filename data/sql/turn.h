@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/errors.h"
 #include "data/firebird/statement.h"
 #include "data/sql/connection.h"
 #include "data/turns.h"
@@ -93,19 +94,10 @@ private:
     fb::Transaction& transaction_;
 };
 
-/// Whether `e` says a transaction lost its turn to another one: a row it wanted was changed or
-/// locked by another transaction that committed first, or the two waited for each other. The
-/// work succeeds when it runs again from its start.
-bool isLockConflict(const std::exception& e);
-/// Whether `e` says a row was refused for a key another row holds (primary or unique).
-bool isUniqueViolation(const std::exception& e);
-/// The text of the exception `name` when `e` is a trigger's refusal by raising it (its own
-/// message, without the server's lines around it); none for any other error.
-std::optional<std::string> refusalByException(const std::exception& e, std::string_view name);
-
 /// The retrying transaction guard: runs `work(turn)` with a Turn of a transaction of its own on
 /// `connection`, committed when `work` returns and rolled back when it throws. A turn lost to
-/// another workstation (isLockConflict) is rolled back and run again from its start, at most
+/// another workstation (a Conflict: it held or changed a row this turn wanted, or the two waited
+/// for each other) is rolled back and run again from its start, at most
 /// kMaxTurns times, so `work` reads what it needs inside the turn and keeps nothing of a lost
 /// one. While the connection runs an explicit transaction, `work` runs once inside it: its owner
 /// commits, and decides what a lost turn means. Returns what `work` returns.
@@ -140,7 +132,7 @@ auto inTurns(Connection& connection, Work&& work)
                 throw;
             }
         },
-        [](const std::exception& e, int) { return isLockConflict(e); });
+        [](const std::exception& e, int) { return kindOf(e) == FailureKind::Conflict; });
 }
 
 } // namespace varnok::data

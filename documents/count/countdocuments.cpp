@@ -92,12 +92,13 @@ void CountDocuments::holdDocument()
     // lines) while its lines are written; a document deleted meanwhile is not posted.
     const data::Value held = number.value();
     if (!data::inTurns(SQLConnection1, [&](data::Turn& turn) { return holdHeader(turn, held.bytes()); }))
-        throw data::ApplyError("PT_MASTER: Record not found or changed by another user", 1);
+        throw data::ApplyError(kTable.toStdString() + ": " + data::msg::recordChanged().toStdString(), 1, {},
+                               {data::FailureKind::Changed});
 }
 
 bool CountDocuments::numberTakenMeanwhile(const data::ApplyError& e)
 {
-    if (CDS_PTMaster.state() != data::DataSetState::Insert || !data::isUniqueViolation(e))
+    if (CDS_PTMaster.state() != data::DataSetState::Insert || data::kindOf(e) != data::FailureKind::UniqueViolation)
         return false;
     // Another workstation took the number meanwhile, or is posting it right now and has not
     // committed: the store runs again from the next number on.
@@ -114,7 +115,10 @@ void CountDocuments::loadLines()
     if (!number.isText())
         number = data::Value::fromBytes("");
     CDS_PTSUB.close();
-    CDS_PTSUB.setCommandText(QStringLiteral("select * from PT_SUB where MASTERBILLID = ?"), {number});
+    if (CDS_PTMaster.state() == data::DataSetState::Insert)
+        CDS_PTSUB.setCommandText(QStringLiteral("select * from PT_SUB where 1 = 0"), {});
+    else
+        CDS_PTSUB.setCommandText(QStringLiteral("select * from PT_SUB where MASTERBILLID = ?"), {number});
     CDS_PTSUB.open();
     linesNumber_ = CDS_PTMaster.fieldByName(kNumber).value();
 }
@@ -186,8 +190,10 @@ void CountDocuments::storeDeletion(const data::Value& deletedNumber,
         try {
             throw;
         } catch (const std::exception& e) {
-            if (std::optional<std::string> refusal = data::refusalByException(e, kAdjustedException))
-                throw std::runtime_error(*refusal);
+            if (auto* refused = dynamic_cast<const data::DatabaseFailure*>(&e);
+                refused && refused->kind() == data::FailureKind::Refused &&
+                refused->failure().exceptionName == kAdjustedException)
+                throw std::runtime_error(refused->failure().exceptionText);
             throw;
         }
     }
@@ -270,7 +276,7 @@ void CountDocuments::registerForm(const QString& formName, const QString& captio
         SQLQuery1.execSql();
     } catch (const std::exception& e) {
         // Another window opened on this database at the same moment registered it first.
-        if (!data::isUniqueViolation(e))
+        if (data::kindOf(e) != data::FailureKind::UniqueViolation)
             throw;
     }
 }

@@ -72,7 +72,9 @@ public:
     void renumber();
 
     // --- the document's steps -----------------------------------------------------------------
-    /// CDS_PTSUB anew with the lines of the current document.
+    /// CDS_PTSUB anew with the lines of the current document; a document being inserted has
+    /// none stored (its number is only a candidate: lines another workstation stores under it
+    /// meanwhile are that document's), so none are fetched for it.
     void loadLines();
     /// Whether CDS_PTSUB holds another document's lines than the current one's.
     bool linesOfAnotherDocument() const;

@@ -92,9 +92,12 @@ Generation CountDocuments::generateLines(int way, const Progress& progress)
     if (progress.started)
         progress.started(rows);
 
-    // The platform refuses to fetch anew while changes are pending: undo them first.
+    // The platform refuses to fetch anew while changes are pending: undo them first. The lines
+    // are those of this document's number as it stands, none for one being inserted: a post
+    // of another workstation under the number offered to it would otherwise come along, and
+    // go with it to the number it is stored under.
     CDS_PTSUB.cancelUpdates();
-    CDS_PTSUB.refresh();
+    loadLines();
 
     struct Copy {
         data::Field* line;

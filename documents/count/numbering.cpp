@@ -3,6 +3,8 @@
 #include "data/errors.h"
 #include "data/textcodec.h"
 
+#include <QCoreApplication>
+
 #include <stdexcept>
 
 namespace varnok::documents {
@@ -11,8 +13,11 @@ namespace {
 QString sequenceText(const QString& prefix, int sequence)
 {
     if (sequence > 9999)
-        throw std::runtime_error("No document number is left for the date " + prefix.toStdString() +
-                                 ": it already has document " + prefix.toStdString() + "9999");
+        throw std::runtime_error(QCoreApplication::translate("varnok::documents::Numbering",
+                                                             "No document number is left for the date %1: it "
+                                                             "already has document %2")
+                                     .arg(prefix, prefix + QStringLiteral("9999"))
+                                     .toStdString());
     return prefix + QString::asprintf("%.4d", sequence);
 }
 

@@ -218,6 +218,12 @@ void TFormBaseData::workProgress(std::size_t done, std::size_t total)
 
 void TFormBaseData::showProgress(std::size_t, std::size_t) {}
 
+bool TFormBaseData::holdsUnsavedWork() const
+{
+    const data::DataSetState state = DataSource1.state();
+    return state == data::DataSetState::Insert || state == data::DataSetState::Edit;
+}
+
 void TFormBaseData::runCreate()
 {
     platform::runCommand(this, [this] { FormCreate(); });

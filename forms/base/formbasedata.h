@@ -26,10 +26,13 @@ namespace varnok::forms {
 ///
 /// Build a window with create<T>(): it constructs the components (base, then derived) and then
 /// runs the creation step FormCreate, whose errors are reported without stopping the window.
-class TFormBaseData : public QDialog {
+class TFormBaseData : public QDialog, public platform::UnsavedWork {
     Q_OBJECT
 public:
     explicit TFormBaseData(QWidget* parent = nullptr);
+
+    /// A record of DataSource1 being inserted or edited is work not yet saved.
+    bool holdsUnsavedWork() const override;
 
     template <typename T, typename... Args>
     static std::unique_ptr<T> create(Args&&... args)

@@ -52,6 +52,8 @@ public:
     void saveCounts();
     bool blind() const { return blind_; }
     bool hasPendingCounts() const { return !session_.pending().empty(); }
+    /// Counts taken and not yet saved are the window's unsaved work.
+    bool holdsUnsavedWork() const override { return hasPendingCounts() || TFormBaseData::holdsUnsavedWork(); }
     const documents::results::ResultLines& lines() const { return session_.lines(); }
     ResultLinesModel* linesModel() const { return model_.get(); }
     /// Closing saves the counts not yet saved; when they cannot be saved, the clerk decides

@@ -87,7 +87,7 @@ TEST_P(RefusedDelete, StaysOnTheDocumentWithItsLines)
     test::key(f.get(), Qt::Key_F6);
     const std::vector<QString> shown = boxes.take();
     ASSERT_EQ(shown.size(), 2u);
-    EXPECT_TRUE(shown[1].contains("Record not found or changed by another user")) << shown[1].toStdString();
+    EXPECT_TRUE(shown[1].contains("資料已被其他人修改或刪除")) << shown[1].toStdString();
     EXPECT_EQ(number(*f), kNumbers[GetParam().row]);
     expectLinesFollow(host, *f, boxes, GetParam().documents);
 }
@@ -123,7 +123,7 @@ TEST(DeletedMeanwhile, APostThatChangesOnlyLinesIsRefused)
     test::key(f.get(), Qt::Key_F8);
     const std::vector<QString> shown = boxes.take();
     ASSERT_EQ(shown.size(), 1u) << "told saved";
-    EXPECT_TRUE(shown[0].contains("Record not found or changed by another user")) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains("資料已被其他人修改或刪除")) << shown[0].toStdString();
     EXPECT_EQ(host.scalar("select count(*) as V from PT_SUB where PROD_ID = 'ADDED'"), "0");
 }
 
@@ -151,6 +151,6 @@ TEST(DeletedMeanwhile, APostWhileAnotherWorkstationDeletesTheDocumentIsRefused)
     committer.join();
     const std::vector<QString> shown = boxes.take();
     ASSERT_EQ(shown.size(), 1u) << "told saved";
-    EXPECT_TRUE(shown[0].contains("changed by another user")) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains("資料已被其他人修改或刪除")) << shown[0].toStdString();
     EXPECT_EQ(host.scalar("select count(*) as V from PT_SUB where PROD_ID = 'ADDED'"), "0");
 }

@@ -102,9 +102,10 @@ struct Drill {
     }
 };
 
+// In the clerk's words: the connection is gone.
 bool talksOfTheConnection(const QString& text)
 {
-    return text.contains("connection", Qt::CaseInsensitive) || text.contains("network", Qt::CaseInsensitive);
+    return text.startsWith(QStringLiteral("與資料庫的連線已中斷..!"));
 }
 
 } // namespace

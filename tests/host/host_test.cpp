@@ -107,6 +107,35 @@ TEST(Host, ADemoFolderOfAnOlderVersionIsBroughtUpToTheTablesOfThisOne)
     EXPECT_EQ(third.output, "") << third.output;
 }
 
+TEST(Host, ADemoFolderIsLaidOutAsAWorkstationFolderAndTheWindowOpensOnIt)
+{
+    // As a clerk's program: the database's own lock folder, beside it.
+    HostFolder h;
+    varnok::test::TempDir station{"varnok station"};
+    const std::string clerk = "env FIREBIRD_LOCK= VARNOK_DERIVED_FIREBIRD_LOCK= ";
+    RunResult made = run(clerk + "'" + (h.dir / "varnok-demo").string() + "' '" + station.path().string() + "'");
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    const auto mode = [](const fs::path& p) { return static_cast<unsigned>(fs::status(p).permissions()); };
+    for (const char* written : {"PT600.ini", "temppdt.dat", "pt600-taken.txt", "pt600-rejects.txt"}) {
+        EXPECT_TRUE(fs::is_symlink(station / written)) << written;
+        EXPECT_EQ(fs::read_symlink(station / written), fs::path("data") / written);
+    }
+    for (const char* ready : {"PT600.ini", "temppdt.dat"})
+        EXPECT_EQ(mode(station / "data" / ready), 0660u) << ready;
+    for (const char* read : {"Power.dat", "Halvane.ini", "dbxconnections.ini"})
+        EXPECT_EQ(mode(station / read), 0640u) << read;
+    EXPECT_EQ(mode(station / "data"), 02770u);
+    EXPECT_TRUE(fs::is_directory(station / "data" / "varnok-demo.fdb.lock"));
+
+    for (const char* window : {"", " --module PTRESULT"}) {
+        const std::string png = (station / "window.png").string();
+        RunResult r = run(clerk + "env -u VARNOK_CONNECTIONS " + h.host() + window + " --folder '" +
+                          station.path().string() + "' --screenshot '" + png + "'");
+        EXPECT_EQ(r.exitCode, 0) << window << r.output;
+        EXPECT_FALSE(QImage(QString::fromStdString(png)).isNull()) << window;
+    }
+}
+
 TEST(Host, WithoutADisplayItSaysSoInsteadOfCrashing)
 {
     HostFolder h;

@@ -238,9 +238,9 @@ TEST(ReportProgram, FailuresExitNonZeroWithAMessage)
         int exitCode;
         const char* message;
     } cases[] = {
-        {"unknown number", {"FormVarnok", "209912310001", "--pdf", pdf}, nullptr, 1, "count document '209912310001' not found"},
-        {"empty number", {"FormVarnok", "", "--pdf", pdf}, nullptr, 1, "no count document number"},
-        {"other window", {"FormOther", kDemo, "--pdf", pdf}, nullptr, 1, "no report for 'FormOther'"},
+        {"unknown number", {"FormVarnok", "209912310001", "--pdf", pdf}, nullptr, 1, "找不到盤點單號「209912310001」的單據"},
+        {"empty number", {"FormVarnok", "", "--pdf", pdf}, nullptr, 1, "沒有指定盤點單號"},
+        {"other window", {"FormOther", kDemo, "--pdf", pdf}, nullptr, 1, "沒有「FormOther」的報表"},
         {"no connections file", {"FormVarnok", kDemo, "--pdf", pdf}, &noConnections, 1, "No connection settings"},
         {"no arguments", {}, nullptr, 2, "usage: RptDlg"},
         {"too many", {"FormVarnok", kDemo, "x"}, nullptr, 2, "usage: RptDlg"},
@@ -278,7 +278,7 @@ TEST(ReportProgram, ANumberCarryingSqlIsOnlyANumberThatIsNotFound)
     for (const QString& number : numbers) {
         const test::RunResult r = host.run({QStringLiteral("FormVarnok"), number, QStringLiteral("--pdf"), host.file("x.pdf")});
         EXPECT_EQ(r.exitCode, 1) << number.toStdString();
-        EXPECT_TRUE(r.err.contains(QStringLiteral("count document '%1' not found").arg(number))) << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(QStringLiteral("找不到盤點單號「%1」的單據").arg(number))) << r.err.toStdString();
     }
     EXPECT_EQ(host.scalar(counts), before);
     const QString again = host.file("after.pdf");
@@ -298,7 +298,7 @@ TEST(ReportProgram, ANumberAfterTheEndOfTheOptionsIsANumberWhateverItLooksLike)
             host.run({QStringLiteral("--pdf"), host.file("x.pdf"), QStringLiteral("FormVarnok"), QStringLiteral("--"),
                       QString::fromLatin1(number)});
         EXPECT_EQ(r.exitCode, 1) << number << ": " << r.err.toStdString();
-        EXPECT_TRUE(r.err.contains(QStringLiteral("count document '%1' not found").arg(QString::fromLatin1(number))))
+        EXPECT_TRUE(r.err.contains(QStringLiteral("找不到盤點單號「%1」的單據").arg(QString::fromLatin1(number))))
             << number << ": " << r.err.toStdString();
     }
 }

@@ -7,12 +7,20 @@
 #include "report/loadreport.h"
 #include "report/reportwindow.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
+#include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace varnok;
 using report::ReportWindow;
@@ -20,6 +28,38 @@ using report::ReportWindow;
 namespace {
 
 bool registered() { return platform::isWindowTitleOpen(QStringLiteral("tformrptdlg")); }
+
+QAction* action(QWidget& window, const QString& text)
+{
+    for (QAction* a : window.findChildren<QAction*>())
+        if (a->text() == text)
+            return a;
+    return nullptr;
+}
+
+// The dialog the action opens, read as it first shows and then cancelled: the name of the file
+// it offers and the texts of its buttons.
+struct Offered {
+    QString file;
+    QStringList buttons;
+};
+
+template <typename Dialog>
+Offered offeredBy(QAction* a, const std::function<QString(Dialog&)>& file)
+{
+    Offered offered;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        offered.file = file(*dialog);
+        for (const QAbstractButton* b : dialog->template findChildren<QAbstractButton*>())
+            offered.buttons << b->text();
+        dialog->reject();
+    });
+    a->trigger();
+    return offered;
+}
 
 } // namespace
 
@@ -83,4 +123,28 @@ TEST(ReportWindow, SaysWhyThereIsNoSheet)
         EXPECT_FALSE(window.isVisible());
         EXPECT_FALSE(registered());
     }
+}
+
+// The PDF export offers the name the print dialog offers for printing to a file (Qt makes it of
+// the printer's document name, on a desktop's display only), and both dialogs are Qt's own, in
+// the clerk's language.
+TEST(ReportWindow, TheExportOffersThePrintDialogsNameAndBothSpeakTheClerksLanguage)
+{
+    test::ReportHost host;
+    report::ReportContent content = report::loadReport(QStringLiteral("FormVarnok"), QStringLiteral("202403010001"));
+    ASSERT_TRUE(content.sheet) << content.logged.toStdString();
+    ReportWindow window(std::move(*content.sheet), {});
+    test::showActive(&window);
+
+    const Offered exported = offeredBy<QFileDialog>(action(window, QStringLiteral("匯出 PDF")), [](QFileDialog& d) {
+        return d.selectedFiles().value(0);
+    });
+    EXPECT_EQ(QFileInfo(exported.file).fileName(), QStringLiteral("盤點單 202403010001.pdf"));
+    EXPECT_TRUE(exported.buttons.contains(QStringLiteral("儲存(&S)"))) << exported.buttons.join('|').toStdString();
+
+    const Offered printed = offeredBy<QPrintDialog>(action(window, QStringLiteral("列印")), [](QPrintDialog& d) {
+        return d.printer()->docName();
+    });
+    EXPECT_EQ(printed.file + QStringLiteral(".pdf"), QFileInfo(exported.file).fileName());
+    EXPECT_TRUE(printed.buttons.contains(QStringLiteral("列印(&P)"))) << printed.buttons.join('|').toStdString();
 }

@@ -286,6 +286,32 @@ TEST(Driver, FilesAnotherClerkLeftReadOnlyAreReplacedAndKeepTheirMode)
             << f;
 }
 
+TEST(Driver, WritesThroughTheLinksOfAWorkstationFolderAndLeavesThemLinks)
+{
+    // A workstation keeps what its clerks write in data/, through links of its own folder that
+    // the clerks may not change; a failed import leaves the log as it was, behind its link.
+    DriverHost host;
+    host.settings({{"Unattended", "1"}, {"Upload", "scan.csv"}});
+    host.files({{"scan.csv", "A01-02,A010001,12\n"}});
+    fs::create_directory(host / "data");
+    const char* const written[] = {"temppdt.dat", "pt600-taken.txt", "pt600-rejects.txt"};
+    for (const char* f : written)
+        fs::create_symlink(std::string("data/") + f, host / f);
+    fs::create_directory(host / "data/temppdt.dat"); // records that cannot be written
+    EXPECT_EQ(host.run().exitCode, 1);
+    EXPECT_TRUE(fs::is_symlink(host / "pt600-taken.txt"));
+    EXPECT_EQ(test::readFile(host / "pt600-taken.txt"), "");
+
+    fs::remove(host / "data/temppdt.dat");
+    const Outcome r = host.run();
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    for (const char* f : written) {
+        EXPECT_TRUE(fs::is_symlink(host / f)) << f;
+        EXPECT_TRUE(fs::is_regular_file(host / "data" / f)) << f;
+    }
+    EXPECT_EQ(host.records().rows.size(), 1u);
+}
+
 TEST(Driver, DialogOkWritesTheRecordsCancelLeavesThem)
 {
     DriverHost host;

@@ -6,12 +6,14 @@
 #include "data/textcodec.h"
 #include "schema/schema.h"
 #include "settings/profile.h"
+#include "settings/sidefiles.h"
 
 #include <QString>
 
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace varnok::hostkit {
 
@@ -68,6 +70,48 @@ void writeConnections(const std::string& path, const std::string& database, cons
     }
     namespace fs = std::filesystem;
     fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+}
+
+void layOutClerksFiles(const std::string& host)
+{
+    namespace fs = std::filesystem;
+    const fs::path data = fs::path(host) / "data";
+    std::error_code ec;
+    if (fs::create_directory(data, ec) && chmod(data.c_str(), 02770) != 0)
+        throw std::runtime_error("Cannot set the rights of " + data.string());
+    if (ec)
+        throw std::runtime_error("Cannot make " + data.string() + ": " + ec.message());
+    // Made whole before a clerk writes them: a writer keeps the mode it finds, and a clerk's
+    // umask would keep the others out of a file one clerk made.
+    const auto ready = [&](const char* name, const auto& write) {
+        const fs::path file = data / name;
+        if (fs::symlink_status(file, ec).type() != fs::file_type::not_found)
+            return;
+        write(file.string());
+        if (chmod(file.c_str(), 0660) != 0)
+            throw std::runtime_error("Cannot set the rights of " + file.string());
+    };
+    ready(settings::kTerminalSettingsFile, [](const std::string& path) {
+        std::ofstream out(path);
+        out << "; Settings of the count-terminal driver (the window writes MODE and CLASS before each import).\n";
+        if (!out.flush())
+            throw std::runtime_error("Cannot write " + path);
+    });
+    ready(settings::kTerminalRecordsFile, [](const std::string& path) {
+        cds::Packet none;
+        none.lcid = cds::lcidForCodePage(950);
+        none.fields = {cds::Field::text("PROD_ID", 20), cds::Field::text("PUT_ID", 10), cds::Field::text("QTY", 10)};
+        cds::writeBinaryFile(none, path);
+    });
+    for (const char* name : {settings::kTerminalSettingsFile, settings::kTerminalRecordsFile,
+                             settings::kTerminalTakenLogFile, settings::kTerminalRejectsFile}) {
+        const fs::path link = fs::path(host) / name;
+        if (fs::symlink_status(link, ec).type() != fs::file_type::not_found)
+            continue;
+        fs::create_symlink(fs::path("data") / name, link, ec);
+        if (ec)
+            throw std::runtime_error("Cannot make the link " + link.string() + ": " + ec.message());
+    }
 }
 
 DemoDatabase ensureDemoDatabase(const std::string& path)

@@ -23,6 +23,16 @@ void writeWorkstationSettings(const std::string& path, const std::string& userId
 /// ISC_PASSWORD.
 void writeConnections(const std::string& path, const std::string& database, const std::string& user = {});
 
+/// The files of a workstation folder `host` (ending with a separator) that the window and the
+/// count-terminal driver write, laid out as a workstation keeps them: each name a link into
+/// `host`data/, where the clerks' group replaces them, so that the folder itself and the
+/// administrator's files in it (Power.dat, Halvane.ini, dbxconnections.ini) need not be
+/// writable by the clerks. A name where something lies already is kept as it is. The files that
+/// must be there before a clerk writes them (PT600.ini and an empty temppdt.dat) are made in
+/// data/ with mode 660; data/ itself, when made here, is setgid and writable by its group (2770).
+/// Throws std::runtime_error.
+void layOutClerksFiles(const std::string& host);
+
 /// What ensureDemoDatabase() did: made the database, or added to one already there.
 struct DemoDatabase {
     bool made = false;

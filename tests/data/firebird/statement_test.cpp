@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <ibase.h>
 
@@ -194,6 +195,100 @@ TEST_F(StatementTest, RefusedStatementsCarryTheServersMessageAndCodes)
             EXPECT_FALSE(e.connectionLost());
         }
     }
+}
+
+// What kind of failure an error is comes from the engine's codes; the windows word their boxes
+// by it.
+TEST_F(StatementTest, ARefusalSaysWhatKindOfFailureItIs)
+{
+    using K = data::FailureKind;
+    att.executeImmediate("CREATE TABLE U (ID INTEGER NOT NULL PRIMARY KEY, SHORT VARCHAR(3), SMALL SMALLINT)");
+    att.executeImmediate("CREATE EXCEPTION E_REFUSED 'counts of a closed document are refused'");
+    att.executeImmediate("CREATE EXCEPTION E_BARE ''");
+    {
+        Transaction tra(att);
+        Statement(att, tra, "INSERT INTO U (ID, SHORT) VALUES (1, 'abc')").execute(tra);
+        tra.commit();
+    }
+    struct Case {
+        const char* sql;
+        std::vector<Value> params;
+        K kind;
+        const char* exceptionName;
+        const char* exceptionText;
+    };
+    const Case cases[] = {
+        {"INSERT INTO U (ID) VALUES (1)", {}, K::UniqueViolation, "", ""},
+        {"INSERT INTO U (ID, SHORT) VALUES (2, ?)", {text("four")}, K::Truncation, "", ""},
+        {"UPDATE U SET SHORT = SHORT || 'long'", {}, K::Truncation, "", ""},
+        {"INSERT INTO U (ID, SMALL) VALUES (3, 99999)", {}, K::Overflow, "", ""},
+        {"EXECUTE BLOCK AS BEGIN EXCEPTION E_REFUSED; END", {}, K::Refused, "E_REFUSED",
+         "counts of a closed document are refused"},
+        {"EXECUTE BLOCK AS BEGIN EXCEPTION E_REFUSED 'said otherwise'; END", {}, K::Refused, "E_REFUSED",
+         "said otherwise"},
+        {"EXECUTE BLOCK AS BEGIN EXCEPTION E_BARE; END", {}, K::Refused, "E_BARE", ""},
+        {"INSERT INTO U (ID) VALUES (NULL)", {}, K::RuleViolation, "", ""},
+        {"SELEC 1 FROM RDB$DATABASE", {}, K::Other, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sql);
+        try {
+            Transaction tra(att);
+            Statement s(att, tra, c.sql);
+            s.execute(tra, c.params);
+            ADD_FAILURE() << "accepted";
+        } catch (const DatabaseError& e) {
+            EXPECT_EQ(e.kind(), c.kind) << e.what();
+            EXPECT_EQ(e.failure().exceptionName, c.exceptionName) << e.what();
+            EXPECT_EQ(e.failure().exceptionText, c.exceptionText) << e.what();
+        }
+    }
+
+    // A row another transaction holds, written without waiting.
+    Transaction holder(att);
+    Statement(att, holder, "UPDATE U SET SHORT = 'a' WHERE ID = 1").execute(holder);
+    Attachment other = Attachment::connect(test::embeddedParams(att.database()));
+    TransactionOptions noWait;
+    noWait.wait = false;
+    Transaction late(other, noWait);
+    try {
+        Statement(other, late, "UPDATE U SET SHORT = 'b' WHERE ID = 1").execute(late);
+        ADD_FAILURE() << "a held row was written";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.kind(), K::Conflict) << e.what();
+    }
+    late.rollback();
+    holder.rollback();
+
+    // The connection cut from another one.
+    {
+        Transaction cut(other);
+        Statement(other, cut, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION")
+            .execute(cut);
+        cut.commit();
+    }
+    try {
+        rows("SELECT 1 FROM RDB$DATABASE");
+        ADD_FAILURE() << "the cut connection still reads";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.kind(), K::ConnectionLost) << e.what();
+        EXPECT_TRUE(e.connectionLost());
+    }
+}
+
+// A disk that fills up or a file the engine may not write cannot be made here; what the server
+// reports then, an I/O error with the system's reason, is told apart by that reason.
+TEST(FailureKind, AnIoErrorIsAFullDiskOrAFileThatCannotBeWrittenByTheSystemsReason)
+{
+    using K = data::FailureKind;
+    const std::vector<std::intptr_t> write{isc_io_error, isc_io_write_err};
+    EXPECT_EQ(failureKind(write, ENOSPC), K::DiskFull);
+    EXPECT_EQ(failureKind(write, EDQUOT), K::DiskFull);
+    EXPECT_EQ(failureKind(write, EACCES), K::FileAccess);
+    EXPECT_EQ(failureKind(write, EROFS), K::FileAccess);
+    EXPECT_EQ(failureKind({isc_read_only_database}, 0), K::FileAccess);
+    // The connection's loss says more than the I/O that met it.
+    EXPECT_EQ(failureKind({isc_network_error, isc_io_error}, ENOSPC), K::ConnectionLost);
 }
 
 TEST_F(StatementTest, MisuseIsRefusedWithAClearMessage)

@@ -89,7 +89,7 @@ TEST_F(Turns, TurnsAreBoundedAndTheLastLossIsPassedOn)
         });
         FAIL() << "a row held all along was written";
     } catch (const std::exception& e) {
-        EXPECT_TRUE(data::isLockConflict(e)) << e.what();
+        EXPECT_EQ(data::kindOf(e), data::FailureKind::Conflict) << e.what();
     }
     EXPECT_EQ(turns, data::kMaxTurns);
     release();
@@ -106,8 +106,7 @@ TEST_F(Turns, OtherRefusalsAreNotRunAgain)
         });
         FAIL() << "a second row under one key was written";
     } catch (const std::exception& e) {
-        EXPECT_TRUE(data::isUniqueViolation(e)) << e.what();
-        EXPECT_FALSE(data::isLockConflict(e)) << e.what();
+        EXPECT_EQ(data::kindOf(e), data::FailureKind::UniqueViolation) << e.what();
     }
     EXPECT_EQ(turns, 1);
 }

@@ -175,7 +175,7 @@ TEST(FormBaseData, FunctionKeysActOnDisabledButtons)
     // F8 while browsing: the dataset's own refusal, shown by the error report.
     ASSERT_FALSE(f->dbSBtnSave->isEnabled());
     press(f.get(), Qt::Key_F8);
-    EXPECT_EQ(boxes.take(), std::vector<QString>{"CDS_Table: Dataset not in edit or insert mode"});
+    EXPECT_EQ(boxes.take(), std::vector<QString>{"CDS_Table: 資料不在新增或修改狀態..!"});
 
     // F9 while browsing does nothing.
     press(f.get(), Qt::Key_F9);

@@ -104,11 +104,11 @@ TEST(Permissions, WithoutAPermissionTableNothingGatedRuns)
     auto f = openForm();
     std::vector<QString> shown = boxes.take();
     ASSERT_EQ(shown.size(), 2u); // the creation step, then the browse check at show
-    EXPECT_TRUE(shown[0].contains("Cannot open file") && shown[0].contains("Power.dat")) << shown[0].toStdString();
-    EXPECT_EQ(shown[1], "CDS_Power: Cannot perform this operation on a closed dataset");
+    EXPECT_TRUE(shown[0].contains("無法開啟檔案") && shown[0].contains("Power.dat")) << shown[0].toStdString();
+    EXPECT_EQ(shown[1], "CDS_Power: 資料尚未開啟，無法執行這項操作..!");
     EXPECT_FALSE(f->Timer1->isActive());
     QTest::keyClick(f.get(), Qt::Key_F5);
-    EXPECT_EQ(boxes.take(), std::vector<QString>{"CDS_Power: Cannot perform this operation on a closed dataset"});
+    EXPECT_EQ(boxes.take(), std::vector<QString>{"CDS_Power: 資料尚未開啟，無法執行這項操作..!"});
     EXPECT_EQ(f->table.state(), data::DataSetState::Browse);
     // Cancel and Close are never gated.
     f->table.edit();
@@ -124,7 +124,7 @@ TEST(Permissions, ARightMissingFromTheTableIsAnError)
     test::ScriptedMessages boxes;
     auto f = openForm();
     QTest::keyClick(f.get(), Qt::Key_F2);
-    EXPECT_EQ(boxes.take(), std::vector<QString>{"CDS_Power: Field 'S_PRINT' not found"});
+    EXPECT_EQ(boxes.take(), std::vector<QString>{"CDS_Power: 找不到欄位「S_PRINT」..!"});
 }
 
 TEST(Permissions, AWindowWithoutARowFadesOutAfterASecond)

@@ -54,9 +54,10 @@ TEST(CountServer, ALineRefusedAmongManyStoresNothingOfTheNewDocument)
                 f->CDS_PTSUB.fieldByName("PROD_ID").setAsString(QString::asprintf("P%04d", i));
             }
             test::key(f.get(), Qt::Key_F8);
-            std::vector<QString> shown = boxes.take();
-            ASSERT_EQ(shown.size(), 1u);
-            EXPECT_TRUE(shown[0].contains("CK_PT_SUB_TEST")) << shown[0].toStdString();
+            ASSERT_EQ(boxes.shown().size(), 1u);
+            EXPECT_TRUE(boxes.shown()[0].text.startsWith("資料不符合資料庫的規定..!")) << boxes.shown()[0].text.toStdString();
+            EXPECT_TRUE(boxes.shown()[0].detail.contains("CK_PT_SUB_TEST")) << boxes.shown()[0].detail.toStdString();
+            boxes.clear();
             EXPECT_EQ(f->CDS_PTMaster.state(), data::DataSetState::Insert);
             EXPECT_EQ(f->CDS_PTSUB.changeCount(), 100);
             EXPECT_EQ(host.scalar("select count(*) as V from PT_MASTER"), "0");

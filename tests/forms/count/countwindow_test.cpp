@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <thread>
 
 using namespace varnok;
@@ -278,15 +279,92 @@ TEST(CountWindow, APostThatTheServerRefusesStoresNothingAndKeepsTheChanges)
     host.exec("update PT_SUB set REMARK = 'theirs' where MASTERBILLID = ? and KEYINTIME = ?",
               {big5(number), f->CDS_PTSUB.fieldByName("KEYINTIME").value()});
     test::key(f.get(), Qt::Key_F8);
-    std::vector<QString> shown = boxes.take();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_TRUE(shown[0].contains("Record not found or changed by another user")) << shown[0].toStdString();
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    // What happened in the clerk's words, that the changes are kept, and the refusal itself.
+    EXPECT_EQ(boxes.shown()[0].text, "資料已被其他人修改或刪除..!\n\n尚未存檔的資料仍保留在視窗中，可以再存檔一次。");
+    EXPECT_TRUE(boxes.shown()[0].detail.contains("PT_SUB: 找不到這筆資料，或已被其他人修改"))
+        << boxes.shown()[0].detail.toStdString();
+    boxes.clear();
     EXPECT_EQ(f->CDS_PTMaster.state(), DataSetState::Edit);
     EXPECT_EQ(field(*f, "PUT_IT"), "Z9");
     EXPECT_NE(host.scalar("select PUT_IT as V from PT_MASTER where MASTERBILLID = ?", {big5(number)}), "Z9");
     // Cancel drops the unsent line change too.
     test::key(f.get(), Qt::Key_F9);
     EXPECT_EQ(f->CDS_PTSUB.changeCount(), 0);
+}
+
+// A post the database refuses, or that loses its connection, says what happened in the
+// clerk's words with the engine's own text as the detail, keeps the document as typed, and
+// saves it once the cause is gone.
+TEST(CountWindow, ADatabaseFailureOfAPostSaysWhatHappenedAndTheDocumentCanBeSavedAgain)
+{
+    const QString kept = QStringLiteral("\n\n尚未存檔的資料仍保留在視窗中，可以再存檔一次。");
+    struct Case {
+        const char* name;
+        // Makes the failure happen at the next post, of a document the window has open.
+        std::function<void(test::CountHost&, forms::TFormVarnok&)> cause;
+        const char* text;
+        const char* detail;
+        std::function<void(test::CountHost&, forms::TFormVarnok&)> cure;
+    };
+    const Case cases[] = {
+        {"connection cut",
+         [](test::CountHost& h, forms::TFormVarnok& f) {
+             test::key(&f, Qt::Key_F5);
+             addLine(f, "P2");
+             h.exec("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> CURRENT_CONNECTION and MON$SYSTEM_FLAG = 0");
+         },
+         "與資料庫的連線已中斷..!", "shutdown", [](test::CountHost&, forms::TFormVarnok&) {}},
+        {"unique key",
+         [](test::CountHost& h, forms::TFormVarnok& f) {
+             h.exec("create unique index IX_TEST_PRODUCT on PT_SUB (PROD_ID)");
+             test::key(&f, Qt::Key_F7);
+             addLine(f, "P1");
+         },
+         "資料重複：資料庫已有相同編號的資料..!", "IX_TEST_PRODUCT",
+         [](test::CountHost&, forms::TFormVarnok& f) {
+             f.CDS_PTSUB.last();
+             f.CDS_PTSUB.edit();
+             f.CDS_PTSUB.fieldByName("PROD_ID").setAsString("P2");
+         }},
+        {"text too long",
+         [](test::CountHost& h, forms::TFormVarnok& f) {
+             h.exec("create trigger PT_SUB_LONG for PT_SUB before insert as begin "
+                    "new.PROD_ID = new.PROD_ID || 'XXXXXXXXXXXXXXXXXXXXXXXXX'; end");
+             test::key(&f, Qt::Key_F5);
+             addLine(f, "P2");
+         },
+         "資料太長，超過欄位的長度..!", "truncation",
+         [](test::CountHost& h, forms::TFormVarnok&) { h.exec("drop trigger PT_SUB_LONG"); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::ScriptedMessages boxes;
+        test::CountHost host(test::freshDatabase("failedpost"));
+        auto f = host.open();
+        test::key(f.get(), Qt::Key_F5);
+        addLine(*f, "P1");
+        test::key(f.get(), Qt::Key_F8);
+        ASSERT_TRUE(boxes.take().empty());
+        c.cause(host, *f);
+        const DataSetState state = f->CDS_PTMaster.state();
+        const int lines = f->CDS_PTSUB.recordCount();
+        test::key(f.get(), Qt::Key_F8);
+        ASSERT_EQ(boxes.shown().size(), 1u);
+        EXPECT_EQ(boxes.shown()[0].text, QString::fromUtf8(c.text) + kept);
+        EXPECT_TRUE(boxes.shown()[0].detail.contains(c.detail, Qt::CaseInsensitive))
+            << boxes.shown()[0].detail.toStdString();
+        boxes.clear();
+        EXPECT_EQ(f->CDS_PTMaster.state(), state);
+        EXPECT_EQ(f->CDS_PTSUB.recordCount(), lines);
+        EXPECT_EQ(host.scalar("select count(*) as V from PT_SUB"), "1");
+
+        c.cure(host, *f);
+        test::key(f.get(), Qt::Key_F8);
+        EXPECT_EQ(boxes.take(), std::vector<QString>{});
+        EXPECT_EQ(f->CDS_PTMaster.state(), DataSetState::Browse);
+        EXPECT_EQ(host.scalar("select count(*) as V from PT_SUB"), "2");
+    }
 }
 
 TEST(CountWindow, ANumberTakenMeanwhileGivesThePostTheNextFreeOne)

@@ -142,6 +142,25 @@ TEST(Generation, ASecondRunReplacesTheFirstBesideTheStoredLines)
     EXPECT_EQ(sorted(products(*w.f)).join(","), "P1,P1,P2,P2");
 }
 
+// The number a new document is offered is only a candidate: what another workstation stores
+// under it meanwhile stays that workstation's, and the new document goes to the next number.
+TEST(Generation, ANewDocumentTakesNoLinesAnotherWorkstationStoresUnderItsNumberMeanwhile)
+{
+    Window w;
+    w.set("PT_KIND", "3");
+    ASSERT_EQ(w.f->CDS_PTMaster.fieldByName("MASTERBILLID").asString(), "202612220001");
+    w.host.exec(QStringLiteral("insert into PT_MASTER (MASTERBILLID, BILL_DATE) values ('202612220001', '2026/12/22')"));
+    w.host.exec(QStringLiteral("insert into PT_SUB (MASTERBILLID, PROD_ID) values ('202612220001', 'OTHER')"));
+    w.generate();
+    EXPECT_FALSE(products(*w.f).contains("OTHER")) << products(*w.f).join(",").toStdString();
+    EXPECT_EQ(w.f->CDS_PTSUB.recordCount(), 6);
+    test::key(w.f.get(), Qt::Key_F8);
+    EXPECT_TRUE(w.boxes.take().empty());
+    EXPECT_EQ(w.f->CDS_PTMaster.fieldByName("MASTERBILLID").asString(), "202612220002");
+    EXPECT_EQ(w.host.scalar("select PROD_ID as V from PT_SUB where MASTERBILLID = '202612220001'"), "OTHER");
+    EXPECT_EQ(w.host.scalar("select count(*) as V from PT_SUB where MASTERBILLID = '202612220002'"), "6");
+}
+
 TEST(Generation, AnErrorOnTheWayIsShownNotSwallowed)
 {
     Window w;

@@ -182,7 +182,7 @@ TEST(TerminalImport, FailuresAreReportedAndLeaveTheDocumentAsItWas)
         {"not a records file", "nodialog", [](Window& w) { test::writeFile(w.records(), "PROD_ID,PUT_ID\nA,B\n"); },
          "temppdt.dat", 0},
         {"no location field", "nodialog",
-         [](Window& w) { writeRecords(w.records(), {{"A", nullptr}}, false); }, "Field 'PUT_ID' not found", 0},
+         [](Window& w) { writeRecords(w.records(), {{"A", nullptr}}, false); }, "找不到欄位「PUT_ID」", 0},
         {"settings file cannot be written", "nodialog",
          [](Window& w) { fs::create_directory(w.host.dir() / "PT600.ini"); }, "PT600.ini", 0},
         {"settings file is read-only", "nodialog",
@@ -193,23 +193,25 @@ TEST(TerminalImport, FailuresAreReportedAndLeaveTheDocumentAsItWas)
          "PT600.ini: Permission denied", 0},
         // Only nothing at all under the name is no file; anything else there is reported.
         {"records file is a folder", "nodialog", [](Window& w) { fs::create_directory(w.records()); },
-         "temppdt.dat: Is a directory", 0},
+         "temppdt.dat：Is a directory", 0},
         {"records file is a pipe", "nodialog", [](Window& w) { ASSERT_EQ(::mkfifo(w.records().c_str(), 0600), 0); },
-         "temppdt.dat: it is not a regular file", 0},
+         "temppdt.dat：it is not a regular file", 0},
         {"records file is a device", "nodialog", [](Window& w) { fs::create_symlink("/dev/null", w.records()); },
-         "temppdt.dat: it is not a regular file", 0},
+         "temppdt.dat：it is not a regular file", 0},
         {"records file is a dangling link", "nodialog",
          [](Window& w) { fs::create_symlink(w.host.dir() / "gone.dat", w.records()); },
-         "temppdt.dat: it is a link to a file that is not there", 0},
+         "temppdt.dat：it is a link to a file that is not there", 0},
     };
     for (const Case& c : cases) {
         Window w(c.driver);
         c.prepare(w);
         test::key(w.f.get(), Qt::Key_F5);
         w.import();
-        std::vector<QString> shown = w.boxes.take();
-        ASSERT_EQ(shown.size(), 1u) << c.name;
-        EXPECT_TRUE(shown[0].contains(c.message)) << c.name << ": " << shown[0].toStdString();
+        // The box's text, or its detail where the text says what happened in the clerk's words.
+        ASSERT_EQ(w.boxes.shown().size(), 1u) << c.name;
+        const QString shown = w.boxes.shown()[0].text + '\n' + w.boxes.shown()[0].detail;
+        w.boxes.clear();
+        EXPECT_TRUE(shown.contains(c.message)) << c.name << ": " << shown.toStdString();
         EXPECT_EQ(w.f->CDS_PTSUB.recordCount(), c.linesAfter) << c.name;
         EXPECT_EQ(w.f->CDS_PTMaster.state(), data::DataSetState::Insert) << c.name;
         EXPECT_FALSE(mapped("PT600Dll.so")) << c.name;

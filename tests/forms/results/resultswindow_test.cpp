@@ -248,6 +248,29 @@ TEST(ResultsWindow, ClosingSavesTheCountsNotYetSaved)
     EXPECT_EQ(stored(host.db, "PT_QTY", "P2"), 2.0);
 }
 
+// The connection cut before a save: the box says so in the clerk's words, the counts stay
+// unsaved in the window, and the next save stores them.
+TEST(ResultsWindow, CountsASaveLosesToACutConnectionAreKeptAndSavedNextTime)
+{
+    test::ScriptedMessages boxes;
+    ResultsHost host(false);
+    auto f = host.open();
+    QTest::keyClicks(f->EditScan, "P2*2");
+    QTest::keyClick(f->EditScan, Qt::Key_Return);
+    host.db.exec("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> CURRENT_CONNECTION and MON$SYSTEM_FLAG = 0");
+    QTest::keyClick(f.get(), Qt::Key_F8);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(boxes.shown()[0].text, "與資料庫的連線已中斷..!\n\n尚未存檔的資料仍保留在視窗中，可以再存檔一次。");
+    EXPECT_TRUE(boxes.shown()[0].detail.contains("shutdown")) << boxes.shown()[0].detail.toStdString();
+    boxes.clear();
+    EXPECT_TRUE(f->hasPendingCounts());
+    EXPECT_EQ(stored(host.db, "PT_QTY", "P2"), std::nullopt);
+    QTest::keyClick(f.get(), Qt::Key_F8);
+    EXPECT_EQ(boxes.take(), std::vector<QString>{});
+    EXPECT_FALSE(f->hasPendingCounts());
+    EXPECT_EQ(stored(host.db, "PT_QTY", "P2"), 2.0);
+}
+
 // What takes counts, tolerances and marks, and the adjustment.
 std::vector<QWidget*> countingControls(forms::TFormPtResult& f)
 {

@@ -54,7 +54,7 @@ TEST(Tools, HelpNamesWhatTheToolMakesAndNeeds)
           "W01", "ISC_USER", "ISC_PASSWORD", "server database", "embedded file needs neither"}},
         {VARNOK_DEMO_PATH,
          {"workstation folder", "data/varnok-demo.fdb", "dbxconnections.ini", "Power.dat", "Halvane.ini",
-          "keeps each of these files", "varnok-db upgrade"}},
+          "keeps each of these files", "varnok-db upgrade", "links into data/"}},
         {CDSTOOL_PATH, {"--codepage N", "LCID", "else in 950 (Big5)", "CSV table goes into a new file as 950"}},
     };
     for (const auto& [program, named] : tools) {
