@@ -13,7 +13,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
 namespace varnok::data {
@@ -108,31 +107,10 @@ auto inTurns(Connection& connection, Work&& work)
         Turn turn(connection, t);
         return work(turn);
     };
-    try {
-        if (fb::Transaction* running = connection.transaction())
-            return once(*running);
-    } catch (const std::exception& e) {
-        connection.noteError(e);
-        throw;
-    }
-    return takeTurns(
-        [&](int) {
-            try {
-                fb::Transaction t(connection.attachment(), connection.transactionOptions());
-                if constexpr (std::is_void_v<decltype(once(t))>) {
-                    once(t);
-                    t.commit();
-                } else {
-                    auto result = once(t);
-                    t.commit();
-                    return result;
-                }
-            } catch (const std::exception& e) {
-                connection.noteError(e);
-                throw;
-            }
-        },
-        [](const std::exception& e, int) { return kindOf(e) == FailureKind::Conflict; });
+    if (connection.transaction())
+        return inTransaction(connection, once);
+    return takeTurns([&](int) { return inTransaction(connection, once); },
+                     [](const std::exception& e, int) { return kindOf(e) == FailureKind::Conflict; });
 }
 
 } // namespace varnok::data
