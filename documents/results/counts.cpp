@@ -2,8 +2,7 @@
 
 #include "data/sql/turn.h"
 #include "data/textcodec.h"
-
-#include <QDateTime>
+#include "documents/core/clock.h"
 
 #include <algorithm>
 
@@ -44,7 +43,7 @@ bool PendingCounts::typed(const LineKey& key, std::optional<double> shown, std::
 
 std::int64_t PendingCounts::timeNow() const
 {
-    return clock ? clock() : QDateTime::currentMSecsSinceEpoch();
+    return now().toMSecsSinceEpoch();
 }
 
 void PendingCounts::add(const CountEntry& entry)

@@ -49,8 +49,7 @@ public:
     /// A line to insert before the counts (a found one).
     void addLine(const ResultLine& line) { newLines_.push_back(line); }
 
-    /// The clock entries are stamped by, in milliseconds; the system's unless set.
-    std::function<std::int64_t()> clock;
+    /// The moment entries are stamped with, in milliseconds: the documents' clock (now()).
     std::int64_t timeNow() const;
 
     bool empty() const { return entries_.empty() && newLines_.empty(); }

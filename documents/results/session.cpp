@@ -9,8 +9,6 @@ CountSession::CountSession(data::Connection& connection, QObject* parent)
     : QObject(parent)
     , connection_(connection)
 {
-    // Counts are stamped when taken, by the documents' clock.
-    pending_.clock = [] { return now().toMSecsSinceEpoch(); };
 }
 
 void CountSession::open(const std::string& document, const std::string& warehouse)
