@@ -36,6 +36,7 @@ varnok_layer_rule(forms/results USES base data settings documents/core documents
 varnok_layer_rule(module USES base data settings documents/core documents/count documents/results platform
                   forms/base forms/count forms/results forms/search WIDGETS)
 varnok_layer_rule(terminal USES base data settings platform WIDGETS)
+varnok_layer_rule(host USES base data settings platform WIDGETS)
 varnok_layer_rule(report USES base data settings schema documents/core documents/count documents/results platform
                   WIDGETS)
 varnok_layer_rule(tools/hostkit USES base data settings schema)

@@ -186,6 +186,8 @@ void ClientDataSet::finishOpen()
     eof_ = rows_.empty();
     setState(DataSetState::Browse);
     notifyDataSetChanged();
+    // The details come with the first row, once: its afterScroll follows at once.
+    detailsFollow();
     fire(afterOpen);
     if (!rows_.empty())
         fire(afterScroll);
@@ -294,6 +296,10 @@ void ClientDataSet::refresh()
     bof_ = current_ <= 0;
     eof_ = rows_.empty();
     notifyDataSetChanged();
+    // Rows deleted elsewhere may leave another row current: its details come with it.
+    for (ClientDataSet* d : details_)
+        if (d->followsMaster() && !(d->fetchedKey_ == fieldByName(d->masterKey_).value()))
+            d->fetchMasterRows();
     fire(afterRefresh);
 }
 
@@ -320,7 +326,7 @@ void ClientDataSet::first()
     bof_ = true;
     eof_ = rows_.empty();
     notifyScrolled();
-    fire(afterScroll);
+    scrolledTo();
 }
 
 void ClientDataSet::last()
@@ -331,7 +337,7 @@ void ClientDataSet::last()
     eof_ = true;
     bof_ = rows_.empty();
     notifyScrolled();
-    fire(afterScroll);
+    scrolledTo();
 }
 
 void ClientDataSet::next()
@@ -364,7 +370,7 @@ int ClientDataSet::moveBy(int distance)
     }
     if (moved != 0) {
         notifyScrolled();
-        fire(afterScroll);
+        scrolledTo();
     }
     return moved;
 }
@@ -441,7 +447,7 @@ void ClientDataSet::beginInsert(bool atEnd)
     modified_ = false;
     notifyFieldChanged(nullptr);
     fire(afterInsert);
-    fire(afterScroll);
+    scrolledTo();
 }
 
 void ClientDataSet::dropInsertedRow()
@@ -612,9 +618,13 @@ void ClientDataSet::cancel()
     if (!wasInsert)
         notifyRowUpdated(current_);
     notifyFieldChanged(nullptr);
+    // The details' changes were part of the edit.
+    for (ClientDataSet* d : details_)
+        if (d->active())
+            d->cancelUpdates();
     fire(afterCancel);
     if (wasInsert)
-        fire(afterScroll);
+        scrolledTo();
 }
 
 void ClientDataSet::deleteRecord()
@@ -650,7 +660,7 @@ void ClientDataSet::deleteRecord()
     setState(DataSetState::Browse);
     fire(afterDelete);
     notifyScrolled();
-    fire(afterScroll);
+    scrolledTo();
 }
 
 // --- change log -------------------------------------------------------------------------------
@@ -831,6 +841,43 @@ void ClientDataSet::setMaster(ClientDataSet* master, const QString& keyField)
         master_->details_.push_back(this);
 }
 
+void ClientDataSet::setDetailCommand(QString sql)
+{
+    detailCommand_ = std::move(sql);
+}
+
+void ClientDataSet::fetchMasterRows()
+{
+    Value key = master_ ? master_->fieldByName(masterKey_).value() : Value();
+    close();
+    if (master_ && master_->state() == DataSetState::Insert) {
+        // A master row being inserted is not stored and has no details: its key is only a
+        // candidate, and rows another program stores under it meanwhile are another row's. A
+        // null parameter equals no row.
+        setCommandText(detailCommand_, {Value()});
+        open();
+        fetchedKey_ = Value();
+        return;
+    }
+    // No current master row reads as an empty key, as the field's text does.
+    setCommandText(detailCommand_, {key.isNull() ? Value::fromBytes("") : key});
+    open();
+    fetchedKey_ = std::move(key);
+}
+
+void ClientDataSet::detailsFollow()
+{
+    for (ClientDataSet* d : details_)
+        if (d->followsMaster())
+            d->fetchMasterRows();
+}
+
+void ClientDataSet::scrolledTo()
+{
+    detailsFollow();
+    fire(afterScroll);
+}
+
 void ClientDataSet::restampKey(const Value& from, const Value& to)
 {
     if (!active())
@@ -930,7 +977,7 @@ bool ClientDataSet::locate(const QString& fieldName, const Value& value)
         bof_ = current_ == 0;
         eof_ = false;
         notifyScrolled();
-        fire(afterScroll);
+        scrolledTo();
         return true;
     }
     return false;

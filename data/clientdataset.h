@@ -35,12 +35,12 @@ enum class DataSetState { Inactive, Browse, Edit, Insert };
 ///  - post: beforePost (an exception refuses the post and keeps the state), the details' edits
 ///    ended, required fields checked, a master's row stored on the server with its details'
 ///    changes (below), row stored, state Browse, afterPost;
-///  - cancel: row restored, state Browse, afterCancel, then afterScroll when a new row was
-///    dropped;
+///  - cancel: row restored, state Browse, the details' pending changes cancelled, afterCancel,
+///    then afterScroll when a new row was dropped;
 ///  - delete: while inserting, the same as cancel; otherwise beforeDelete (an exception stops
 ///    the delete), row removed, state Browse, afterDelete, afterScroll;
-///  - open: afterOpen, then afterScroll when there is a row;
-///  - every move to another row: afterScroll once.
+///  - open: the following details fetched, afterOpen, then afterScroll when there is a row;
+///  - every move to another row: the following details fetched, afterScroll once.
 /// Moving, inserting, locating and looking up first end an edit or insert in progress: posted
 /// when a field was set since it began, cancelled otherwise.
 class ClientDataSet {
@@ -138,9 +138,21 @@ public:
     /// a changed one last), and the transaction commits. Only then do the logs drop what was written and the master's row
     /// count as stored; a refusal or an error rolls everything back, leaves every change in
     /// both datasets and refuses the post (onStoreRefused may first ask to store again).
+    /// Cancelling the master's edit or insert cancels its open details' pending changes
+    /// (cancelUpdates) before its afterCancel runs.
     void setMaster(ClientDataSet* master, const QString& keyField);
     ClientDataSet* master() const { return master_; }
     const QString& masterKey() const { return masterKey_; }
+    /// Of a detail: the statement that fetches its rows of one master key, given as its one
+    /// parameter. With it the detail follows its master: it is fetched anew (dropping its
+    /// unapplied changes) with the rows of the master's current key when the master opens and
+    /// at every move of the master, before the master's afterOpen or afterScroll runs, and
+    /// after a refresh of the master that left another key current. With no current master
+    /// row the key is an empty text.
+    void setDetailCommand(QString sql);
+    bool followsMaster() const { return master_ && !detailCommand_.isEmpty(); }
+    /// Of a detail: fetched anew now with the rows of its master's current key.
+    void fetchMasterRows();
 
     /// Of a master: inside the transaction of its post, before anything is written (a form
     /// holds a row there, or takes a free key).
@@ -253,6 +265,10 @@ private:
     void checkRequiredFields() const;
     void storeWithDetails();
     void restampKey(const Value& from, const Value& to);
+    /// Every detail that follows this master fetched for its current key.
+    void detailsFollow();
+    /// After a move: the details follow, then afterScroll.
+    void scrolledTo();
     void buildRows(std::vector<std::vector<Value>> rows);
     void clearRows();
     void logRow(Row* row);
@@ -309,6 +325,8 @@ private:
     std::vector<DataSource*> sources_;
     ClientDataSet* master_ = nullptr;
     QString masterKey_;
+    QString detailCommand_;
+    Value fetchedKey_; // the master key whose rows a following detail holds
     std::vector<ClientDataSet*> details_;
 
     struct LookupIndex {

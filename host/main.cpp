@@ -4,7 +4,15 @@
 //   varnok-host --folder DIR       take the side files from the workstation folder DIR
 //   varnok-host --screenshot FILE  render the window offscreen into FILE (PNG) and close it
 //   varnok-host --help             how it finds its folder and its connection
+#include "host/failure.h"
+
+#include "data/systemreason.h"
+
+#include <QCoreApplication>
+#include <QString>
+
 #include <dlfcn.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,9 +22,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
+
+using varnok::host::Reason;
 
 constexpr char kFolderVariable[] = "VARNOK_HOME";
 
@@ -93,55 +105,138 @@ int help()
         "only when that file is the user's own and readable by nobody else (chmod 600);\n"
         "otherwise from ISC_PASSWORD.\n"
         "\n"
-        "Exit status: 0 when the window was closed, 1 when it could not be opened (the reason on\n"
-        "stderr), 2 for a wrong command line or no display.\n",
+        "When the window cannot be opened (the workstation folder or a side file cannot be read,\n"
+        "the database refuses or cannot be reached, a module does not load), the reason is\n"
+        "printed on stderr and, on a display, shown in a message box; --screenshot shows none.\n"
+        "\n"
+        "Exit status: 0 when the window was closed, 1 when it could not be opened, 2 for a wrong\n"
+        "command line or no display.\n",
         programs.c_str(), kFolderVariable, kFolderVariable, programs.c_str());
     return 0;
 }
 
-bool isFolder(const std::string& path)
+QString text(const std::string& s)
 {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    return QString::fromLocal8Bit(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-// The folder the module will take its side files from, checked before the window opens; empty
-// after a message when it cannot serve.
-std::string workstationFolder(const char* option)
+bool inGroup(gid_t group)
+{
+    if (getegid() == group)
+        return true;
+    const int n = getgroups(0, nullptr);
+    if (n <= 0)
+        return false;
+    std::vector<gid_t> groups(static_cast<std::size_t>(n));
+    const int got = getgroups(n, groups.data());
+    for (int i = 0; i < got; ++i)
+        if (groups[static_cast<std::size_t>(i)] == group)
+            return true;
+    return false;
+}
+
+// A folder shared by a group is closed to a login outside it, also to one whose account was
+// added to the group after it logged in: that is worth saying beside "Permission denied".
+QString groupHint(const struct stat& st)
+{
+    if (st.st_uid == geteuid() || (st.st_mode & S_IXGRP) == 0 || inGroup(st.st_gid))
+        return {};
+    const struct group* g = getgrgid(st.st_gid);
+    const QString name = g ? QString::fromLocal8Bit(g->gr_name) : QString::number(st.st_gid);
+    return QCoreApplication::translate("varnok::host",
+                                       " (the folder is open to the group %1, which this login is not in; a "
+                                       "clerk added to the group must log in again)")
+        .arg(name);
+}
+
+// Why the module could not take its side files from `folder`, or nothing when it can.
+std::optional<Reason> folderProblem(const std::string& folder)
+{
+    struct stat st {};
+    if (stat(folder.c_str(), &st) != 0) {
+        const int err = errno;
+        if (err == ENOENT || err == ENOTDIR)
+            return [folder] {
+                return QCoreApplication::translate("varnok::host", "the workstation folder %1 does not exist")
+                    .arg(text(folder));
+            };
+        return [folder, err] {
+            return QCoreApplication::translate("varnok::host", "the workstation folder %1 cannot be reached: %2")
+                .arg(text(folder), varnok::data::systemReason(err));
+        };
+    }
+    if (!S_ISDIR(st.st_mode))
+        return [folder] {
+            return QCoreApplication::translate("varnok::host", "the workstation folder %1 is not a folder")
+                .arg(text(folder));
+        };
+    if (access(folder.c_str(), R_OK | X_OK) != 0) {
+        const int err = errno;
+        return [folder, err, st] {
+            return QCoreApplication::translate("varnok::host", "you may not read the workstation folder %1: %2")
+                       .arg(text(folder), varnok::data::systemReason(err)) +
+                groupHint(st);
+        };
+    }
+    warnWhereTheImportCannotWrite(folder);
+    return std::nullopt;
+}
+
+// The folder the module will take its side files from, or why it cannot serve.
+struct Folder {
+    std::string path;
+    std::optional<Reason> problem;
+};
+
+Folder workstationFolder(const char* option)
 {
     std::string folder;
     if (option) {
         folder = option;
-        if (folder.empty()) {
-            std::fprintf(stderr, "varnok-host: --folder needs a folder\n");
-            return {};
-        }
         // Typed in a shell, so taken from where it was typed; the module sees it absolute.
         if (folder[0] != '/') {
             char cwd[PATH_MAX];
             if (!getcwd(cwd, sizeof cwd)) {
-                std::fprintf(stderr, "varnok-host: cannot find the current folder: %s\n", std::strerror(errno));
-                return {};
+                const int err = errno;
+                return {{}, [err] {
+                            return QCoreApplication::translate("varnok::host", "cannot find the current folder: %1")
+                                .arg(varnok::data::systemReason(err));
+                        }};
             }
             folder = std::string(cwd) + "/" + folder;
         }
         setenv(kFolderVariable, folder.c_str(), 1);
     } else if (const char* named = std::getenv(kFolderVariable); named && *named) {
         folder = named;
-        if (folder[0] != '/') {
-            std::fprintf(stderr, "varnok-host: %s must name the workstation folder by an absolute path, not '%s'\n",
-                         kFolderVariable, named);
-            return {};
-        }
+        if (folder[0] != '/')
+            return {{}, [folder] {
+                        return QCoreApplication::translate("varnok::host",
+                                                           "%1 must name the workstation folder by an absolute "
+                                                           "path, not '%2'")
+                            .arg(QString::fromLatin1(kFolderVariable), text(folder));
+                    }};
     } else {
-        return programFolder();
+        return {programFolder(), std::nullopt};
     }
-    if (!isFolder(folder)) {
-        std::fprintf(stderr, "varnok-host: the workstation folder %s does not exist\n", folder.c_str());
-        return {};
-    }
-    warnWhereTheImportCannotWrite(folder);
-    return folder;
+    return {folder, folderProblem(folder)};
+}
+
+// The window a module opens, by the name a clerk knows it by.
+QString windowTitle(const std::string& module)
+{
+    if (module == "VARNOK")
+        return QStringLiteral("盤點單據");
+    if (module == "PTRESULT")
+        return QStringLiteral("盤點結果");
+    return text(module);
+}
+
+bool hasDisplay()
+{
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        if (const char* v = std::getenv(name); v && *v)
+            return true;
+    return false;
 }
 
 } // namespace
@@ -163,42 +258,55 @@ int main(int argc, char** argv)
         else
             return usage();
     }
-    const std::string folder = workstationFolder(folderOption);
-    if (folder.empty())
+    if (folderOption && !*folderOption) {
+        std::fprintf(stderr, "varnok-host: --folder needs a folder\n");
         return 2;
+    }
+    // Without a display, or rendering a screenshot, nobody would see a box: stderr tells.
+    varnok::host::FailureReport report{windowTitle(moduleName), {}, !screenshot && hasDisplay()};
+    const Folder folder = workstationFolder(folderOption);
+    if (folder.problem)
+        return varnok::host::reportFailure(report, *folder.problem);
+    report.folder = folder.path;
     if (screenshot) {
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         setenv("VARNOK_SCREENSHOT", screenshot, 1);
-    } else if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) {
+    } else if (!hasDisplay()) {
         std::fprintf(stderr,
                      "varnok-host: there is no display (DISPLAY and WAYLAND_DISPLAY are not set).\n"
                      "Run it in a desktop session, or use --screenshot FILE to render the window to a PNG.\n");
         return 2;
     }
 
-    std::string module = programFolder() + moduleName + ".so";
+    const std::string module = programFolder() + moduleName + ".so";
     void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
-        std::fprintf(stderr, "varnok-host: cannot load %s: %s\n", module.c_str(), dlerror());
-        return 1;
+        const std::string why = dlerror();
+        return varnok::host::reportFailure(report, [module, why] {
+            return QCoreApplication::translate("varnok::host", "cannot load %1: %2").arg(text(module), text(why));
+        });
     }
     using ShowFormFn = std::int32_t (*)();
     auto showForm = reinterpret_cast<ShowFormFn>(dlsym(handle, "ShowForm"));
     if (!showForm) {
-        std::fprintf(stderr, "varnok-host: %s has no ShowForm\n", module.c_str());
         dlclose(handle);
-        return 1;
+        return varnok::host::reportFailure(report, [module] {
+            return QCoreApplication::translate("varnok::host", "%1 has no ShowForm").arg(text(module));
+        });
     }
-    std::int32_t result = showForm();
-    int exitCode = 0;
+    const std::int32_t result = showForm();
+    std::optional<QString> failed;
     if (result != -1 && result != 0) {
+        // UTF-8, in the words the module chose while its catalogue was installed.
         const char* error = std::getenv("VARNOK_ERROR");
-        std::fprintf(stderr, "varnok-host: %s\n", error && *error ? error : "the count window failed");
-        std::fprintf(stderr, "varnok-host: the workstation folder is %s (see varnok-host --help)\n", folder.c_str());
-        exitCode = 1;
+        failed = error && *error ? QString::fromUtf8(error)
+                                 : QCoreApplication::translate("varnok::host", "the window failed without a reason");
     }
+    // The box comes after the module and its application object are gone.
     dlclose(handle);
-    if (screenshot && exitCode == 0)
+    if (failed)
+        return varnok::host::reportFailure(report, [failed] { return *failed; });
+    if (screenshot)
         std::printf("%s\n", screenshot);
-    return exitCode;
+    return 0;
 }

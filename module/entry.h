@@ -7,11 +7,13 @@
 // text, UTF-8, in the environment variable VARNOK_ERROR of the calling process. A call that
 // returns -1 or 0 clears that variable first, so a host reads it only after a result of 1.
 
+#include "data/firebird/error.h"
 #include "forms/base/formbasedata.h"
 #include "platform/messages.h"
 #include "platform/translations.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QImage>
 #include <QTimer>
 
@@ -19,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 
 namespace varnok::module {
 
@@ -87,13 +90,45 @@ inline void arrangeScreenshot(QDialog& form)
     });
 }
 
+/// A database that could not be reached or read while a window was being built, in the clerk's
+/// words, with the engine's own text below them.
+inline QString databaseFailure(const fb::DatabaseError& e)
+{
+    const auto words = [&e] {
+        if (e.loginRefused())
+            return QCoreApplication::translate("varnok::module", "The database refused the account's login.");
+        switch (e.kind()) {
+        case data::FailureKind::ConnectionLost:
+            return QCoreApplication::translate("varnok::module", "The database server cannot be reached.");
+        case data::FailureKind::FileAccess:
+            return QCoreApplication::translate("varnok::module", "The database file cannot be opened.");
+        case data::FailureKind::NoPermission:
+            return QCoreApplication::translate("varnok::module",
+                                               "The database account may not read what the window shows.");
+        default:
+            return QCoreApplication::translate("varnok::module", "The database cannot be opened or read.");
+        }
+    };
+    return words() + QStringLiteral("\n") + QString::fromUtf8(e.what());
+}
+
+/// Builds a window of class `Form`: what building it throws, with a database's refusal in the
+/// clerk's words.
+template <typename Form>
+std::unique_ptr<Form> buildForm()
+{
+    try {
+        return forms::TFormBaseData::create<Form>();
+    } catch (const fb::DatabaseError& e) {
+        throw std::runtime_error(databaseFailure(e).toStdString());
+    }
+}
+
 /// Builds a window of class `Form`, shows it modally and destroys it; -1 when it closed with
-/// OK, 0 otherwise. Throws what building the window throws.
+/// OK, 0 otherwise. Throws what building the window throws. Needs the application object.
 template <typename Form>
 std::int32_t showForm()
 {
-    ApplicationGuard app;
-    platform::Translations translations;
     ConsoleMessages console;
     if (screenshotFile())
         platform::setMessagePort(&console);
@@ -105,23 +140,32 @@ std::int32_t showForm()
                 platform::setMessagePort(nullptr);
         }
     } restore{screenshotFile() != nullptr};
-    auto form = forms::TFormBaseData::create<Form>();
+    auto form = buildForm<Form>();
     arrangeScreenshot(*form);
     int result = form->exec();
     form.reset();
     return result == QDialog::Accepted ? kTrue : kFalse;
 }
 
-/// The body of an exported ShowForm: nothing thrown leaves it.
+/// The body of an exported ShowForm: nothing thrown leaves it. The error it leaves in
+/// VARNOK_ERROR is worded while the clerk's language is installed, for the host to show.
 template <typename Form>
 std::int32_t exportedShowForm() noexcept
 {
     unsetenv("VARNOK_ERROR");
     try {
-        return showForm<Form>();
-    } catch (const std::exception& e) {
-        setenv("VARNOK_ERROR", e.what(), 1);
+        ApplicationGuard app;
+        platform::Translations translations;
+        try {
+            return showForm<Form>();
+        } catch (const std::exception& e) {
+            setenv("VARNOK_ERROR", e.what(), 1);
+        } catch (...) {
+            setenv("VARNOK_ERROR", QCoreApplication::translate("varnok::module", "unknown error").toUtf8().constData(),
+                   1);
+        }
     } catch (...) {
+        // The application object or the catalogue could not be made.
         setenv("VARNOK_ERROR", "unknown error", 1);
     }
     return kFailed;

@@ -82,6 +82,8 @@ void DBSpeedButton::runAction()
 
 bool DBSpeedButton::shouldBeEnabled() const
 {
+    if (enabledWhen && !enabledWhen())
+        return false;
     if (action_ == Action::None)
         return true;
     data::ClientDataSet* ds = activeDataSet();

@@ -15,8 +15,8 @@ namespace varnok::platform {
 ///
 /// It enables itself on every change of the dataset's state, position or data: disabled while
 /// the source has no open dataset, otherwise enabled exactly when none of its disable reasons
-/// holds. performClick() does not look at the enabled state, so a function key clicks a
-/// disabled button.
+/// holds (and enabledWhen, when set, says so too). performClick() does not look at the enabled
+/// state, so a function key clicks a disabled button.
 class DBSpeedButton : public QToolButton, private data::DataLink {
     Q_OBJECT
 public:
@@ -40,6 +40,8 @@ public:
     std::function<void()> onClick;
     /// Runs the action (after onClick) when set: the window's frame for it.
     std::function<void(const std::function<void()>& action)> aroundAction;
+    /// A condition of its window besides the disable reasons, asked by updateEnabled().
+    std::function<bool()> enabledWhen;
 
     /// Handler then action; throws what either throws.
     void performClick();
@@ -55,6 +57,8 @@ protected:
 private:
     void runAction();
     void activeChanged() override { updateEnabled(); }
+    // Its source or dataset went, and its window may be going: disabled, asking nobody.
+    void detached() override { setEnabled(false); }
     void stateChanged() override { updateEnabled(); }
     void dataSetChanged() override { updateEnabled(); }
     void scrolled() override { updateEnabled(); }

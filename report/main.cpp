@@ -11,6 +11,7 @@
 #include "report/countsheet.h"
 #include "report/loadreport.h"
 #include "report/reportwindow.h"
+#include "settings/hostfolder.h"
 
 #include <QApplication>
 #include <QString>
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,6 +36,46 @@ int usage()
 {
     std::fputs(kUsage, stderr);
     return 2;
+}
+
+int help()
+{
+    std::string programs;
+    try {
+        programs = settings::programFolder();
+    } catch (const std::exception&) {
+        programs = "the folder of RptDlg";
+    }
+    std::fputs(kUsage, stdout);
+    std::printf(
+        "Makes a report of one count document. Without --pdf it opens a print preview in a window\n"
+        "titled TFormRptDlg (print, PDF export, close); with --pdf it writes the PDF and exits.\n"
+        "\n"
+        "The form names the window whose document it is, as the windows start it:\n"
+        "  FormVarnok NUMBER    the count window's count sheet of document NUMBER\n"
+        "  FormPtResult NUMBER  the count-results window's recount sheet (the default) or\n"
+        "                       difference report of document NUMBER\n"
+        "\n"
+        "  --pdf FILE           write the report into the PDF file FILE, no window and no display\n"
+        "  --blind              leave the quantity on hand out of the count sheet (a blind count)\n"
+        "  --recount            FormPtResult: the recount sheet, the lines marked for a recount;\n"
+        "                       always blind\n"
+        "  --differences        FormPtResult: the difference report, the largest value of a\n"
+        "                       difference first, with totals\n"
+        "  --                   ends the options: what follows is the form and the number, also a\n"
+        "                       number that looks like an option\n"
+        "  -h, --help           this text\n"
+        "\n"
+        "The document is read over the connection [Tolmar] of the file that VARNOK_CONNECTIONS\n"
+        "names, else of dbxconnections.ini in the workstation folder: the folder VARNOK_HOME names\n"
+        "(an absolute path; the windows started by varnok-host --folder DIR pass it on), else this\n"
+        "program's own folder %s.\n"
+        "\n"
+        "Exit status: 0 when the PDF is written or the window closed; 1 when the document cannot\n"
+        "be read or the PDF written (the reason on stderr, and in the window on a display); 2 for a\n"
+        "wrong command line or no display.\n",
+        programs.c_str());
+    return 0;
 }
 
 void say(const QString& message)
@@ -66,8 +108,7 @@ int main(int argc, char** argv)
         } else if (std::strcmp(argv[i], "--differences") == 0) {
             kind = report::ReportKind::Differences;
         } else if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(kUsage, stdout);
-            return 0;
+            return help();
         } else {
             positional.emplace_back(argv[i]);
         }

@@ -1,5 +1,8 @@
 #include "settings/hostfolder.h"
 
+#include <QCoreApplication>
+#include <QString>
+
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -30,7 +33,10 @@ std::string programFolder()
     std::error_code ec;
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec)
-        throw std::runtime_error("cannot find the program's own path: " + ec.message());
+        throw std::runtime_error(QCoreApplication::translate("varnok::settings::HostFolder",
+                                                             "cannot find the program's own path: %1")
+                                     .arg(QString::fromStdString(ec.message()))
+                                     .toStdString());
     return withSeparator(exe.parent_path().string());
 }
 
@@ -41,8 +47,11 @@ std::string hostFolder()
         return programFolder();
     // A relative name would depend on whatever the current directory happens to be.
     if (named[0] != '/')
-        throw std::runtime_error(std::string(kWorkstationFolderVariable) +
-                                 " must name the workstation folder by an absolute path, not '" + named + "'");
+        throw std::runtime_error(QCoreApplication::translate("varnok::settings::HostFolder",
+                                                             "%1 must name the workstation folder by an absolute "
+                                                             "path, not '%2'")
+                                     .arg(QString::fromLatin1(kWorkstationFolderVariable), QString::fromLocal8Bit(named))
+                                     .toStdString());
     return withSeparator(named);
 }
 

@@ -3,6 +3,10 @@
 #include "base/files.h"
 
 #include "base/secret.h"
+#include "data/systemreason.h"
+
+#include <QCoreApplication>
+#include <QString>
 
 #include <charconv>
 #include <optional>
@@ -160,7 +164,9 @@ std::string ProfileFile::load(bool& exists) const
 {
     std::string text;
     if (const std::optional<std::string> why = readAll(path_, kMaxBytes, text, exists))
-        throw ProfileError("Cannot read settings file " + path_ + ": " + *why);
+        throw ProfileError(QCoreApplication::translate("varnok::settings::ProfileFile", "Cannot read settings file %1: %2")
+                               .arg(QString::fromStdString(path_), data::systemReason(*why))
+                               .toStdString());
     return text;
 }
 
@@ -243,9 +249,16 @@ void ProfileFile::writeInteger(std::string_view section, std::string_view key, i
 
 namespace {
 
-[[noreturn]] void cannotWrite(const std::string& path, const std::string& why)
+[[noreturn]] void cannotWrite(const std::string& path, const QString& why)
 {
-    throw ProfileError("Cannot write settings file " + path + ": " + why);
+    throw ProfileError(QCoreApplication::translate("varnok::settings::ProfileFile", "Cannot write settings file %1: %2")
+                           .arg(QString::fromStdString(path), why)
+                           .toStdString());
+}
+
+[[noreturn]] void cannotWrite(const std::string& path, const std::string& systemWhy)
+{
+    cannotWrite(path, data::systemReason(systemWhy));
 }
 
 void replaceFile(const std::string& path, const std::string& bytes)
@@ -264,12 +277,18 @@ void ProfileFile::writeString(std::string_view section, std::string_view key, st
     key = trim(key);
     // A name or value must stay on its line and keep its meaning when the file is read back.
     if (section.empty() || hasLineBreak(section))
-        cannotWrite(path_, "the section name is empty or holds a line break");
+        cannotWrite(path_, QCoreApplication::translate("varnok::settings::ProfileFile",
+                                                       "the section name is empty or holds a line break"));
+    const QString keyName = QString::fromLocal8Bit(key.data(), static_cast<qsizetype>(key.size()));
     if (key.empty() || hasLineBreak(key) || key.find('=') != std::string_view::npos || key[0] == '['
         || key[0] == ';')
-        cannotWrite(path_, "the key name '" + std::string(key) + "' cannot be written in a settings file");
+        cannotWrite(path_, QCoreApplication::translate("varnok::settings::ProfileFile",
+                                                       "the key name '%1' cannot be written in a settings file")
+                               .arg(keyName));
     if (hasLineBreak(value))
-        cannotWrite(path_, "the value of key '" + std::string(key) + "' holds a line break");
+        cannotWrite(path_, QCoreApplication::translate("varnok::settings::ProfileFile",
+                                                       "the value of key '%1' holds a line break")
+                               .arg(keyName));
 
     bool exists = false;
     std::string text;

@@ -2,6 +2,7 @@
 
 #include "data/cds/errors.h"
 #include "base/files.h"
+#include "data/systemreason.h"
 
 #include <QCoreApplication>
 
@@ -12,7 +13,7 @@ namespace {
 std::string fileText(const char* text, const std::string& path, const std::string& why)
 {
     return QCoreApplication::translate("varnok::cds::File", text)
-        .arg(QString::fromStdString(path), QString::fromStdString(why))
+        .arg(QString::fromStdString(path), data::systemReason(why))
         .toStdString();
 }
 

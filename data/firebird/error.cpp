@@ -63,6 +63,11 @@ DatabaseError::DatabaseError(const std::string& message, const DatabaseError& fr
 {
 }
 
+bool DatabaseError::loginRefused() const noexcept
+{
+    return hasCode(isc_login);
+}
+
 bool DatabaseError::hasCode(std::intptr_t code) const noexcept
 {
     return std::find(codes_.begin(), codes_.end(), code) != codes_.end();

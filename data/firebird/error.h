@@ -34,6 +34,8 @@ public:
     const std::string& sqlState() const noexcept { return sqlState_; }
     /// True when the connection itself failed: the network, a lost connection, a shutdown.
     bool connectionLost() const noexcept { return kind() == data::FailureKind::ConnectionLost; }
+    /// True when the server refused the login: an account it does not know, a wrong password.
+    bool loginRefused() const noexcept;
 
 private:
     std::vector<std::intptr_t> codes_;

@@ -2,6 +2,9 @@
 
 #include "data/firebird/client_p.h"
 #include "data/firebird/lockfolder_p.h"
+#include "data/systemreason.h"
+
+#include <QCoreApplication>
 
 #include <cerrno>
 #include <chrono>
@@ -23,48 +26,49 @@
 namespace varnok::fb {
 namespace {
 
-// The refusals, each one whole sentence with its values as %1, %2...: a clerk may read them.
+// The refusals, each one whole sentence with its values as %1, %2...: a clerk may read them,
+// in the clerk's language where the windows installed it.
 namespace text {
-constexpr const char* kFileMissing = "The database file %1 does not exist.";
-constexpr const char* kFileUnreachable = "The database file %1 cannot be examined: %2.";
-constexpr const char* kNotAFile = "The database %1 is not a file.";
-constexpr const char* kHardLinks =
+constexpr const char* kFileMissing = QT_TRANSLATE_NOOP("varnok::fb::LockFolder", "The database file %1 does not exist.");
+constexpr const char* kFileUnreachable = QT_TRANSLATE_NOOP("varnok::fb::LockFolder", "The database file %1 cannot be examined: %2.");
+constexpr const char* kNotAFile = QT_TRANSLATE_NOOP("varnok::fb::LockFolder", "The database %1 is not a file.");
+constexpr const char* kHardLinks = QT_TRANSLATE_NOOP("varnok::fb::LockFolder",
     "The database file %1 has %2 names (hard links), and engines that open it by different names would not "
-    "share one lock folder, so it is not opened; keep the file under one name.";
-constexpr const char* kNotMember =
+    "share one lock folder, so it is not opened; keep the file under one name.");
+constexpr const char* kNotMember = QT_TRANSLATE_NOOP("varnok::fb::LockFolder",
     "This account is not a member of the group %2 that the database file %1 belongs to, so it may not open "
-    "the file; an account added to the group takes part once it logs in again.";
-constexpr const char* kNotAFolder =
+    "the file; an account added to the group takes part once it logs in again.");
+constexpr const char* kNotAFolder = QT_TRANSLATE_NOOP("varnok::fb::LockFolder",
     "The lock folder %1 of the database file %2 is not a folder of its own (a link or a file lies there), so "
-    "the database is not opened; the administrator removes it so that it can be made again.";
-constexpr const char* kCannotMake =
+    "the database is not opened; the administrator removes it so that it can be made again.");
+constexpr const char* kCannotMake = QT_TRANSLATE_NOOP("varnok::fb::LockFolder",
     "The lock folder %1 of the database file %2 cannot be made (%3), so the database is not opened; the "
-    "administrator makes it with install -d -g %4 -m 2770 %1.";
-constexpr const char* kPlanted =
+    "administrator makes it with install -d -g %4 -m 2770 %1.");
+constexpr const char* kPlanted = QT_TRANSLATE_NOOP("varnok::fb::LockFolder",
     "The lock folder %1 of the database file %2 was made by %3, an account outside the group %4 of the file, "
-    "so the database is not opened; the administrator removes the folder while nobody has the database open.";
-constexpr const char* kWrongGroup =
+    "so the database is not opened; the administrator removes the folder while nobody has the database open.");
+constexpr const char* kWrongGroup = QT_TRANSLATE_NOOP("varnok::fb::LockFolder",
     "The lock folder %1 of the database file %2 belongs to the group %3 and not to the group %4 of the file, "
-    "so the database is not opened; the administrator gives it to the file's group with chgrp %4 %1.";
-constexpr const char* kWrongRights =
+    "so the database is not opened; the administrator gives it to the file's group with chgrp %4 %1.");
+constexpr const char* kWrongRights = QT_TRANSLATE_NOOP("varnok::fb::LockFolder",
     "The lock folder %1 of the database file %2 is not shared by the group %3 alone (it needs mode 2770, it "
-    "has %4), so the database is not opened; the administrator sets it with chmod 2770 %1.";
-constexpr const char* kCannotUse =
+    "has %4), so the database is not opened; the administrator sets it with chmod 2770 %1.");
+constexpr const char* kCannotUse = QT_TRANSLATE_NOOP("varnok::fb::LockFolder",
     "The lock folder %1 of the database file %2 cannot be used by this account (%3), so the database is not "
-    "opened.";
-constexpr const char* kBadEntry =
+    "opened.");
+constexpr const char* kBadEntry = QT_TRANSLATE_NOOP("varnok::fb::LockFolder",
     "The lock folder %1 holds %2, which is not a plain file, so the database is not opened; the "
-    "administrator removes it while nobody has the database open.";
-constexpr const char* kEntryGivenAway =
+    "administrator removes it while nobody has the database open.");
+constexpr const char* kEntryGivenAway = QT_TRANSLATE_NOOP("varnok::fb::LockFolder",
     "The lock file %1 is not for the group %2 to use (its owner is %3, its group %4, its mode %5), so the "
     "database is not opened; a Firebird program run as root or by a member of the group firebird gives its "
-    "lock files away, and the administrator gives this one back with chgrp %2 %1 and chmod 660 %1.";
-constexpr const char* kOtherFolder =
+    "lock files away, and the administrator gives this one back with chgrp %2 %1 and chmod 660 %1.");
+constexpr const char* kOtherFolder = QT_TRANSLATE_NOOP("varnok::fb::LockFolder",
     "This program already uses the lock folder %1 of another database, so it cannot also open the database "
-    "file %2, whose lock folder is %3; start the program again for that file.";
-constexpr const char* kServerFirst =
+    "file %2, whose lock folder is %3; start the program again for that file.");
+constexpr const char* kServerFirst = QT_TRANSLATE_NOOP("varnok::fb::LockFolder",
     "This program connected to a server first, so it cannot also open the database file %1 without a "
-    "server; start the program again for that file.";
+    "server; start the program again for that file.");
 } // namespace text
 
 // The FIREBIRD_LOCK that a process of ours set for the file it opened; a child that inherits
@@ -88,10 +92,10 @@ std::string fill(const char* pattern, std::initializer_list<std::string> values)
 
 [[noreturn]] void refuse(const char* pattern, std::initializer_list<std::string> values)
 {
-    detail::throwError(fill(pattern, values));
+    detail::throwError(fill(QCoreApplication::translate("varnok::fb::LockFolder", pattern).toStdString().c_str(), values));
 }
 
-std::string why(int err) { return std::strerror(err); }
+std::string why(int err) { return data::systemReason(err).toStdString(); }
 
 std::string groupName(gid_t gid)
 {
@@ -304,7 +308,22 @@ bool makeLockFolder(const std::string& folder, const std::string& database, Owne
         rmdir(temp.c_str());
         refuse(text::kCannotMake, {folder, database, why(err), groupName(owners.group)});
     }
-    if (rename(temp.c_str(), folder.c_str()) == 0)
+    // Never over a folder another process has just made: a plain rename replaces an empty
+    // folder, and the process that made it would go on with one nobody else finds.
+    int moved = renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, folder.c_str(), RENAME_NOREPLACE);
+    if (moved != 0 && errno == EINVAL) {
+        // A file system without RENAME_NOREPLACE: made in place, its rights set at once.
+        rmdir(temp.c_str());
+        if (mkdir(folder.c_str(), 0700) != 0) {
+            if (errno == EEXIST)
+                return false;
+            refuse(text::kCannotMake, {folder, database, why(errno), groupName(owners.group)});
+        }
+        if (chown(folder.c_str(), static_cast<uid_t>(-1), owners.group) != 0 || chmod(folder.c_str(), 02770) != 0)
+            refuse(text::kCannotMake, {folder, database, why(errno), groupName(owners.group)});
+        return true;
+    }
+    if (moved == 0)
         return true;
     const int err = errno;
     rmdir(temp.c_str());

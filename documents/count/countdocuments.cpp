@@ -46,12 +46,23 @@ CountDocuments::CountDocuments()
                   &CDS_PTSUB.fieldByName(QStringLiteral("PUT_IT")), &CDS_PTMaster.fieldByName(kNumber),
                   &CDS_PTMaster.fieldByName(QStringLiteral("PUT_IT"))};
 
-    // A document and its lines are one unit: posting it stores both in one transaction.
+    // A document and its lines are one unit: the lines are those of the current document,
+    // posting it stores both in one transaction, and cancelling it undoes both.
     CDS_PTSUB.setMaster(&CDS_PTMaster, kNumber);
+    CDS_PTSUB.setDetailCommand(QStringLiteral("select * from PT_SUB where MASTERBILLID = ?"));
+    CDS_PTMaster.onNewRecord = [this](data::ClientDataSet&) { startDocument(); };
+    CDS_PTMaster.fieldByName(kDate).onValidate = [this](data::Field&) {
+        // A posted document keeps the date digits it was numbered with.
+        if (CDS_PTMaster.state() == data::DataSetState::Insert)
+            renumber();
+    };
+    CDS_PTMaster.fieldByName(QStringLiteral("EMPLOYEE_ID")).onValidate = [this](data::Field&) { takeEmployeeName(); };
+    CDS_PTMaster.beforePost = [this](data::ClientDataSet&) { stampForPost(); };
     CDS_PTMaster.beforeStore = [this](data::ClientDataSet&) { holdDocument(); };
     CDS_PTMaster.onStoreRefused = [this](data::ClientDataSet&, const data::ApplyError& e, int) {
         return numberTakenMeanwhile(e);
     };
+    CDS_PTSUB.onNewRecord = [this](data::ClientDataSet&) { startLine(); };
 }
 
 void CountDocuments::open(const std::string& connectionName)
@@ -111,21 +122,7 @@ bool CountDocuments::numberTakenMeanwhile(const data::ApplyError& e)
 
 void CountDocuments::loadLines()
 {
-    data::Value number = CDS_PTMaster.fieldByName(kNumber).value();
-    if (!number.isText())
-        number = data::Value::fromBytes("");
-    CDS_PTSUB.close();
-    if (CDS_PTMaster.state() == data::DataSetState::Insert)
-        CDS_PTSUB.setCommandText(QStringLiteral("select * from PT_SUB where 1 = 0"), {});
-    else
-        CDS_PTSUB.setCommandText(QStringLiteral("select * from PT_SUB where MASTERBILLID = ?"), {number});
-    CDS_PTSUB.open();
-    linesNumber_ = CDS_PTMaster.fieldByName(kNumber).value();
-}
-
-bool CountDocuments::linesOfAnotherDocument() const
-{
-    return !(CDS_PTMaster.fieldByName(kNumber).value() == linesNumber_);
+    CDS_PTSUB.fetchMasterRows();
 }
 
 void CountDocuments::startDocument()

@@ -22,14 +22,17 @@ enum class Generation { Made, NoWarehouse, NothingFound };
 /// (PT_MASTER) with their lines (PT_SUB) linked by the number, the two pick lists' datasets and
 /// the queries, numbering, line generation and the terminal import.
 ///
-/// The lines are a detail of the documents: posting a document stores it with its lines in one
-/// transaction (data::ClientDataSet::setMaster). Inside it a new document takes a number no
-/// other document holds, and an edited one holds its header on the server; a number taken
-/// meanwhile by another workstation sends the store round again with the next free one.
+/// The lines are a detail of the documents (data::ClientDataSet::setMaster): they are the lines
+/// of the current document, fetched at every move to another, posting a document stores it
+/// with its lines in one transaction, and cancelling it undoes both. Inside that transaction a
+/// new document takes a number no other document holds, and an edited one holds its header on
+/// the server; a number taken meanwhile by another workstation sends the store round again
+/// with the next free one.
 ///
-/// Every operation works on a bare connection. The document's steps (loadLines, startDocument,
-/// startLine, stampForPost...) are hung on the datasets' events by their user: the window does
-/// it with its handlers and binds its controls to the datasets.
+/// Every operation works on a bare connection. The documents hang their own steps on their
+/// datasets' events (a new document's and a new line's values, the number of a new date, the
+/// employee's name, the stamps of a post); a window binds its controls to the datasets and
+/// adds what it shows or asks (a question before a delete, the frame of long work).
 class CountDocuments {
 public:
     CountDocuments();
@@ -44,24 +47,39 @@ public:
     Workstation workstation;
 
     // Data objects, named as the suite knows them.
+    /// The window's connection, by the named connection Tolmar.
     data::Connection SQLConnection1{QStringLiteral("SQLConnection1")};
+    /// Every count document (PT_MASTER), for CDS_PTMaster.
     data::SqlProvider DSP_PTMaster{SQLConnection1, QStringLiteral("select * from PT_MASTER"), false,
                                    QStringLiteral("DSP_PTMaster")};
+    /// The count documents; the current one is shown.
     data::ClientDataSet CDS_PTMaster{QStringLiteral("CDS_PTMaster")};
+    /// The lines (PT_SUB) of one document, for CDS_PTSUB.
     data::SqlProvider DSP_PTSUB{SQLConnection1, QStringLiteral("select * from PT_SUB"), true,
                                 QStringLiteral("DSP_PTSUB")};
+    /// The lines of the current document: its detail.
     data::ClientDataSet CDS_PTSUB{QStringLiteral("CDS_PTSUB")};
+    /// Every employee, for CDS_Employee.
     data::SqlProvider DSP_Employee{SQLConnection1, QStringLiteral("select EMPLOYEE_ID, EMPLOYEE_NAME from EMPLOYEE"),
                                    false, QStringLiteral("DSP_Employee")};
+    /// The employees of the counting employee's drop-down.
     data::ClientDataSet CDS_Employee{QStringLiteral("CDS_Employee")};
+    /// Every product subclass, for CDS_PDITEM.
     data::SqlProvider DSP_PDITEM{SQLConnection1, QStringLiteral("select PD_ITEMID, PD_ITEMNAME from PROD_ITEM"),
                                  false, QStringLiteral("DSP_PDITEM")};
+    /// The subclasses of the subclass drop-down.
     data::ClientDataSet CDS_PDITEM{QStringLiteral("CDS_PDITEM")};
+    /// Any statement of its user's, for CDS_Query1 and CDS_Query.
     data::SqlProvider DataSetProvider1{SQLConnection1, {}, true, QStringLiteral("DataSetProvider1")};
+    /// The pick lists, the employee's name and the blocks of a delete.
     data::ClientDataSet CDS_Query1{QStringLiteral("CDS_Query1")};
+    /// The products of a line generation.
     data::ClientDataSet CDS_Query{QStringLiteral("CDS_Query")};
+    /// Numbering, the header's lock, the deletes and the registration, run directly.
     data::SqlQuery SQLQuery1{SQLConnection1, QStringLiteral("SQLQuery1")};
+    /// The subclass's name, run directly.
     data::SqlQuery SQLQuery3{SQLConnection1, QStringLiteral("SQLQuery3")};
+    /// The count terminal's records, read from its file.
     data::ClientDataSet ClientDataSet1{QStringLiteral("ClientDataSet1")};
 
     // --- numbering ----------------------------------------------------------------------------
@@ -71,21 +89,19 @@ public:
     /// The current document takes the next number of its date.
     void renumber();
 
-    // --- the document's steps -----------------------------------------------------------------
-    /// CDS_PTSUB anew with the lines of the current document; a document being inserted has
-    /// none stored (its number is only a candidate: lines another workstation stores under it
-    /// meanwhile are that document's), so none are fetched for it.
+    // --- the document's steps, each on its dataset's event -------------------------------------
+    /// CDS_PTSUB anew with the lines of the current document (as every move to it fetches them);
+    /// a document being inserted has none stored (its number is only a candidate: lines another
+    /// workstation stores under it meanwhile are that document's), so none are fetched for it.
     void loadLines();
-    /// Whether CDS_PTSUB holds another document's lines than the current one's.
-    bool linesOfAnotherDocument() const;
-    /// A new document's values: today's date (and so its number), the workstation's warehouse
-    /// and store, way "0".
+    /// On a new document: today's date (and so its number), the workstation's warehouse and
+    /// store, way "0".
     void startDocument();
-    /// A new line's values: the document's number and location, the moment it was made.
+    /// On a new line: the document's number and location, the moment it was made.
     void startLine();
-    /// EMPLOYEE_NAME from the employee whose id the document now holds, when there is one.
+    /// On a new EMPLOYEE_ID: EMPLOYEE_NAME from that employee, when there is one.
     void takeEmployeeName();
-    /// The change stamps of a post, and a new document's number as free at this moment.
+    /// Before a post: the change stamps, and a new document's number as free at this moment.
     void stampForPost();
     /// Sends a deleted document to the server with its lines, in one transaction; when it is
     /// refused, the document is shown again with its lines and the error passed on. Where the
@@ -134,7 +150,6 @@ private:
                                     const std::function<void(std::size_t done, std::size_t total)>& progress);
     bool numberTakenMeanwhile(const data::ApplyError& e);
 
-    data::Value linesNumber_; // the document whose lines CDS_PTSUB holds
     // What a new line takes, looked up once: a generation starts a line for every product.
     struct LineStart {
         data::Field* number;

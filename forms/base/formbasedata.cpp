@@ -1,6 +1,7 @@
 #include "forms/base/formbasedata.h"
 
 #include "data/errors.h"
+#include "forms/base/datatoolbar.h"
 #include "forms/base/permissions.h"
 #include "platform/command.h"
 #include "platform/eabort.h"
@@ -10,6 +11,7 @@
 #include "settings/hostfolder.h"
 #include "settings/sidefiles.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QFrame>
@@ -20,6 +22,8 @@
 #include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <stdexcept>
 
 namespace varnok::forms {
 
@@ -76,12 +80,11 @@ TFormBaseData::TFormBaseData(QWidget* parent)
     bsSkinStatusPanel1->setFixedHeight(21);
     outer->addWidget(bsSkinStatusPanel1);
 
+    // The toolbar's commands are the window's: bindCommands() makes its buttons, and the
+    // panel takes their width.
     bsSkinPanel5 = panel(bsSkinPanel1, "bsSkinPanel5");
     bsSkinPanel5->setFrameShape(QFrame::Box);
-    bsSkinPanel5->setGeometry(12, 4, 593, 47);
-
-    buildToolbar();
-    buildActions();
+    bsSkinPanel5->setGeometry(12, 4, 0, 47);
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -91,106 +94,118 @@ TFormBaseData::TFormBaseData(QWidget* parent)
     DataSource1.onStateChange = [this](data::DataSource&) { DataSource1StateChange(); };
 }
 
-void TFormBaseData::buildToolbar()
+TFormBaseData::~TFormBaseData() = default;
+
+std::vector<ToolbarCommand> TFormBaseData::toolbarCommands()
 {
     using A = DBSpeedButton::Action;
+    using S = QStyle;
     constexpr int atFirst = DBSpeedButton::AtFirst, atEnd = DBSpeedButton::AtEnd, empty = DBSpeedButton::Empty,
                   readOnly = DBSpeedButton::ReadOnly, editing = DBSpeedButton::Editing,
                   notEditing = DBSpeedButton::NotEditing;
-    struct Spec {
-        DBSpeedButton** slot;
-        const char* name;
-        const char* caption;
-        A action;
-        int reasons;
-        int left;
-        int width;
-        QStyle::StandardPixmap icon;
-        const char* hint;
-        void (TFormBaseData::*handler)();
+    constexpr Qt::Key none = Qt::Key_unknown;
+    const std::vector<Right> browse{{"S_BROWSE"}};
+    // A post writes the document with all its lines: long work.
+    return {
+        {{"dbSBtnNew1", Qt::Key_F5, "ActionNew", {{"S_INSERT"}}, [this] { dbSBtnNew1Click(); }, A::Insert,
+          LongWork::No, readOnly | editing},
+         "新增F5", 3, 45, S::SP_FileIcon, nullptr, &dbSBtnNew1, &ActionNew},
+        {{"dbSBtnDelete1", Qt::Key_F6, "ActionDelete", {{"S_DELETE"}}, [this] { dbSBtnDelete1Click(); }, A::Delete,
+          LongWork::No, readOnly | editing | empty},
+         "刪除F6", 48, 45, S::SP_TrashIcon, nullptr, &dbSBtnDelete1, &ActionDelete},
+        {{"dbSBtnEdit", Qt::Key_F7, "ActionEdit", {{"S_EDIT"}}, [this] { dbSBtnEditClick(); }, A::Edit, LongWork::No,
+          readOnly | editing | empty},
+         "修改F7", 93, 45, S::SP_FileDialogDetailedView, nullptr, &dbSBtnEdit, &ActionEdit},
+        {{"dbSBtnSave", Qt::Key_F8, "ActionPost", {{"S_POST"}}, [this] { dbSBtnSaveClick(); }, A::Post,
+          LongWork::Action, notEditing},
+         "儲存F8", 138, 45, S::SP_DialogSaveButton, nullptr, &dbSBtnSave, &ActionPost},
+        {{"dbSBtnCancel", Qt::Key_F9, "ActionCancel", {}, {}, A::Cancel, LongWork::No, notEditing},
+         "還原F9", 183, 45, S::SP_DialogCancelButton, nullptr, &dbSBtnCancel, &ActionCancel},
+        {{"dbSBtnRefresh", none, nullptr, {}, {}, A::Refresh, LongWork::No, editing},
+         "更新", 228, 45, S::SP_BrowserReload, nullptr, &dbSBtnRefresh},
+        {{"dbSBtnFirst", none, nullptr, browse, [this] { dbSBtnFirstClick(); }, A::First, LongWork::No,
+          atFirst | editing | empty},
+         "首筆", 273, 45, S::SP_MediaSkipBackward, "首筆記錄", &dbSBtnFirst},
+        {{"dbSBtnPrior", none, nullptr, browse, [this] { dbSBtnPriorClick(); }, A::Prior, LongWork::No,
+          atFirst | editing | empty},
+         "前筆", 318, 45, S::SP_MediaSeekBackward, "前筆記錄", &dbSBtnPrior},
+        {{"dbSBtnNext", none, nullptr, browse, [this] { dbSBtnNextClick(); }, A::Next, LongWork::No,
+          atEnd | editing | empty},
+         "次筆", 361, 47, S::SP_MediaSeekForward, "次筆記錄", &dbSBtnNext},
+        {{"dbSBtnLast", none, nullptr, browse, [this] { dbSBtnLastClick(); }, A::Last, LongWork::No,
+          atEnd | editing | empty},
+         "末筆", 408, 45, S::SP_MediaSkipForward, "末筆記錄", &dbSBtnLast},
+        {{"SpeedButton1", Qt::Key_F1, "ActionSearch", browse, [this] { SpeedButton1Click(); }},
+         "查詢F1", 453, 45, S::SP_FileDialogContentsView, nullptr, &SpeedButton1, &ActionSearch},
+        {{"SpeedButton2", Qt::Key_F2, "ActionPrint", {{"S_PRINT"}}, [this] { SpeedButton2Click(); }},
+         "列印F2", 499, 45, S::SP_FileDialogListView, nullptr, &SpeedButton2, &ActionPrint},
+        {{"SpeedButtonN", none, nullptr, {}, [this] { SpeedButtonNClick(); }},
+         "關閉", 544, 45, S::SP_DialogCloseButton, nullptr, &SpeedButtonN},
     };
-    const Spec specs[] = {
-        {&dbSBtnNew1, "dbSBtnNew1", "新增F5", A::Insert, readOnly | editing, 3, 45, QStyle::SP_FileIcon, nullptr,
-         &TFormBaseData::dbSBtnNew1Click},
-        {&dbSBtnDelete1, "dbSBtnDelete1", "刪除F6", A::Delete, readOnly | editing | empty, 48, 45,
-         QStyle::SP_TrashIcon, nullptr, &TFormBaseData::dbSBtnDelete1Click},
-        {&dbSBtnEdit, "dbSBtnEdit", "修改F7", A::Edit, readOnly | editing | empty, 93, 45,
-         QStyle::SP_FileDialogDetailedView, nullptr, &TFormBaseData::dbSBtnEditClick},
-        {&dbSBtnSave, "dbSBtnSave", "儲存F8", A::Post, notEditing, 138, 45, QStyle::SP_DialogSaveButton, nullptr,
-         &TFormBaseData::dbSBtnSaveClick},
-        {&dbSBtnCancel, "dbSBtnCancel", "還原F9", A::Cancel, notEditing, 183, 45, QStyle::SP_DialogCancelButton,
-         nullptr, nullptr},
-        {&dbSBtnRefresh, "dbSBtnRefresh", "更新", A::Refresh, editing, 228, 45, QStyle::SP_BrowserReload, nullptr,
-         nullptr},
-        {&dbSBtnFirst, "dbSBtnFirst", "首筆", A::First, atFirst | editing | empty, 273, 45,
-         QStyle::SP_MediaSkipBackward, "首筆記錄", &TFormBaseData::dbSBtnFirstClick},
-        {&dbSBtnPrior, "dbSBtnPrior", "前筆", A::Prior, atFirst | editing | empty, 318, 45,
-         QStyle::SP_MediaSeekBackward, "前筆記錄", &TFormBaseData::dbSBtnPriorClick},
-        {&dbSBtnNext, "dbSBtnNext", "次筆", A::Next, atEnd | editing | empty, 361, 47, QStyle::SP_MediaSeekForward,
-         "次筆記錄", &TFormBaseData::dbSBtnNextClick},
-        {&dbSBtnLast, "dbSBtnLast", "末筆", A::Last, atEnd | editing | empty, 408, 45, QStyle::SP_MediaSkipForward,
-         "末筆記錄", &TFormBaseData::dbSBtnLastClick},
-        {&SpeedButton1, "SpeedButton1", "查詢F1", A::None, 0, 453, 45, QStyle::SP_FileDialogContentsView, nullptr,
-         &TFormBaseData::SpeedButton1Click},
-        {&SpeedButton2, "SpeedButton2", "列印F2", A::None, 0, 499, 45, QStyle::SP_FileDialogListView, nullptr,
-         &TFormBaseData::SpeedButton2Click},
-        {&SpeedButtonN, "SpeedButtonN", "關閉", A::None, 0, 544, 45, QStyle::SP_DialogCloseButton, nullptr,
-         &TFormBaseData::SpeedButtonNClick},
-    };
-    for (const Spec& s : specs) {
-        auto* b = new DBSpeedButton(QString::fromLatin1(s.name), QString::fromUtf8(s.caption), s.action, s.reasons,
-                                    bsSkinPanel5);
-        b->setGeometry(s.left, 1, s.width, 45);
-        b->setIcon(platform::standardIcon(s.icon));
-        b->setIconSize(QSize(20, 20));
-        if (s.hint)
-            b->setToolTip(QString::fromUtf8(s.hint));
-        if (s.action != A::None)
-            b->setDataSource(&DataSource1);
-        if (s.handler) {
-            auto handler = s.handler;
-            b->onClick = [this, handler] { (this->*handler)(); };
-        }
-        // A post writes the document with all its lines. (A delete asks first: its window
-        // frames the storing, after the question.)
-        if (s.action == A::Post)
-            b->aroundAction = [this](const std::function<void()>& action) {
-                Work work(*this);
-                action();
-            };
-        *s.slot = b;
-    }
 }
 
-void TFormBaseData::buildActions()
+std::vector<Command> TFormBaseData::windowCommands()
 {
-    struct Spec {
-        QAction** slot;
-        const char* name;
-        const char* caption;
-        Qt::Key key;
-        DBSpeedButton* button;
-    };
-    const Spec specs[] = {
-        {&ActionNew, "ActionNew", "新增F5", Qt::Key_F5, dbSBtnNew1},
-        {&ActionDelete, "ActionDelete", "刪除F6", Qt::Key_F6, dbSBtnDelete1},
-        {&ActionEdit, "ActionEdit", "修改F7", Qt::Key_F7, dbSBtnEdit},
-        {&ActionPost, "ActionPost", "儲存F8", Qt::Key_F8, dbSBtnSave},
-        {&ActionCancel, "ActionCancel", "還原F9", Qt::Key_F9, dbSBtnCancel},
-        {&ActionSearch, "ActionSearch", "查詢F1", Qt::Key_F1, SpeedButton1},
-        {&ActionPrint, "ActionPrint", "列印F2", Qt::Key_F2, SpeedButton2},
-    };
-    for (const Spec& s : specs) {
-        auto* a = new QAction(QString::fromUtf8(s.caption), this);
-        a->setObjectName(QString::fromLatin1(s.name));
-        a->setShortcut(QKeySequence(s.key));
-        a->setShortcutContext(Qt::WindowShortcut);
-        DBSpeedButton* button = s.button;
-        // The key clicks the button even while it is disabled.
-        platform::connectCommand(a, &QAction::triggered, this, [button] { button->performClick(); });
-        addAction(a);
-        *s.slot = a;
+    return {};
+}
+
+void TFormBaseData::bindCommands()
+{
+    toolbar_ = std::make_unique<DataToolbar>(
+        bsSkinPanel5, toolbarCommands(), [this](const Command& c) { runGate(c); },
+        [this](const std::function<void()>& action) {
+            Work work(*this);
+            action();
+        });
+    toolbar_->bind(&DataSource1);
+    for (std::size_t i = 0; i < toolbar_->commands().size(); ++i) {
+        const ToolbarCommand& t = toolbar_->commands()[i];
+        DBSpeedButton* button = toolbar_->button(i);
+        QAction* action = addKeyAction(t.command, QString::fromUtf8(t.caption), [button] { button->performClick(); });
+        if (t.action)
+            *t.action = action;
     }
+    for (Command& c : windowCommands()) {
+        auto* button = findChild<QAbstractButton*>(QString::fromLatin1(c.name));
+        if (!button)
+            throw std::logic_error(std::string("a command without its button: ") + c.name);
+        platform::connectCommand(button, &QAbstractButton::clicked, this, [this, c] { runGate(c); });
+        addKeyAction(c, button->text(), [this, c] { runGate(c); });
+        buttonCommands_.emplace_back(button, std::move(c));
+    }
+    updateCommands();
+}
+
+QAction* TFormBaseData::addKeyAction(const Command& command, const QString& caption, std::function<void()> click)
+{
+    if (command.key == Qt::Key_unknown)
+        return nullptr;
+    auto* a = new QAction(caption, this);
+    if (command.keyAction)
+        a->setObjectName(QString::fromLatin1(command.keyAction));
+    a->setShortcut(QKeySequence(command.key));
+    a->setShortcutContext(Qt::WindowShortcut);
+    // The key clicks the button even while it is disabled.
+    platform::connectCommand(a, &QAction::triggered, this, std::move(click));
+    addAction(a);
+    return a;
+}
+
+void TFormBaseData::runGate(const Command& command)
+{
+    for (const Right& right : command.rights)
+        checkRight(right);
+    if (command.handler)
+        command.handler();
+}
+
+void TFormBaseData::updateCommands()
+{
+    if (toolbar_)
+        toolbar_->updateEnabled();
+    for (auto& [button, command] : buttonCommands_)
+        if (command.enabledWhen)
+            button->setEnabled(command.enabledWhen());
 }
 
 TFormBaseData::Work::Work(TFormBaseData& form)
@@ -234,9 +249,15 @@ int TFormBaseData::GetPowerValue(const QString& formName, const QString& right) 
     return permissionValue(CDS_Power, formName, right);
 }
 
-void TFormBaseData::checkRight(const QString& right)
+bool TFormBaseData::hasRight(const Right& right) const
 {
-    if (GetPowerValue(objectName(), right) == 1)
+    return GetPowerValue(right.row ? QString::fromLatin1(right.row) : objectName(), QString::fromLatin1(right.column))
+        == 1;
+}
+
+void TFormBaseData::checkRight(const Right& right)
+{
+    if (hasRight(right))
         return;
     platform::showMessage(this, QStringLiteral("權限不足...!"));
     throw platform::EAbort();
@@ -249,7 +270,7 @@ void TFormBaseData::FormCreate()
 
 void TFormBaseData::FormShow()
 {
-    if (GetPowerValue(objectName(), QStringLiteral("S_BROWSE")) != 1)
+    if (!hasRight({"S_BROWSE"}))
         Timer1->start();
 }
 
@@ -268,6 +289,7 @@ void TFormBaseData::DataSource1StateChange()
     case data::DataSetState::Inactive:
         break;
     }
+    updateCommands();
 }
 
 void TFormBaseData::SpeedButtonNClick()
@@ -289,17 +311,6 @@ void TFormBaseData::reject()
     if (mayClose)
         QDialog::reject();
 }
-
-void TFormBaseData::dbSBtnNew1Click() { checkRight(QStringLiteral("S_INSERT")); }
-void TFormBaseData::dbSBtnDelete1Click() { checkRight(QStringLiteral("S_DELETE")); }
-void TFormBaseData::dbSBtnEditClick() { checkRight(QStringLiteral("S_EDIT")); }
-void TFormBaseData::dbSBtnSaveClick() { checkRight(QStringLiteral("S_POST")); }
-void TFormBaseData::dbSBtnFirstClick() { checkRight(QStringLiteral("S_BROWSE")); }
-void TFormBaseData::dbSBtnPriorClick() { checkRight(QStringLiteral("S_BROWSE")); }
-void TFormBaseData::dbSBtnNextClick() { checkRight(QStringLiteral("S_BROWSE")); }
-void TFormBaseData::dbSBtnLastClick() { checkRight(QStringLiteral("S_BROWSE")); }
-void TFormBaseData::SpeedButton1Click() { checkRight(QStringLiteral("S_BROWSE")); }
-void TFormBaseData::SpeedButton2Click() { checkRight(QStringLiteral("S_PRINT")); }
 
 void TFormBaseData::Timer1Timer()
 {

@@ -2,13 +2,17 @@
 
 #include "data/clientdataset.h"
 #include "data/datasource.h"
+#include "forms/base/commands.h"
 #include "platform/command.h"
 #include "platform/dbspeedbutton.h"
 
 #include <QDialog>
 
+#include <memory>
+#include <utility>
 #include <vector>
 
+class QAbstractButton;
 class QAction;
 class QFrame;
 class QLabel;
@@ -17,19 +21,26 @@ class QToolButton;
 
 namespace varnok::forms {
 
-/// The window the suite's data-entry windows derive from: a toolbar of data buttons bound to
-/// DataSource1, seven function-key actions, a status line, a close button, and the per-window
-/// permission gates on every toolbar command.
+class DataToolbar;
+
+/// The window the suite's data-entry windows derive from: a dataset toolbar bound to
+/// DataSource1 with its function keys, a status line, a close button, and the per-window
+/// permission gates on every command.
 ///
-/// Handlers are virtual and named after component and event. A derived window that replaces
-/// one calls the base handler first, so a refusal raised there ends the whole command.
+/// A window declares its commands as tables (Command): those of its toolbar
+/// (toolbarCommands(), by default every data-entry command) and those of its own buttons
+/// (windowCommands()), each with its key, rights, handler, data action, long work and enable
+/// rule; checkRight() is the one gate. Handlers are virtual and named after component and
+/// event. A derived window that replaces one calls the base handler first.
 ///
-/// Build a window with create<T>(): it constructs the components (base, then derived) and then
-/// runs the creation step FormCreate, whose errors are reported without stopping the window.
+/// Build a window with create<T>(): it constructs the components (base, then derived), binds
+/// the commands the window declares, and then runs the creation step FormCreate, whose errors
+/// are reported without stopping the window.
 class TFormBaseData : public QDialog, public platform::UnsavedWork {
     Q_OBJECT
 public:
     explicit TFormBaseData(QWidget* parent = nullptr);
+    ~TFormBaseData() override;
 
     /// A record of DataSource1 being inserted or edited is work not yet saved.
     bool holdsUnsavedWork() const override;
@@ -38,6 +49,7 @@ public:
     static std::unique_ptr<T> create(Args&&... args)
     {
         auto form = std::make_unique<T>(std::forward<Args>(args)...);
+        form->bindCommands();
         form->runCreate();
         return form;
     }
@@ -47,38 +59,43 @@ public:
     int GetPowerValue(const QString& formName, const QString& right) const;
 
     // Components, named as the suite knows them.
+    /// The source of the toolbar's data buttons: a window binds its main dataset to it.
     data::DataSource DataSource1{QStringLiteral("DataSource1")};
+    /// The permission table, Power.dat, loaded by FormCreate.
     data::ClientDataSet CDS_Power{QStringLiteral("CDS_Power")};
 
-    QFrame* bsSkinPanel1 = nullptr;
-    QFrame* bsSkinPanel2 = nullptr;
-    QFrame* bsSkinPanel3 = nullptr;
-    QLabel* bsSkinStatusPanel1 = nullptr;
-    QFrame* bsSkinPanel4 = nullptr;
-    QFrame* bsSkinPanel5 = nullptr;
+    QFrame* bsSkinPanel1 = nullptr;        ///< the top band that holds the toolbar
+    QFrame* bsSkinPanel2 = nullptr;        ///< the left margin
+    QFrame* bsSkinPanel3 = nullptr;        ///< the right margin
+    QLabel* bsSkinStatusPanel1 = nullptr;  ///< the status line
+    QFrame* bsSkinPanel4 = nullptr;        ///< the client area, where a window puts its controls
+    QFrame* bsSkinPanel5 = nullptr;        ///< the toolbar's framed panel
 
-    platform::DBSpeedButton* dbSBtnNew1 = nullptr;
-    platform::DBSpeedButton* dbSBtnDelete1 = nullptr;
-    platform::DBSpeedButton* dbSBtnEdit = nullptr;
-    platform::DBSpeedButton* dbSBtnSave = nullptr;
-    platform::DBSpeedButton* dbSBtnCancel = nullptr;
-    platform::DBSpeedButton* dbSBtnRefresh = nullptr;
-    platform::DBSpeedButton* dbSBtnFirst = nullptr;
-    platform::DBSpeedButton* dbSBtnPrior = nullptr;
-    platform::DBSpeedButton* dbSBtnNext = nullptr;
-    platform::DBSpeedButton* dbSBtnLast = nullptr;
-    platform::DBSpeedButton* SpeedButton1 = nullptr;
-    platform::DBSpeedButton* SpeedButton2 = nullptr;
-    platform::DBSpeedButton* SpeedButtonN = nullptr;
+    // The toolbar's buttons and the actions of their keys; null in a window whose toolbar has
+    // no such command.
+    platform::DBSpeedButton* dbSBtnNew1 = nullptr;    ///< "新增F5": a new record
+    platform::DBSpeedButton* dbSBtnDelete1 = nullptr; ///< "刪除F6": deletes the current record
+    platform::DBSpeedButton* dbSBtnEdit = nullptr;    ///< "修改F7": edits the current record
+    platform::DBSpeedButton* dbSBtnSave = nullptr;    ///< "儲存F8": posts the record
+    platform::DBSpeedButton* dbSBtnCancel = nullptr;  ///< "還原F9": drops the edit or the new record
+    platform::DBSpeedButton* dbSBtnRefresh = nullptr; ///< "更新": fetches the records anew
+    platform::DBSpeedButton* dbSBtnFirst = nullptr;   ///< "首筆": the first record
+    platform::DBSpeedButton* dbSBtnPrior = nullptr;   ///< "前筆": the record before
+    platform::DBSpeedButton* dbSBtnNext = nullptr;    ///< "次筆": the record after
+    platform::DBSpeedButton* dbSBtnLast = nullptr;    ///< "末筆": the last record
+    platform::DBSpeedButton* SpeedButton1 = nullptr;  ///< "查詢F1": search
+    platform::DBSpeedButton* SpeedButton2 = nullptr;  ///< "列印F2": print
+    platform::DBSpeedButton* SpeedButtonN = nullptr;  ///< "關閉": closes the window
 
-    QAction* ActionNew = nullptr;
-    QAction* ActionDelete = nullptr;
-    QAction* ActionEdit = nullptr;
-    QAction* ActionPost = nullptr;
-    QAction* ActionCancel = nullptr;
-    QAction* ActionSearch = nullptr;
-    QAction* ActionPrint = nullptr;
+    QAction* ActionNew = nullptr;    ///< F5, clicks dbSBtnNew1
+    QAction* ActionDelete = nullptr; ///< F6, clicks dbSBtnDelete1
+    QAction* ActionEdit = nullptr;   ///< F7, clicks dbSBtnEdit
+    QAction* ActionPost = nullptr;   ///< F8, clicks dbSBtnSave
+    QAction* ActionCancel = nullptr; ///< F9, clicks dbSBtnCancel
+    QAction* ActionSearch = nullptr; ///< F1, clicks SpeedButton1
+    QAction* ActionPrint = nullptr;  ///< F2, clicks SpeedButton2
 
+    /// The one-shot timer of the fade-out close.
     QTimer* Timer1 = nullptr;
 
     /// Closes the window, ending a modal call with the cancel result, when FormCloseQuery lets
@@ -121,37 +138,65 @@ protected:
     /// How the window shows the progress of its work; by default it does not.
     virtual void showProgress(std::size_t done, std::size_t total);
 
+    /// The commands of the window's dataset toolbar, left to right. The base window's are the
+    /// data-entry toolbar: New, Delete, Edit, Save, Cancel, Refresh, the four moves, Search,
+    /// Print and Close.
+    virtual std::vector<ToolbarCommand> toolbarCommands();
+    /// The commands of the window's own buttons, each found by its component name; none here.
+    virtual std::vector<Command> windowCommands();
+    /// Enables every command's button by its rules; the window calls it when a condition of an
+    /// enabledWhen has changed (the state of DataSource1's dataset asks by itself).
+    void updateCommands();
+
+    /// The creation step: loads the permission table.
     virtual void FormCreate();
+    /// The browse check: without S_BROWSE the fade-out close starts (Timer1).
     virtual void FormShow();
+    /// Writes the status line, and enables the commands by the new state.
     virtual void DataSource1StateChange();
+    /// "關閉": closes the window.
     virtual void SpeedButtonNClick();
-    virtual void dbSBtnNew1Click();
-    virtual void dbSBtnDelete1Click();
-    virtual void dbSBtnEditClick();
-    virtual void dbSBtnSaveClick();
-    virtual void dbSBtnFirstClick();
-    virtual void dbSBtnPriorClick();
-    virtual void dbSBtnNextClick();
-    virtual void dbSBtnLastClick();
-    virtual void SpeedButton1Click();
-    virtual void SpeedButton2Click();
+    // The toolbar buttons' click handlers, run after their command's rights and before its
+    // data action. The base window's do nothing more: a derived window replaces one to add
+    // the command's own work.
+    virtual void dbSBtnNew1Click() {}
+    virtual void dbSBtnDelete1Click() {}
+    virtual void dbSBtnEditClick() {}
+    virtual void dbSBtnSaveClick() {}
+    virtual void dbSBtnFirstClick() {}
+    virtual void dbSBtnPriorClick() {}
+    virtual void dbSBtnNextClick() {}
+    virtual void dbSBtnLastClick() {}
+    virtual void SpeedButton1Click() {}
+    virtual void SpeedButton2Click() {}
+    /// The fade-out close: 25 steps of opacity, then the window hides and closes.
     virtual void Timer1Timer();
     /// Asked before the window closes (the close button, the close box): whether it may. It
     /// runs as a command, so an exception keeps the window open, reported as a command's is.
     /// By default it may.
     virtual bool FormCloseQuery();
 
-    /// Refuses with "權限不足...!" and the silent abort unless the window has `right`.
-    void checkRight(const QString& right);
+    /// Whether the permission table grants `right`.
+    bool hasRight(const Right& right) const;
+    /// The gate of every command: refuses with "權限不足...!" and the silent abort unless the
+    /// window has `right`.
+    void checkRight(const Right& right);
 
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void runCreate();
-    void buildToolbar();
-    void buildActions();
+    /// Builds the toolbar of toolbarCommands(), bound to DataSource1, and binds the buttons of
+    /// windowCommands(), each command's key with it.
+    void bindCommands();
+    /// A click of `command`: its rights, then its handler.
+    void runGate(const Command& command);
+    /// The action of `command`'s key, which runs `click` even while its button is disabled.
+    QAction* addKeyAction(const Command& command, const QString& caption, std::function<void()> click);
 
+    std::unique_ptr<DataToolbar> toolbar_;
+    std::vector<std::pair<QAbstractButton*, Command>> buttonCommands_; // windowCommands(), bound
     Work* work_ = nullptr; // the innermost work under way
     bool shown_ = false;
     bool fading_ = false;

@@ -23,7 +23,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <utility>
 
 namespace varnok::forms {
 
@@ -154,8 +153,6 @@ void TFormVarnok::buildHeader()
         w->installEventFilter(this);
     }
 
-    platform::connectCommand(bsSkinButton1, &QPushButton::clicked, this, [this] { bsSkinButton1Click(); });
-    platform::connectCommand(bsSkinButton2, &QPushButton::clicked, this, [this] { bsSkinButton2Click(); });
     wwDBLookupCombo1->beforeDropDown = [this] { wwDBLookupCombo1BeforeDropDown(); };
     wwDBLookupCombo2->beforeDropDown = [this] { wwDBLookupCombo2BeforeDropDown(); };
     platform::connectCommand(wwDBLookupCombo2, &platform::DBLookupCombo::textChangedAnyWay, this,
@@ -190,25 +187,11 @@ void TFormVarnok::bindData()
     DS_Employee.setDataSet(&CDS_Employee);
     DS_PDITEM.setDataSet(&CDS_PDITEM);
 
-    CDS_PTMaster.afterOpen = [this](data::ClientDataSet&) { CDS_PTMasterAfterOpen(); };
-    CDS_PTMaster.afterScroll = [this](data::ClientDataSet&) { CDS_PTMasterAfterScroll(); };
-    CDS_PTMaster.onNewRecord = [this](data::ClientDataSet&) { CDS_PTMasterNewRecord(); };
-    CDS_PTMaster.beforePost = [this](data::ClientDataSet&) { CDS_PTMasterBeforePost(); };
-    CDS_PTMaster.afterPost = [this](data::ClientDataSet&) { CDS_PTMasterAfterPost(); };
-    CDS_PTMaster.afterCancel = [this](data::ClientDataSet&) { CDS_PTMasterAfterCancel(); };
+    // The documents hang their own steps on their datasets; the window adds the question before
+    // a delete and the frames of long work.
     CDS_PTMaster.beforeDelete = [this](data::ClientDataSet&) { CDS_PTMasterBeforeDelete(); };
     CDS_PTMaster.afterDelete = [this](data::ClientDataSet&) { CDS_PTMasterAfterDelete(); };
     CDS_PTSUB.onApplyProgress = [this](std::size_t written, std::size_t total) { workProgress(written, total); };
-    // A refresh may leave another document current: its lines come with it.
-    CDS_PTMaster.afterRefresh = [this](data::ClientDataSet&) {
-        if (countDocuments.linesOfAnotherDocument())
-            countDocuments.loadLines();
-    };
-    CDS_PTMaster.fieldByName(kDate).onValidate = [this](data::Field&) { CDS_PTMasterBILL_DATEValidate(); };
-    CDS_PTMaster.fieldByName(QStringLiteral("EMPLOYEE_ID")).onValidate = [this](data::Field&) {
-        CDS_PTMasterEMPLOYEE_IDValidate();
-    };
-    CDS_PTSUB.onNewRecord = [this](data::ClientDataSet&) { CDS_PTSUBNewRecord(); };
 
     DataSource1.setDataSet(&CDS_PTMaster);
     DS_PTSUB.setDataSet(&CDS_PTSUB);
@@ -238,7 +221,7 @@ void TFormVarnok::bindData()
     // as the Edit command; the lines of a document being inserted or edited are part of that.
     bsSkinDBGrid1->beforeEdit = [this] {
         if (CDS_PTMaster.state() == data::DataSetState::Browse)
-            checkRight(QStringLiteral("S_EDIT"));
+            checkRight({"S_EDIT"});
     };
 }
 
@@ -267,62 +250,42 @@ void TFormVarnok::fillPickList(platform::DBComboBox* box, const std::vector<data
         box->addValue(v);
 }
 
-// --- state and lines --------------------------------------------------------------------------
+// --- commands and state -----------------------------------------------------------------------
+
+std::vector<ToolbarCommand> TFormVarnok::toolbarCommands()
+{
+    std::vector<ToolbarCommand> toolbar = TFormBaseData::toolbarCommands();
+    // The deletion is stored with all the document's lines, after the question
+    // (CDS_PTMasterAfterDelete).
+    commandNamed(toolbar, "dbSBtnDelete1").longWork = LongWork::Framed;
+    return toolbar;
+}
+
+std::vector<Command> TFormVarnok::windowCommands()
+{
+    // Lines are made only while a document is being inserted or edited.
+    auto editing = [this] { return DataSource1.state() != data::DataSetState::Browse; };
+    return {
+        {.name = "bsSkinButton1", .handler = [this] { bsSkinButton1Click(); }, .longWork = LongWork::Framed,
+         .enabledWhen = editing},
+        {.name = "bsSkinButton2", .handler = [this] { bsSkinButton2Click(); }, .longWork = LongWork::Framed,
+         .enabledWhen = editing},
+    };
+}
 
 void TFormVarnok::DataSource1StateChange()
 {
     TFormBaseData::DataSource1StateChange();
-    data::DataSetState state = DataSource1.state();
-    if (state == data::DataSetState::Insert)
+    if (DataSource1.state() == data::DataSetState::Insert)
         bsSkinDBDateEdit1->lineEdit()->setFocus();
-    bool browsing = state == data::DataSetState::Browse;
-    bsSkinButton1->setEnabled(!browsing);
-    bsSkinButton2->setEnabled(!browsing);
 }
 
-void TFormVarnok::CDS_PTMasterAfterOpen()
-{
-    countDocuments.loadLines();
-    linesLoadedByOpen_ = !CDS_PTMaster.isEmpty();
-}
-
-void TFormVarnok::CDS_PTMasterAfterScroll()
-{
-    // The open's after-scroll would fetch the lines just fetched a second time: a document of
-    // many lines then opened in twice the time its lines take.
-    if (std::exchange(linesLoadedByOpen_, false) && !countDocuments.linesOfAnotherDocument())
-        return;
-    countDocuments.loadLines();
-}
-
-void TFormVarnok::CDS_PTMasterNewRecord()
-{
-    countDocuments.startDocument();
-}
-
-void TFormVarnok::CDS_PTSUBNewRecord()
-{
-    countDocuments.startLine();
-}
-
-// --- field changes ----------------------------------------------------------------------------
+// --- numbering and lookups --------------------------------------------------------------------
 
 QString TFormVarnok::GetNewBillID(const QString& table, const QString& numberColumn, const QString& dateColumn,
                                   const QString& date)
 {
     return countDocuments.GetNewBillID(table, numberColumn, dateColumn, date);
-}
-
-void TFormVarnok::CDS_PTMasterBILL_DATEValidate()
-{
-    data::ClientDataSet* ds = DataSource1.dataSet();
-    if (ds && ds->state() == data::DataSetState::Insert)
-        countDocuments.renumber();
-}
-
-void TFormVarnok::CDS_PTMasterEMPLOYEE_IDValidate()
-{
-    countDocuments.takeEmployeeName();
 }
 
 void TFormVarnok::wwDBLookupCombo1BeforeDropDown()
@@ -342,24 +305,7 @@ void TFormVarnok::wwDBLookupCombo2Change()
     Edit1->setText(countDocuments.subclassName(wwDBLookupCombo2->shownValue()));
 }
 
-// --- post, cancel, delete ---------------------------------------------------------------------
-
-void TFormVarnok::CDS_PTMasterBeforePost()
-{
-    // The stamps and a new document's number; the dataset layer then stores the document with
-    // its lines in one transaction.
-    countDocuments.stampForPost();
-}
-
-void TFormVarnok::CDS_PTMasterAfterPost()
-{
-    CDS_PTMaster.applyUpdates(0);
-}
-
-void TFormVarnok::CDS_PTMasterAfterCancel()
-{
-    CDS_PTSUB.cancelUpdates();
-}
+// --- delete -----------------------------------------------------------------------------------
 
 void TFormVarnok::CDS_PTMasterBeforeDelete()
 {

@@ -8,7 +8,6 @@
 #include "forms/search/getdata.h"
 #include "platform/command.h"
 #include "platform/dbedit.h"
-#include "platform/eabort.h"
 #include "platform/messages.h"
 #include "platform/os.h"
 #include "settings/hostfolder.h"
@@ -35,6 +34,12 @@ namespace results = documents::results;
 const char* const TFormPtResult::kManagerRow = "FormPtResultMgr";
 
 namespace {
+
+// The rights of the window's own row, and those of the manager's.
+const Right kTakeCounts{"S_EDIT"};
+const Right kSaveCounts{"S_POST"};
+const Right kManagerView{"S_BROWSE", TFormPtResult::kManagerRow};
+const Right kManagerAdjust{"S_POST", TFormPtResult::kManagerRow};
 
 // Counts saved at once from which the save is long work: hundreds of milliseconds and more.
 constexpr int kLongSave = 1000;
@@ -178,9 +183,14 @@ void TFormPtResult::build()
     LabelTotals->setObjectName(QStringLiteral("LabelTotals"));
     client->addWidget(LabelTotals);
 
-    model_ = std::make_unique<ResultLinesModel>(session_.lines());
-    model_->onCountTyped = [this](int line, std::optional<double> typed) { countTyped(line, typed); };
+    // The grid shows the session's lines; a count typed into it is the window's command.
+    model_ = std::make_unique<ResultLinesModel>(session_);
+    model_->takeCount = [this](int line, std::optional<double> typed) {
+        return platform::runCommand(this, [&] { countTyped(line, typed); });
+    };
     GridLines->setModel(model_.get());
+    connect(&session_, &results::CountSession::pendingChanged, this, [this] { showTotals(); });
+    connect(&session_, &results::CountSession::documentChanged, this, [this] { showDocument(); });
     using C = ResultLinesModel::Column;
     for (const auto& [column, width] : std::initializer_list<std::pair<C, int>>{
              {C::Product, 82}, {C::Name, 190}, {C::Spec, 88}, {C::Unit, 40}, {C::PutIt, 62}, {C::PutId, 62},
@@ -192,18 +202,48 @@ void TFormPtResult::build()
     });
 
     using platform::connectCommand;
-    connectCommand(ButtonSave, &QPushButton::clicked, this, [this] { dbSBtnSave->performClick(); });
-    connectCommand(ButtonTerminal, &QPushButton::clicked, this, [this] { ButtonTerminalClick(); });
-    connectCommand(ButtonZero, &QPushButton::clicked, this, [this] { ButtonZeroClick(); });
-    connectCommand(ButtonTolerance, &QPushButton::clicked, this, [this] { ButtonToleranceClick(); });
-    connectCommand(ButtonRecount, &QPushButton::clicked, this, [this] { ButtonRecountClick(); });
-    connectCommand(ButtonAdjust, &QPushButton::clicked, this, [this] { ButtonAdjustClick(); });
     connectCommand(ComboFilter, &QComboBox::currentIndexChanged, this, [this] { ComboFilterChange(); });
     connectCommand(EditScan, &QLineEdit::returnPressed, this, [this] {
         const QString text = EditScan->text();
         EditScan->clear();
         scan(text);
     });
+}
+
+std::vector<ToolbarCommand> TFormPtResult::toolbarCommands()
+{
+    // The documents are made, changed and deleted in the count window; this one takes their
+    // counts. F8 saves those, and nothing of the header is ever posted.
+    std::vector<ToolbarCommand> toolbar =
+        withoutCommands(TFormBaseData::toolbarCommands(), {"dbSBtnNew1", "dbSBtnDelete1", "dbSBtnEdit"});
+    Command& save = commandNamed(toolbar, "dbSBtnSave");
+    save.dataAction = platform::DBSpeedButton::Action::None;
+    save.disabledWhile = 0;
+    save.longWork = LongWork::Framed;
+    save.enabledWhen = [this] { return session_.countsOpen(); };
+    return toolbar;
+}
+
+std::vector<Command> TFormPtResult::windowCommands()
+{
+    // A save of many counts at once is long work (saveCounts), and so is the adjustment.
+    auto open = [this] { return session_.countsOpen(); };
+    const auto framed = LongWork::Framed;
+    return {
+        {.name = "ButtonSave", .handler = [this] { dbSBtnSave->performClick(); }, .longWork = framed,
+         .enabledWhen = open},
+        {.name = "ButtonTerminal", .rights = {kTakeCounts}, .handler = [this] { ButtonTerminalClick(); },
+         .longWork = framed, .enabledWhen = open},
+        // It decides the count of every line nobody counted: the manager's decision.
+        {.name = "ButtonZero", .rights = {kTakeCounts, kManagerView}, .handler = [this] { ButtonZeroClick(); },
+         .longWork = framed, .enabledWhen = open},
+        {.name = "ButtonTolerance", .rights = {kManagerView}, .handler = [this] { ButtonToleranceClick(); },
+         .enabledWhen = open},
+        {.name = "ButtonRecount", .rights = {kManagerView}, .handler = [this] { ButtonRecountClick(); },
+         .enabledWhen = open},
+        {.name = "ButtonAdjust", .rights = {kManagerAdjust}, .handler = [this] { ButtonAdjustClick(); },
+         .longWork = framed, .enabledWhen = open},
+    };
 }
 
 void TFormPtResult::bindData()
@@ -226,7 +266,7 @@ void TFormPtResult::FormCreate()
     TFormBaseData::FormCreate();
     session_.setWorkstation(documents::thisWorkstation());
     // A blind count unless the manager's row says otherwise.
-    blind_ = GetPowerValue(QString::fromLatin1(kManagerRow), QStringLiteral("S_BROWSE")) != 1;
+    blind_ = !hasRight(kManagerView);
     sizingColumns_ = true;
     model_->setBlind(blind_);
     sizingColumns_ = false;
@@ -269,7 +309,7 @@ void TFormPtResult::keepPendingCounts()
 {
     if (session_.pending().empty())
         return;
-    checkRight(QStringLiteral("S_POST"));
+    checkRight(kSaveCounts);
     saveCounts();
 }
 
@@ -285,7 +325,6 @@ void TFormPtResult::reject()
 void TFormPtResult::loadDocument()
 {
     session_.open(document(), warehouse());
-    showDocument();
 }
 
 void TFormPtResult::showDocument()
@@ -302,11 +341,9 @@ void TFormPtResult::showCountingState()
     // An adjusted document takes no count, tolerance or mark any more: its commands say so by
     // being off (they still refuse when reached).
     const bool open = session_.countsOpen();
-    model_->setCountsOpen(open);
-    for (QWidget* w : std::initializer_list<QWidget*>{ButtonSave, EditScan, ComboTerminal, ButtonTerminal, ButtonZero,
-                                                      EditTolPercent, EditTolValue, ButtonTolerance, ButtonRecount,
-                                                      ButtonAdjust})
+    for (QWidget* w : std::initializer_list<QWidget*>{EditScan, ComboTerminal, EditTolPercent, EditTolValue})
         w->setEnabled(open);
+    updateCommands();
     bsSkinStatusPanel1->setText(session_.adjustment() ? LabelAdjusted->text() + QStringLiteral("，盤點數量不能再修改...")
                                           : QStringLiteral("資料檢視狀態..."));
 }
@@ -343,28 +380,23 @@ void TFormPtResult::countTyped(int line, std::optional<double> typed)
     // A count left as it was is no count, and asks for no right.
     if (!session_.changes(line, typed))
         return;
-    checkRight(QStringLiteral("S_EDIT"));
+    checkRight(kTakeCounts);
     session_.typeCount(line, typed);
-    // The line shows the count once the model has told the grid; the totals follow.
-    QMetaObject::invokeMethod(this, [this] { showTotals(); }, Qt::QueuedConnection);
 }
 
 void TFormPtResult::scan(const QString& text)
 {
-    checkRight(QStringLiteral("S_EDIT"));
+    checkRight(kTakeCounts);
     std::optional<results::ScanResult> scanned = session_.scan(text, data::toBig5(EditLocation->text().trimmed()));
     if (!scanned) {
         LabelScan->setText(text.trimmed().isEmpty() ? QString()
                                                     : QStringLiteral("「%1」數量不是數字，未盤點").arg(text.trimmed()));
         return;
     }
-    const results::ScanResult& r = *scanned;
-    LabelScan->setText(r.message);
-    model_->lineChanged(r.row);
-    const int row = model_->gridRow(r.row);
+    LabelScan->setText(scanned->message);
+    const int row = model_->gridRow(scanned->row);
     if (row >= 0)
         GridLines->setCurrentIndex(model_->index(row, model_->columnOf(ResultLinesModel::Column::PtQty)));
-    showTotals();
 }
 
 void TFormPtResult::saveCounts()
@@ -382,54 +414,19 @@ void TFormPtResult::saveCounts()
             work.emplace(*this);
             saving = [this](std::size_t done, std::size_t total) { workProgress(done, total); };
         }
+        // Counts of other workstations show with the saved ones.
         session_.save(saving);
         refreshView();
     }
     bsSkinStatusPanel1->setText(QStringLiteral("已儲存 %1 筆盤點...").arg(saved));
 }
 
-void TFormPtResult::requireManager(const QString& right)
-{
-    if (GetPowerValue(QString::fromLatin1(kManagerRow), right) == 1)
-        return;
-    platform::showMessage(this, QStringLiteral("權限不足...!"));
-    throw platform::EAbort();
-}
-
 // --- toolbar --------------------------------------------------------------------------------
-
-namespace {
-void refuseDocumentChange(QWidget* w)
-{
-    platform::showMessage(w, QStringLiteral("盤點單據請在「盤點單據」視窗新增、修改或刪除..!"));
-    throw platform::EAbort();
-}
-} // namespace
-
-void TFormPtResult::dbSBtnNew1Click()
-{
-    TFormBaseData::dbSBtnNew1Click();
-    refuseDocumentChange(this);
-}
-
-void TFormPtResult::dbSBtnDelete1Click()
-{
-    TFormBaseData::dbSBtnDelete1Click();
-    refuseDocumentChange(this);
-}
-
-void TFormPtResult::dbSBtnEditClick()
-{
-    TFormBaseData::dbSBtnEditClick();
-    refuseDocumentChange(this);
-}
 
 void TFormPtResult::dbSBtnSaveClick()
 {
     TFormBaseData::dbSBtnSaveClick();
     saveCounts();
-    // The header is never edited here: the button's post of it has nothing to do.
-    throw platform::EAbort();
 }
 
 void TFormPtResult::SpeedButton1Click()
@@ -454,16 +451,12 @@ void TFormPtResult::SpeedButton2Click()
 
 void TFormPtResult::ButtonZeroClick()
 {
-    checkRight(QStringLiteral("S_EDIT"));
-    // It decides the count of every line nobody counted: the manager's decision.
-    requireManager(QStringLiteral("S_BROWSE"));
     session_.requireCountsOpen();
     const results::Uncounted zero = session_.uncounted();
     if (zero.entries.empty()) {
         platform::showMessage(this, QStringLiteral("沒有未盤的明細..!"));
         return;
     }
-    // The lines, as the totals count them: a count of a key sets all its lines.
     if (platform::askYesNo(this, QStringLiteral("確定將 %1 筆未盤明細的盤點數設為 0 嗎？").arg(zero.lines))
         != platform::MessageButton::Yes)
         return;
@@ -478,14 +471,12 @@ results::Tolerance TFormPtResult::toleranceShown() const
 
 void TFormPtResult::ButtonToleranceClick()
 {
-    requireManager(QStringLiteral("S_BROWSE"));
     session_.setTolerance(toleranceShown());
     refreshView();
 }
 
 void TFormPtResult::ButtonRecountClick()
 {
-    requireManager(QStringLiteral("S_BROWSE"));
     keepPendingCounts();
     const std::size_t marked = session_.markBeyond(toleranceShown());
     if (marked == 0) {
@@ -498,16 +489,9 @@ void TFormPtResult::ButtonRecountClick()
 
 void TFormPtResult::ButtonAdjustClick()
 {
-    requireManager(QStringLiteral("S_POST"));
     keepPendingCounts();
-    results::AdjustmentPreview preview;
-    try {
-        preview = session_.previewAdjustment();
-    } catch (const results::CountsRefused&) {
-        // Adjusted by another workstation meanwhile: the window shows it so from now on.
-        showDocument();
-        throw;
-    }
+    // Refused for a document adjusted meanwhile elsewhere, which the window then shows so.
+    const results::AdjustmentPreview preview = session_.previewAdjustment();
     QString text = QStringLiteral("盤點單 %1 將調整 %2 項商品的庫存：\n")
                        .arg(data::fromBig5(session_.document()))
                        .arg(preview.movements.size());
@@ -538,7 +522,6 @@ void TFormPtResult::ButtonAdjustClick()
         Work work(*this);
         const std::size_t expected = preview.movements.size();
         moved = session_.adjust([&](std::size_t made) { workProgress(made, std::max(expected, made + 1)); });
-        showDocument();
     }
     platform::showMessage(this, QStringLiteral("庫存調整完成，共 %1 項商品..!").arg(moved));
 }

@@ -60,9 +60,12 @@ public:
     /// whether to close without them.
     void reject() override;
 
+    /// The window's connection, by the named connection Tolmar.
     data::Connection SQLConnection1{QStringLiteral("SQLConnection1")};
+    /// Every count document (PT_MASTER), for CDS_PTMaster.
     data::SqlProvider DSP_PTMaster{SQLConnection1, QStringLiteral("select * from PT_MASTER"), false,
                                    QStringLiteral("DSP_PTMaster")};
+    /// The count documents, read-only here; the current one's counts are shown.
     data::ClientDataSet CDS_PTMaster{QStringLiteral("CDS_PTMaster")};
 
     // Controls.
@@ -91,12 +94,17 @@ public:
     QLabel* LabelTotals = nullptr;
 
 protected:
+    /// The browsing toolbar: no New, Delete or Edit; F8 saves the counts (dbSBtnSaveClick).
+    std::vector<ToolbarCommand> toolbarCommands() override;
+    /// The counting buttons, each with its rights, usable while the document's counts are open.
+    std::vector<Command> windowCommands() override;
+    /// The base step, then whether the count is blind, and what the window shows of it.
     void FormCreate() override;
-    void dbSBtnNew1Click() override;
-    void dbSBtnDelete1Click() override;
-    void dbSBtnEditClick() override;
+    /// F8: saves the counts taken since the last save.
     void dbSBtnSaveClick() override;
+    /// F1: the search dialog over the documents, once the counts taken are saved.
     void SpeedButton1Click() override;
+    /// F2: the report program with the report chosen, once the counts taken are saved.
     void SpeedButton2Click() override;
 
     virtual void ButtonTerminalClick();
@@ -109,6 +117,7 @@ protected:
 private:
     void build();
     void bindData();
+    /// The session opens the current document.
     void loadDocument();
     /// Shows what the session holds of its document: the adjustment, tolerance and lines.
     void showDocument();
@@ -117,13 +126,13 @@ private:
     void showTotals();
     /// Unsaved counts are saved before the window leaves their document.
     void keepPendingCounts();
-    void requireManager(const QString& right);
     std::string document() const;
     std::string warehouse() const;
+    /// A count typed into the grid's line `line`: the grid's model asks for it.
     void countTyped(int line, std::optional<double> typed);
     documents::results::Tolerance toleranceShown() const;
 
-    // The document shown, its lines and the counts taken.
+    // The document shown, its lines and the counts taken: the grid's model shows them.
     documents::results::CountSession session_{SQLConnection1};
     // Goes with the lines it shows, before the grid: the grid then shows Qt's empty model, and
     // an editor still open there commits to nothing.

@@ -2,7 +2,6 @@
 #include "forms/results/formptresult.h"
 
 #include "documents/core/terminal.h"
-#include "forms/results/linesmodel.h"
 #include "platform/messages.h"
 #include "platform/terminaldriver.h"
 #include "settings/hostfolder.h"
@@ -17,7 +16,6 @@ namespace results = documents::results;
 
 void TFormPtResult::ButtonTerminalClick()
 {
-    checkRight(QStringLiteral("S_EDIT"));
     session_.requireCountsOpen();
     documents::writeTerminalSettings(settings::sideFile(settings::kTerminalSettingsFile));
     platform::RunDriverDialog(platform::kDriverLibrary);
@@ -31,7 +29,6 @@ void TFormPtResult::ButtonTerminalClick()
                            .arg(take->products)
                            .arg(take->foundLines)
                            .arg(take->unusable));
-    model_->reload();
     if (!take->problems.empty()) {
         QString text = QStringLiteral("下列盤點機資料無法使用：\n");
         for (const results::TerminalProblem& p : take->problems)

@@ -61,28 +61,30 @@ public:
     data::Value chosenValue(const QString& field) const;
 
     // Components.
-    QFrame* Panel1 = nullptr;
-    QLabel* Label1 = nullptr;
-    QComboBox* ComboBox1 = nullptr;
-    QGroupBox* RadioGroup1 = nullptr;
-    QRadioButton* modeButtons[3] = {};
-    QLineEdit* Edit1 = nullptr;
-    platform::DBSpeedButton* dbSBtnFirst = nullptr;
-    platform::DBSpeedButton* dbSBtnPrior = nullptr;
-    platform::DBSpeedButton* dbSBtnNext = nullptr;
-    platform::DBSpeedButton* dbSBtnLast = nullptr;
-    QToolButton* SpeedButton1 = nullptr;
-    QToolButton* SpeedButton2 = nullptr;
-    QFrame* Panel2 = nullptr;
-    QFrame* Panel3 = nullptr;
-    QFrame* Panel4 = nullptr;
-    QFrame* Panel5 = nullptr;
-    platform::DBGrid* DBGrid1 = nullptr;
-    QComboBox* ComboBox2 = nullptr;
-    QToolButton* BTCMDOK = nullptr;
-    QToolButton* BDCMDNOT = nullptr;
+    QFrame* Panel1 = nullptr;                  ///< the top band: the search and the moves
+    QLabel* Label1 = nullptr;                  ///< "搜尋欄位選擇", names the field box
+    QComboBox* ComboBox1 = nullptr;            ///< the field box: the display names of the fields
+    QGroupBox* RadioGroup1 = nullptr;          ///< the match mode's group
+    QRadioButton* modeButtons[3] = {};         ///< "完全", "字首", "其中有"
+    QLineEdit* Edit1 = nullptr;                ///< the text searched for
+    platform::DBSpeedButton* dbSBtnFirst = nullptr; ///< "首筆": the first record shown
+    platform::DBSpeedButton* dbSBtnPrior = nullptr; ///< "前筆": the record before
+    platform::DBSpeedButton* dbSBtnNext = nullptr;  ///< "次筆": the record after
+    platform::DBSpeedButton* dbSBtnLast = nullptr;  ///< "末筆": the last record shown
+    QToolButton* SpeedButton1 = nullptr;       ///< "開始尋找": search
+    QToolButton* SpeedButton2 = nullptr;       ///< "條件重設": back to the caller's records
+    QFrame* Panel2 = nullptr;                  ///< the bottom band: the closing buttons
+    QFrame* Panel3 = nullptr;                  ///< the left margin
+    QFrame* Panel4 = nullptr;                  ///< the right margin
+    QFrame* Panel5 = nullptr;                  ///< the grid's panel
+    platform::DBGrid* DBGrid1 = nullptr;       ///< the records of SearchSource
+    QComboBox* ComboBox2 = nullptr;            ///< hidden: the fields' names in the database
+    QToolButton* BTCMDOK = nullptr;            ///< "確定&Y": confirms the current record
+    QToolButton* BDCMDNOT = nullptr;           ///< "取消&C": closes confirming nothing
 
+    /// Any statement of the dialog's, for CDS_Query.
     data::SqlProvider DataSetProvider1;
+    /// The records a search found.
     data::ClientDataSet CDS_Query{QStringLiteral("CDS_Query")};
 
     /// The match mode: 0 "完全", 1 "字首", 2 "其中有".
@@ -90,17 +92,17 @@ public:
     void setMatchMode(int mode);
 
 protected:
-    void FormCreate();
-    void FormActivate();
-    void FormClose();
-    void SpeedButton1Click();
-    void SpeedButton2Click();
-    void BTCMDOK1Click();
-    void BDCMDNOTClick();
-    void ComboBox1KeyDown(int key);
-    void Edit1KeyDown(int key);
-    void dbgrid1KeyDown(int key);
-    void RadioGroup1Exit();
+    void FormCreate();        ///< makes SearchSqlLines
+    void FormActivate();      ///< the opening: the caller's records and their fields
+    void FormClose();         ///< the closing: SearchSqlLines go, and the dialog after them
+    void SpeedButton1Click(); ///< the search
+    void SpeedButton2Click(); ///< the reset
+    void BTCMDOK1Click();     ///< confirms and closes
+    void BDCMDNOTClick();     ///< closes confirming nothing
+    void ComboBox1KeyDown(int key); ///< Enter moves to the grid, Escape closes
+    void Edit1KeyDown(int key);     ///< Enter searches the text given
+    void dbgrid1KeyDown(int key);   ///< Enter confirms
+    void RadioGroup1Exit();   ///< leaving the match mode searches, with a field and a text
 
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

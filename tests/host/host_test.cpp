@@ -6,8 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -149,7 +153,10 @@ TEST(Host, AFailedCallPrintsTheErrorAndExitsNonZero)
     HostFolder h; // no connections file
     RunResult r = run("env -u VARNOK_CONNECTIONS " + h.host() + " --screenshot '" + (h.dir / "x.png").string() + "'");
     EXPECT_EQ(r.exitCode, 1);
-    EXPECT_NE(r.output.find("No connection settings"), std::string::npos) << r.output;
+    // In the words the module chose, the clerk's.
+    EXPECT_NE(r.output.find("沒有連線設定：連線設定檔 " + h.dir.path().string() + "/dbxconnections.ini 不存在"),
+              std::string::npos)
+        << r.output;
     EXPECT_NE(r.output.find("the workstation folder is " + h.dir.path().string() + "/"), std::string::npos) << r.output;
 }
 
@@ -199,7 +206,7 @@ TEST(Host, AWorkstationFolderItCannotUseIsRefusedBeforeTheWindow)
     };
     for (const Case& c : cases) {
         RunResult r = run(c.command + " --screenshot /dev/null");
-        EXPECT_EQ(r.exitCode, 2) << c.what << "\n" << r.output;
+        EXPECT_EQ(r.exitCode, 1) << c.what << "\n" << r.output;
         EXPECT_NE(r.output.find(c.says), std::string::npos) << c.what << "\n" << r.output;
     }
 }
@@ -213,4 +220,246 @@ TEST(Host, HelpSaysWhereTheSideFilesAndTheConnectionComeFrom)
                                  "dbxconnections.ini", "[Tolmar]", "ISC_PASSWORD", h.dir.path().string() + "/"};
     for (const std::string& word : words)
         EXPECT_NE(r.output.find(word), std::string::npos) << word << "\n" << r.output;
+}
+
+namespace {
+
+// What a clerk at a display meets when a window does not open: the host runs on the offscreen
+// platform with the box reader preloaded in front of its message box.
+struct Failed {
+    int exitCode = -1;
+    std::string caption; ///< of the box; empty when none was shown
+    std::string box;     ///< its text
+    std::string err;     ///< standard error
+};
+
+// The sanitizer's runtime need not come first when the box reader is preloaded before it.
+std::string boxReaderEnvironment()
+{
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    return "ASAN_OPTIONS='" + std::string(asan ? asan : "") + ":verify_asan_link_order=0' LD_PRELOAD='" +
+           VARNOK_BOXREADER + "' QT_QPA_PLATFORM=offscreen";
+}
+
+// `prefix` comes before the host program (another account, an environment), `options` after it.
+Failed runFailing(const HostFolder& h, const std::string& prefix, const std::string& options,
+                  const std::string& png = {})
+{
+    const fs::path err = h.dir / "stderr.txt";
+    const std::string command = prefix + "env " + boxReaderEnvironment() +
+                                (png.empty() ? "" : " VARNOK_TEST_BOX_PNG='" + png + "'") + " " + h.host() + " " +
+                                options + " 2>'" + err.string() + "'";
+    FILE* p = popen(command.c_str(), "r");
+    std::string out;
+    char buf[4096];
+    while (size_t n = fread(buf, 1, sizeof buf, p))
+        out.append(buf, n);
+    const int status = pclose(p);
+    Failed f;
+    f.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    f.err = varnok::test::readFile(err);
+    if (const std::size_t at = out.find("box: "); at != std::string::npos) {
+        const std::size_t eol = out.find('\n', at);
+        const std::size_t end = out.find("\nend of box", eol);
+        f.caption = out.substr(at + 5, eol - at - 5);
+        f.box = out.substr(eol + 1, end == std::string::npos ? std::string::npos : end - eol - 1);
+    }
+    return f;
+}
+
+// What comes before a command run as another account, nobody, in no group of ours. The folders
+// this process made for its own use (the engine's, Qt's runtime folder) are not that account's.
+std::string asClerk()
+{
+    return "env -u FIREBIRD -u FIREBIRD_LOCK -u XDG_RUNTIME_DIR setpriv --reuid=65534 --regid=65534 --clear-groups ";
+}
+
+// Connections of the demo folder `folder` pointing at `database`.
+void pointAt(const fs::path& folder, const std::string& database)
+{
+    std::string ini = varnok::test::readFile(folder / "dbxconnections.ini");
+    const std::size_t at = ini.find("\nDatabase=");
+    const std::size_t eol = ini.find('\n', at + 1);
+    varnok::test::writeFile(folder / "dbxconnections.ini", ini.substr(0, at) + "\nDatabase=" + database + ini.substr(eol));
+}
+
+} // namespace
+
+TEST(Host, AWindowThatCannotOpenSaysWhyInABoxAndOnStandardError)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const HostFolder&)> prepare;
+        std::string prefix;
+        std::string options;
+        const char* caption;
+        std::string box; // words of the box
+        const char* err; // words on standard error
+    };
+    HostFolder h;
+    ASSERT_EQ(h.layOut(), 0);
+    const std::string folder = h.dir.path().string();
+    const auto none = [](const HostFolder&) {};
+    const Case cases[] = {
+        {"no connections file", [](const HostFolder& h) { fs::remove(h.dir / "dbxconnections.ini"); }, "", "",
+         "盤點單據", "視窗無法開啟：\n沒有連線設定：連線設定檔 " + folder + "/dbxconnections.ini 不存在",
+         "沒有連線設定"},
+        {"the results window, no database file",
+         [](const HostFolder& h) { pointAt(h.dir.path(), (h.dir / "data" / "gone.fdb").string()); }, "",
+         "--module PTRESULT", "盤點結果", "無法開啟資料庫檔案。\nI/O error", "gone.fdb"},
+        {"no server", [](const HostFolder& h) { pointAt(h.dir.path(), "127.0.0.1/1:/srv/varnok/store.fdb"); }, "", "",
+         "盤點單據", "無法連線到資料庫伺服器。\nUnable to complete network request to host \"127.0.0.1\"", "127.0.0.1"},
+        {"no workstation folder", none, "env -u VARNOK_HOME ", "--folder /nonexistent/station", "盤點單據",
+         "工作站資料夾 /nonexistent/station 不存在", "the workstation folder /nonexistent/station does not exist"},
+        {"a relative VARNOK_HOME", none, "env VARNOK_HOME=station ", "", "盤點單據",
+         "VARNOK_HOME 必須以完整路徑指定工作站資料夾，不能是「station」", "absolute path"},
+        {"a module that does not load", none, "", "--module NOSUCH", "NOSUCH", "無法載入 ", "cannot load"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(h.layOut(), 0);
+        c.prepare(h);
+        const Failed f = runFailing(h, "env -u VARNOK_CONNECTIONS " + c.prefix, c.options);
+        EXPECT_EQ(f.exitCode, 1) << f.err;
+        EXPECT_EQ(f.caption, c.caption);
+        EXPECT_NE(f.box.find(c.box), std::string::npos) << f.box;
+        EXPECT_NE(f.err.find(c.err), std::string::npos) << f.err;
+    }
+    // Rendering a screenshot, nobody could answer a box: the reason goes to standard error alone.
+    fs::remove(h.dir / "dbxconnections.ini");
+    const Failed quiet = runFailing(h, "env -u VARNOK_CONNECTIONS ", "--screenshot '" + (h.dir / "x.png").string() + "'");
+    EXPECT_EQ(quiet.exitCode, 1);
+    EXPECT_EQ(quiet.caption, "");
+    EXPECT_NE(quiet.err.find("沒有連線設定"), std::string::npos) << quiet.err;
+}
+
+TEST(Host, TheBoxShowsTheReasonAndTheSeedsOwnButton)
+{
+    HostFolder h;
+    ASSERT_EQ(h.layOut(), 0);
+    fs::remove(h.dir / "dbxconnections.ini");
+    const std::string png = (h.dir / "box.png").string();
+    const Failed f = runFailing(h, "env -u VARNOK_CONNECTIONS ", "", png);
+    ASSERT_EQ(f.caption, "盤點單據") << f.err;
+    EXPECT_NE(f.box.find("\n\n工作站資料夾：" + h.dir.path().string() + "/"), std::string::npos) << f.box;
+    const QImage image(QString::fromStdString(png));
+    EXPECT_GT(image.width(), 200);
+    EXPECT_GT(image.height(), 60);
+}
+
+// A clerk outside the group of a shared workstation folder, or one whose file is not his to read:
+// the reason is the system's, and a file that is there is never called missing.
+TEST(Host, WhatAnotherAccountMayNotReadIsCalledUnreadableNotMissing)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can run the host as another account (setpriv)";
+    const auto open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                      fs::perms::others_exec;
+    HostFolder h;
+    ASSERT_EQ(h.layOut(), 0);
+    // The programs are the clerk's to run; the demo's files are the administrator's.
+    fs::permissions(h.dir.path(), open);
+    fs::permissions(h.dir / "dbxconnections.ini", fs::perms::owner_read | fs::perms::owner_write);
+    // The store's folder, shared by a group the clerk is not in.
+    varnok::test::TempDir shared{"varnok shared"};
+    fs::permissions(shared.path(), fs::perms::owner_all | fs::perms::group_all | fs::perms::set_gid);
+    // A connections file in a folder closed to the clerk.
+    varnok::test::TempDir closed{"varnok closed"};
+    fs::copy_file(h.dir / "dbxconnections.ini", closed / "dbxconnections.ini");
+    fs::permissions(closed / "dbxconnections.ini", open & ~fs::perms::owner_exec & ~fs::perms::group_exec & ~fs::perms::others_exec);
+
+    // A database file of a group the clerk is not in, named by a connections file he may read:
+    // the file's lock folder is not his to use.
+    varnok::test::TempDir store{"varnok store"};
+    fs::permissions(store.path(), open);
+    fs::copy_file(h.dir / "data" / "varnok-demo.fdb", store / "store.fdb");
+    fs::permissions(store / "store.fdb", open | fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write);
+    fs::copy_file(h.dir / "dbxconnections.ini", store / "dbxconnections.ini");
+    fs::permissions(store / "dbxconnections.ini", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                                      fs::perms::others_read);
+    pointAt(store.path(), (store / "store.fdb").string());
+
+    struct Case {
+        const char* what;
+        std::string environment;
+        std::string options;
+        std::string box;
+        std::string err;
+    };
+    const std::string folder = h.dir.path().string();
+    const Case cases[] = {
+        {"a folder of a group the clerk is not in", "", "--folder '" + shared.path().string() + "'",
+         "無法讀取工作站資料夾 " + shared.path().string() +
+             "：沒有存取權限（這個資料夾只開放給群組 root，目前登入的帳號不在其中；剛加入群組的帳號必須登出再登入）",
+         "you may not read the workstation folder " + shared.path().string() + ": Permission denied"},
+        {"a connections file of the administrator's alone", "", "",
+         "沒有連線設定：無法讀取連線設定檔 " + folder + "/dbxconnections.ini：沒有存取權限", "沒有存取權限"},
+        {"a connections file in a folder closed to the clerk",
+         "VARNOK_CONNECTIONS='" + (closed / "dbxconnections.ini").string() + "' ", "",
+         "沒有連線設定：無法讀取連線設定檔 " + closed.path().string() + "/dbxconnections.ini：沒有存取權限",
+         "沒有存取權限"},
+        {"a database file of a group the clerk is not in",
+         "VARNOK_CONNECTIONS='" + (store / "dbxconnections.ini").string() + "' ", "",
+         "這個帳號不在資料庫檔案 " + (store / "store.fdb").string() + " 所屬的群組 root 中，所以不能開啟這個檔案",
+         "這個帳號不在資料庫檔案"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Failed f = runFailing(h, asClerk() + "env -u VARNOK_CONNECTIONS " + c.environment, c.options);
+        EXPECT_EQ(f.exitCode, 1) << f.err;
+        EXPECT_NE(f.box.find(c.box), std::string::npos) << f.box;
+        EXPECT_EQ(f.box.find("不存在"), std::string::npos) << f.box;
+        EXPECT_NE(f.err.find(c.err), std::string::npos) << f.err;
+    }
+}
+
+// Side files read while the window is made: it still opens, and its box names the file with the
+// system's reason. The window renders itself offscreen, so its boxes go to standard error.
+TEST(Host, ASideFileTheClerkMayNotReadIsNamedWithTheSystemsReason)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can run the host as another account (setpriv)";
+    HostFolder h;
+    fs::permissions(h.dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
+    varnok::test::TempDir station{"varnok station"};
+    ASSERT_EQ(h.layOut(station.path()), 0);
+    // The clerk's own workstation, but for the one file that is not his.
+    ASSERT_EQ(std::system(("chown -R 65534:65534 '" + station.path().string() + "'").c_str()), 0);
+    struct Case {
+        const char* file;
+        const char* says; // before the file's path
+    };
+    const Case cases[] = {{"Halvane.ini", "無法讀取設定檔 "}, {"Power.dat", "無法開啟檔案 "}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        for (const Case& other : cases)
+            ASSERT_EQ(chown((station / other.file).c_str(), &other == &c ? 0 : 65534, 65534), 0);
+        fs::permissions(station / c.file, fs::perms::owner_read | fs::perms::owner_write);
+        const RunResult r = run(asClerk() + "env -u VARNOK_CONNECTIONS -u VARNOK_HOME " + h.host() + " --folder '" +
+                                station.path().string() + "' --screenshot '" + (station / "window.png").string() + "'");
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_NE(r.output.find(c.says + (station / c.file).string() + "：沒有存取權限"), std::string::npos) << r.output;
+    }
+}
+
+// The test server refuses a password it does not know: the box says the login was refused.
+TEST(Host, ALoginTheServerRefusesIsSaidSo)
+{
+    const char* server = std::getenv("VARNOK_FB_SERVER");
+    const char* user = std::getenv("VARNOK_FB_SERVER_USER");
+    if (!server || !*server || !user)
+        GTEST_SKIP() << "no test server: scripts/test starts one (VARNOK_FB_SERVER)";
+    HostFolder h;
+    ASSERT_EQ(h.layOut(), 0);
+    pointAt(h.dir.path(), std::string(server) + ":/srv/varnok/store.fdb");
+    std::string ini = varnok::test::readFile(h.dir / "dbxconnections.ini");
+    const std::size_t at = ini.find("\nUser_Name=");
+    ini = ini.substr(0, at) + "\nUser_Name=" + user + ini.substr(ini.find('\n', at + 1));
+    varnok::test::writeFile(h.dir / "dbxconnections.ini", ini);
+    const Failed f = runFailing(h, "env -u VARNOK_CONNECTIONS ISC_PASSWORD=not-the-password ", "");
+    EXPECT_EQ(f.exitCode, 1) << f.err;
+    EXPECT_NE(f.box.find("視窗無法開啟：\n資料庫拒絕了這個帳號的登入。\nYour user name and password are not defined"),
+              std::string::npos)
+        << f.box;
 }

@@ -16,6 +16,9 @@
 #include <zint.h>
 
 #include <chrono>
+#include <filesystem>
+#include <iostream>
+#include <unistd.h>
 #include <thread>
 
 using namespace varnok;
@@ -241,7 +244,8 @@ TEST(ReportProgram, FailuresExitNonZeroWithAMessage)
         {"unknown number", {"FormVarnok", "209912310001", "--pdf", pdf}, nullptr, 1, "找不到盤點單號「209912310001」的單據"},
         {"empty number", {"FormVarnok", "", "--pdf", pdf}, nullptr, 1, "沒有指定盤點單號"},
         {"other window", {"FormOther", kDemo, "--pdf", pdf}, nullptr, 1, "沒有「FormOther」的報表"},
-        {"no connections file", {"FormVarnok", kDemo, "--pdf", pdf}, &noConnections, 1, "No connection settings"},
+        {"no connections file", {"FormVarnok", kDemo, "--pdf", pdf}, &noConnections, 1,
+         "沒有連線設定：VARNOK_CONNECTIONS 指定的連線設定檔"},
         {"no arguments", {}, nullptr, 2, "usage: RptDlg"},
         {"too many", {"FormVarnok", kDemo, "x"}, nullptr, 2, "usage: RptDlg"},
         {"no display", {"FormVarnok", kDemo}, &noDisplay, 2, "there is no display"},
@@ -327,4 +331,67 @@ TEST(ReportProgram, ItsWindowIsRegisteredWhileItRuns)
         p.waitForFinished();
         EXPECT_FALSE(platform::isWindowTitleOpen(QStringLiteral("TFormRptDlg"))) << number.toStdString();
     }
+}
+
+// Started by hand, without the workstation folder the windows pass on, it says where it looked
+// and why there; a file it may not read is never called missing.
+TEST(ReportProgram, WithoutItsConnectionsItSaysWhereItLookedAndWhy)
+{
+    ReportHost host;
+    test::TempDir programs{"varnok programs"};
+    std::filesystem::copy_file(VARNOK_RPTDLG, programs / "RptDlg");
+    test::TempDir station{"varnok station"};
+    // The copy, run by `prefix` (a program and its arguments) when one is given.
+    const auto run = [&](QStringList prefix, const QProcessEnvironment& env) {
+        QStringList command = prefix << QString::fromStdString((programs / "RptDlg").string()) << QStringLiteral("FormVarnok")
+                                     << kDemo << QStringLiteral("--pdf") << host.file("never.pdf");
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(command.takeFirst(), command);
+        EXPECT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitCode(), 1);
+        return QString::fromUtf8(p.readAllStandardError());
+    };
+    QProcessEnvironment bare = host.environment();
+    bare.remove(QStringLiteral("VARNOK_CONNECTIONS"));
+    bare.remove(QStringLiteral("VARNOK_HOME"));
+    const QString beside = QString::fromStdString((programs / "dbxconnections.ini").string());
+    const QString err = run({}, bare);
+    EXPECT_TRUE(err.contains(QStringLiteral("沒有連線設定：連線設定檔 %1 不存在（沒有設定 VARNOK_HOME，所以工作站資料夾就是程式本身所在的資料夾").arg(beside)))
+        << err.toStdString();
+
+    QProcessEnvironment home = bare;
+    home.insert(QStringLiteral("VARNOK_HOME"), QString::fromStdString(station.path().string()));
+    const QString inStation = run({}, home);
+    EXPECT_TRUE(inStation.contains(QStringLiteral("連線設定檔 %1/dbxconnections.ini 不存在（工作站資料夾是 VARNOK_HOME 指定的資料夾")
+                                       .arg(QString::fromStdString(station.path().string()))))
+        << inStation.toStdString();
+
+    if (geteuid() != 0) {
+        std::cout << "[  SKIPPED ] a connections file another account may not read: only root can run as another account\n";
+        return;
+    }
+    // The connections file lies in this test's folder, closed to other accounts.
+    QProcessEnvironment clerk = host.environment();
+    for (const char* own : {"FIREBIRD", "FIREBIRD_LOCK", "XDG_RUNTIME_DIR"})
+        clerk.remove(QString::fromLatin1(own));
+    std::filesystem::permissions(programs.path(), std::filesystem::perms::owner_all | std::filesystem::perms::others_read |
+                                                      std::filesystem::perms::others_exec);
+    const QString refused = run({QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                 QStringLiteral("--clear-groups")},
+                                clerk);
+    EXPECT_TRUE(refused.contains(QStringLiteral("沒有連線設定：無法讀取連線設定檔 %1：沒有存取權限")
+                                     .arg(QString::fromStdString(host.connections()))))
+        << refused.toStdString();
+}
+
+TEST(ReportProgram, HelpNamesItsFormsOptionsAndWhereItReads)
+{
+    ReportHost host;
+    const test::RunResult r = host.run({QStringLiteral("--help")});
+    EXPECT_EQ(r.exitCode, 0);
+    for (const char* word : {"FormVarnok NUMBER", "FormPtResult NUMBER", "--pdf FILE", "--blind", "--recount",
+                             "--differences", "VARNOK_HOME", "VARNOK_CONNECTIONS", "[Tolmar]",
+                             "Without --pdf it opens a print preview"})
+        EXPECT_TRUE(r.out.contains(QString::fromLatin1(word))) << word << "\n" << r.out.toStdString();
 }

@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -55,9 +56,10 @@ public:
         }
     }
 
-    Outcome run(const QStringList& args = {})
+    Outcome run(const QStringList& args = {}, const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment())
     {
         QProcess p;
+        p.setProcessEnvironment(env);
         // The driver must go by the host folder, never by the current directory.
         p.setWorkingDirectory(QStringLiteral("/"));
         p.start(QString::fromStdString((dir_ / "pt600_driver_host").string()), args);
@@ -335,4 +337,55 @@ TEST(Driver, DialogOkWritesTheRecordsCancelLeavesThem)
     Outcome third = host.run({QStringLiteral("--press"), QStringLiteral("cancel")});
     EXPECT_NE(third.out.find("轉入過"), std::string::npos) << third.out << "\nexit " << third.exitCode << ": " << third.err;
     EXPECT_EQ(test::readFile(host / "temppdt.dat"), taken);
+}
+
+// The box reader in front of the boxes of a host without windows of its own.
+QProcessEnvironment withBoxReader()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // The sanitizer's runtime need not come first when the reader is preloaded before it.
+    env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":verify_asan_link_order=0"));
+    env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(VARNOK_BOXREADER));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    return env;
+}
+
+// A dialog that cannot start tells why: in a box of its own when the host has no windows to
+// show ShowDlgResult's text, and through ShowDlgResult always.
+TEST(Driver, SettingsItCannotUseAreShownInABoxWhenTheHostHasNoWindows)
+{
+    struct Case {
+        const char* name;
+        std::function<void(DriverHost&)> prepare;
+        std::function<std::string(const DriverHost&)> reason;
+    };
+    const Case cases[] = {
+        {"a value it cannot use", [](DriverHost& h) { h.settings({{"CLASS", "9"}}); },
+         [](const DriverHost&) { return std::string("PT600.ini 的 CLASS=9 無法使用"); }},
+        {"a settings file it cannot read", [](DriverHost& h) { fs::create_directory(h / "PT600.ini"); },
+         [](const DriverHost& h) { return "無法讀取設定檔 " + (h / "PT600.ini").string() + "：這是資料夾，不是檔案"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DriverHost host;
+        c.prepare(host);
+        const std::string reason = c.reason(host);
+
+        Outcome alone = host.run({}, withBoxReader());
+        EXPECT_EQ(alone.exitCode, 1);
+        EXPECT_NE(alone.out.find("box: 盤點機資料轉入\n盤點機資料轉入無法開始：\n" + reason), std::string::npos) << alone.out;
+        EXPECT_NE(alone.err.find(reason), std::string::npos) << alone.err;
+
+        // The host's own window shows ShowDlgResult's text; a second box would say it twice.
+        Outcome windowed = host.run({QStringLiteral("--press"), QStringLiteral("ok")});
+        EXPECT_EQ(windowed.exitCode, 1);
+        EXPECT_EQ(windowed.out, "");
+        EXPECT_NE(windowed.err.find(reason), std::string::npos) << windowed.err;
+    }
+    // An import without the dialog is a script's: nobody is there to answer a box.
+    DriverHost script;
+    script.settings({{"CLASS", "9"}, {"Unattended", "1"}});
+    Outcome r = script.run({}, withBoxReader());
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.out.find("box:"), std::string::npos) << r.out;
 }

@@ -1,10 +1,13 @@
 // A master dataset and its detail stored as one unit on a real database.
 #include "data/errors.h"
 #include "data/sql/sqlquery.h"
+#include "data/textcodec.h"
 #include "settings/namedconnection.h"
 #include "tests/data/firebird/support/fbtest.h"
 #include "tests/data/sql/sqlfixture.h"
 #include "tests/support/qtgtest.h"
+
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -232,4 +235,78 @@ TEST(MasterDetail, EitherEndOfTheLinkMayGoFirst)
         detail->setMaster(&master, QStringLiteral("K"));
     }
     EXPECT_EQ(detail->master(), nullptr);
+}
+
+// A detail given its statement follows its master: it holds the rows of the master's current
+// key, fetched once per move, and a cancel of the master undoes what was done to it.
+TEST(MasterDetail, TheLinesFollowTheCurrentMasterRowAndGoBackWithItsCancel)
+{
+    Document d;
+    for (const char* n : {"D1", "D2"})
+        d.exec("insert into PT_MASTER (MASTERBILLID) values (?)", n);
+    d.exec("insert into PT_SUB (MASTERBILLID, PROD_ID) values (?, 'S1')", "D1");
+    d.exec("insert into PT_SUB (MASTERBILLID, PROD_ID) values (?, 'S2')", "D1");
+    d.exec("insert into PT_SUB (MASTERBILLID, PROD_ID) values (?, 'T1')", "D2");
+    int fetches = 0;
+    d.lines.afterOpen = [&](data::ClientDataSet&) { ++fetches; };
+    d.lines.setDetailCommand(QStringLiteral("select MASTERBILLID, PROD_ID from PT_SUB where MASTERBILLID = ?"));
+    d.master.close();
+    d.master.open();
+    auto shown = [&] {
+        QStringList out;
+        for (int r = 0; r < d.lines.recordCount(); ++r)
+            out << data::fromBig5(d.lines.cell(r, 0).bytes()) + "/" + data::fromBig5(d.lines.cell(r, 1).bytes());
+        out.sort();
+        return out.join(",");
+    };
+    ASSERT_TRUE(d.master.locate("MASTERBILLID", big5("D1")));
+    fetches = 0;
+    d.master.next();
+    EXPECT_EQ(shown(), "D2/T1");
+    EXPECT_EQ(fetches, 1);
+
+    // An edit's lines go with its cancel; a new document's cancel brings back the lines of the
+    // document it started from.
+    d.master.edit();
+    d.line("P9");
+    d.master.cancel();
+    EXPECT_EQ(shown(), "D2/T1");
+    EXPECT_EQ(d.lines.changeCount(), 0);
+    d.master.append();
+    EXPECT_EQ(shown(), "");
+    d.line("P8");
+    d.master.cancel();
+    EXPECT_EQ(shown(), "D2/T1");
+    EXPECT_EQ(d.lines.changeCount(), 0);
+
+    // Another workstation deletes the shown document: the refresh shows another, with its lines.
+    d.master.prior();
+    EXPECT_EQ(shown(), "D1/S1,D1/S2");
+    d.exec("delete from PT_MASTER where MASTERBILLID = ?", "D1");
+    fetches = 0;
+    d.master.refresh();
+    EXPECT_EQ(d.master.fieldByName("MASTERBILLID").asString(), "D2");
+    EXPECT_EQ(shown(), "D2/T1");
+    EXPECT_EQ(fetches, 1);
+    // A refresh that keeps the document keeps its lines as they are.
+    d.master.refresh();
+    EXPECT_EQ(fetches, 1);
+}
+
+// Opening a master fetches a following detail once: the open's own afterScroll fetches nothing.
+TEST(MasterDetail, OpeningTheMasterFetchesTheLinesOnce)
+{
+    Document d;
+    d.exec("insert into PT_MASTER (MASTERBILLID) values (?)", "D1");
+    d.exec("insert into PT_SUB (MASTERBILLID, PROD_ID) values (?, 'S1')", "D1");
+    int fetches = 0;
+    d.lines.afterOpen = [&](data::ClientDataSet&) { ++fetches; };
+    d.lines.setDetailCommand(QStringLiteral("select MASTERBILLID, PROD_ID from PT_SUB where MASTERBILLID = ?"));
+    std::vector<int> linesAtMasterEvents;
+    d.master.afterOpen = [&](data::ClientDataSet&) { linesAtMasterEvents.push_back(d.lines.recordCount()); };
+    d.master.afterScroll = [&](data::ClientDataSet&) { linesAtMasterEvents.push_back(d.lines.recordCount()); };
+    d.master.close();
+    d.master.open();
+    EXPECT_EQ(fetches, 1);
+    EXPECT_EQ(linesAtMasterEvents, (std::vector<int>{1, 1}));
 }

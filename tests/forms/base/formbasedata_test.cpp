@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QStyle>
 #include <QElapsedTimer>
 #include <QTest>
@@ -14,8 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace varnok;
+using forms::Command;
 using forms::TFormBaseData;
+using forms::ToolbarCommand;
 using platform::DBSpeedButton;
 
 namespace {
@@ -265,4 +270,120 @@ TEST(FormBaseData, WithoutBrowseRightTheWindowFadesOutAndCloses)
     EXPECT_EQ(f->fadeSteps().back(), 5);
     EXPECT_FALSE(f->isVisible());
     EXPECT_TRUE(boxes.shown().empty());
+}
+
+namespace {
+
+// A window of its own commands: a browsing toolbar, and a button whose command takes a right
+// of its own row and one of another's.
+class CommandForm : public TestForm {
+public:
+    CommandForm(int edit, std::optional<int> bossPrint)
+        : edit_(edit)
+        , bossPrint_(bossPrint)
+    {
+        go->setObjectName("ButtonGo");
+    }
+    QPushButton* go = new QPushButton("go", this);
+    bool open = true;
+    int ran = 0;
+    using TFormBaseData::updateCommands;
+
+protected:
+    std::vector<ToolbarCommand> toolbarCommands() override
+    {
+        return forms::withoutCommands(TFormBaseData::toolbarCommands(), {"dbSBtnNew1", "dbSBtnDelete1", "dbSBtnEdit"});
+    }
+    std::vector<Command> windowCommands() override
+    {
+        return {{.name = "ButtonGo", .key = Qt::Key_F11, .keyAction = "ActionGo",
+                 .rights = {{"S_EDIT"}, {"S_PRINT", "FormBoss"}}, .handler = [this] { ++ran; },
+                 .enabledWhen = [this] { return open; }}};
+    }
+    void FormCreate() override
+    {
+        auto v = [](int n) { return data::Value::fromInt(n); };
+        std::vector<std::vector<data::Value>> rows{{text("FormTest"), v(1), v(1), v(edit_), v(1), v(1), v(1)}};
+        if (bossPrint_)
+            rows.push_back({text("FormBoss"), v(0), v(0), v(0), v(0), v(0), v(*bossPrint_)});
+        CDS_Power.loadData({data::FieldDef::text("Form_name", 30), data::FieldDef::integer("S_INSERT"),
+                            data::FieldDef::integer("S_DELETE"), data::FieldDef::integer("S_EDIT"),
+                            data::FieldDef::integer("S_POST"), data::FieldDef::integer("S_BROWSE"),
+                            data::FieldDef::integer("S_PRINT")},
+                           std::move(rows));
+    }
+
+private:
+    int edit_;
+    std::optional<int> bossPrint_;
+};
+
+} // namespace
+
+// A window that neither inserts, deletes nor edits declares a toolbar without those commands:
+// they have no button and no key, and the buttons after them close up.
+TEST(FormBaseData, AToolbarWithoutCommandsHasNeitherTheirButtonsNorTheirKeys)
+{
+    test::ScriptedMessages boxes;
+    auto f = TFormBaseData::create<CommandForm>(1, 1);
+    test::showActive(f.get());
+    for (const char* gone : {"dbSBtnNew1", "dbSBtnDelete1", "dbSBtnEdit"})
+        EXPECT_EQ(f->findChild<QToolButton*>(gone), nullptr) << gone;
+    EXPECT_EQ(f->dbSBtnNew1, nullptr);
+    EXPECT_EQ(f->ActionNew, nullptr);
+    EXPECT_EQ(f->dbSBtnSave->geometry().left(), 3);
+    EXPECT_EQ(f->dbSBtnNext->geometry().left(), 361 - 135);
+    EXPECT_EQ(f->SpeedButtonN->geometry().left(), 544 - 135);
+    EXPECT_EQ(f->bsSkinPanel5->width(), 593 - 135);
+    for (Qt::Key k : {Qt::Key_F5, Qt::Key_F6, Qt::Key_F7})
+        press(f.get(), k);
+    EXPECT_EQ(f->table.state(), data::DataSetState::Browse);
+    EXPECT_EQ(f->table.recordCount(), 3);
+    EXPECT_TRUE(boxes.take().empty());
+}
+
+// A command's rights are checked in their order, each in its own row of the table, before its
+// handler runs; a refusal stops the click there.
+TEST(FormBaseData, AWindowsOwnCommandTakesItsRightsInOrderBeforeItsHandler)
+{
+    struct Case {
+        const char* what;
+        int edit;
+        std::optional<int> bossPrint;
+        int ran;
+    };
+    const Case cases[] = {
+        {"both granted", 1, 1, 1},
+        {"its own row refuses", 0, 1, 0},
+        {"the other row refuses", 1, 0, 0},
+        {"no other row", 1, std::nullopt, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ScriptedMessages boxes;
+        auto f = TFormBaseData::create<CommandForm>(c.edit, c.bossPrint);
+        test::showActive(f.get());
+        QTest::mouseClick(f->go, Qt::LeftButton);
+        EXPECT_EQ(f->ran, c.ran);
+        EXPECT_EQ(boxes.take(), c.ran ? std::vector<QString>{} : std::vector<QString>{"權限不足...!"});
+    }
+}
+
+// The button follows its command's enable rule when the window asks; its key runs the command
+// even while the button is disabled, as every function key does.
+TEST(FormBaseData, AWindowsOwnCommandIsEnabledByItsRuleAndItsKeyActsAllTheSame)
+{
+    test::ScriptedMessages boxes;
+    auto f = TFormBaseData::create<CommandForm>(1, 1);
+    test::showActive(f.get());
+    EXPECT_TRUE(f->go->isEnabled());
+    f->open = false;
+    f->updateCommands();
+    EXPECT_FALSE(f->go->isEnabled());
+    press(f.get(), Qt::Key_F11);
+    EXPECT_EQ(f->ran, 1);
+    f->open = true;
+    f->table.edit(); // a state change asks by itself
+    EXPECT_TRUE(f->go->isEnabled());
+    EXPECT_TRUE(boxes.take().empty());
 }

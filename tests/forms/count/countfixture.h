@@ -3,16 +3,12 @@
 #include "data/sql/connection.h"
 #include "data/sql/sqlquery.h"
 #include "data/textcodec.h"
-#include "documents/core/clock.h"
 #include "forms/count/formvarnok.h"
-#include "settings/hostfolder.h"
 #include "settings/namedconnection.h"
 #include "tests/data/firebird/support/fbtest.h"
+#include "tests/forms/windowhost.h"
 #include "tests/support/qtgtest.h"
 #include "tests/support/scriptedmessages.h"
-#include "tests/support/tempdir.h"
-#include "tests/support/windows.h"
-#include "tools/hostkit/hostkit.h"
 
 #include <QApplication>
 #include <QTest>
@@ -24,34 +20,13 @@ namespace varnok::test {
 
 inline data::Value big5(const QString& s) { return data::Value::fromBytes(data::toBig5(s)); }
 
-/// A host folder with its side files, a database of its own, and a fixed clock:
-/// 2026/12/22 10:00:00.005.
-class CountHost {
+/// The count window's host folder: its row of the permission table is `rights`.
+class CountHost : public WindowHost<forms::TFormVarnok> {
 public:
     explicit CountHost(std::string database, const hostkit::PermissionRow& rights = {"FormVarnok"},
                        const std::string& dbUser = {})
-        : database_(std::move(database))
+        : WindowHost(std::move(database), {rights}, dbUser)
     {
-        unsetenv("VARNOK_CONNECTIONS");
-        settings::overrideHostFolderForTesting(dir_.withSeparator());
-        hostkit::writeConnections((dir_ / "dbxconnections.ini").string(), database_, dbUser);
-        hostkit::writePermissionTable((dir_ / "Power.dat").string(), {rights});
-        hostkit::writeWorkstationSettings((dir_ / "Halvane.ini").string(), "U01", "S01", "W01");
-        documents::setClockForTesting([] { return QDateTime(QDate(2026, 12, 22), QTime(10, 0, 0, 5)); });
-    }
-    ~CountHost()
-    {
-        documents::setClockForTesting(nullptr);
-        settings::overrideHostFolderForTesting({});
-    }
-    const TempDir& dir() const { return dir_; }
-    const std::string& database() const { return database_; }
-
-    std::unique_ptr<forms::TFormVarnok> open()
-    {
-        auto f = forms::TFormBaseData::create<forms::TFormVarnok>();
-        showActive(f.get());
-        return f;
     }
 
     /// A statement on a connection of its own, as another workstation would send it.
@@ -82,8 +57,6 @@ private:
         }
         return *other_;
     }
-    TempDir dir_{"varnok-count"};
-    std::string database_;
     std::unique_ptr<data::Connection> other_;
 };
 

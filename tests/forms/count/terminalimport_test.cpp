@@ -190,17 +190,17 @@ TEST(TerminalImport, FailuresAreReportedAndLeaveTheDocumentAsItWas)
              test::writeFile(w.host.dir() / "PT600.ini", "[PT600]\nMODE=5\n");
              fs::permissions(w.host.dir() / "PT600.ini", fs::perms::owner_read | fs::perms::group_read);
          },
-         "PT600.ini: Permission denied", 0},
+         "PT600.ini：沒有存取權限", 0},
         // Only nothing at all under the name is no file; anything else there is reported.
         {"records file is a folder", "nodialog", [](Window& w) { fs::create_directory(w.records()); },
-         "temppdt.dat：Is a directory", 0},
+         "temppdt.dat：這是資料夾，不是檔案", 0},
         {"records file is a pipe", "nodialog", [](Window& w) { ASSERT_EQ(::mkfifo(w.records().c_str(), 0600), 0); },
-         "temppdt.dat：it is not a regular file", 0},
+         "temppdt.dat：不是一般檔案", 0},
         {"records file is a device", "nodialog", [](Window& w) { fs::create_symlink("/dev/null", w.records()); },
-         "temppdt.dat：it is not a regular file", 0},
+         "temppdt.dat：不是一般檔案", 0},
         {"records file is a dangling link", "nodialog",
          [](Window& w) { fs::create_symlink(w.host.dir() / "gone.dat", w.records()); },
-         "temppdt.dat：it is a link to a file that is not there", 0},
+         "temppdt.dat：這是連結，它指向的檔案不存在", 0},
     };
     for (const Case& c : cases) {
         Window w(c.driver);

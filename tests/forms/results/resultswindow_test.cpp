@@ -8,6 +8,7 @@
 #include "platform/dbedit.h"
 #include "data/cds/io.h"
 #include "tests/documents/results/resultsfixture.h"
+#include "tests/forms/windowhost.h"
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/windows.h"
 
@@ -38,17 +39,13 @@ namespace {
 
 const std::string kDoc = "202612220001";
 
-// A workstation's host folder for the results window: a clerk's rights, and a manager's when
-// asked for.
+// The results window's host folder on a count document of three lines: the clerk's rights, and
+// a manager's when asked for.
 class ResultsHost {
 public:
-    explicit ResultsHost(bool manager)
+    explicit ResultsHost(bool manager, const hostkit::PermissionRow& clerk = {"FormPtResult"})
+        : window_(db.database(), rights(manager, clerk))
     {
-        std::vector<hostkit::PermissionRow> rows{{"FormPtResult"}};
-        if (manager)
-            rows.push_back({forms::TFormPtResult::kManagerRow});
-        writeSideFiles(rows);
-        documents::setClockForTesting([] { return QDateTime(QDate(2026, 12, 22), QTime(10, 0, 0, 5)); });
         db.document(kDoc);
         db.product("P1", "4710001", 10.0, 2.5);
         db.product("P2", "4710002", 3.0, 4);
@@ -58,24 +55,20 @@ public:
         db.line(kDoc, "P2", 3, "A01", 4);
         db.line(kDoc, "P3", std::nullopt, "A01", 1);
     }
-    ~ResultsHost() { documents::setClockForTesting(nullptr); }
 
-    std::unique_ptr<forms::TFormPtResult> open()
-    {
-        auto f = forms::TFormBaseData::create<forms::TFormPtResult>();
-        test::showActive(f.get());
-        return f;
-    }
+    std::unique_ptr<forms::TFormPtResult> open() { return window_.open(); }
 
     test::ResultsDb db;
 
 private:
-    void writeSideFiles(const std::vector<hostkit::PermissionRow>& rows)
+    static std::vector<hostkit::PermissionRow> rights(bool manager, const hostkit::PermissionRow& clerk)
     {
-        const std::string folder = settings::hostFolder();
-        hostkit::writePermissionTable(folder + "Power.dat", rows);
-        hostkit::writeWorkstationSettings(folder + "Halvane.ini", "U01", "S01", "W01");
+        std::vector<hostkit::PermissionRow> rows{clerk};
+        if (manager)
+            rows.push_back({forms::TFormPtResult::kManagerRow});
+        return rows;
     }
+    test::WindowHost<forms::TFormPtResult> window_;
 };
 
 QStringList titles(forms::TFormPtResult& f)
@@ -235,6 +228,43 @@ TEST(ResultsWindow, EachScanSaysWhatItDidAndUnknownCodesBecomeFoundLines)
     EXPECT_EQ(host.db.number("select count(*) from PT_COUNT where KIND = 'S' and USER_ID = 'U01'"), 4.0);
 }
 
+// The documents are made in the count window: this one's toolbar has no New, Delete or Edit
+// to refuse, and F8 saves the counts taken, by the S_POST of the window's row, posting nothing.
+TEST(ResultsWindow, TheToolbarChangesNoDocumentAndF8SavesTheCounts)
+{
+    struct Case {
+        const char* what;
+        int post;
+        std::vector<QString> shown;
+        std::optional<double> saved;
+    };
+    const Case cases[] = {
+        {"may save", 1, {}, 1.0},
+        {"may not save", 0, {"權限不足...!"}, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ScriptedMessages boxes;
+        ResultsHost host(false, {"FormPtResult", 1, 1, 1, c.post, 1, 1});
+        auto f = host.open();
+        for (const char* gone : {"dbSBtnNew1", "dbSBtnDelete1", "dbSBtnEdit"})
+            EXPECT_EQ(f->findChild<QToolButton*>(gone), nullptr) << gone;
+        for (Qt::Key k : {Qt::Key_F5, Qt::Key_F6, Qt::Key_F7})
+            QTest::keyClick(f.get(), k);
+        EXPECT_TRUE(boxes.take().empty());
+        EXPECT_EQ(f->CDS_PTMaster.recordCount(), 1);
+        EXPECT_EQ(f->bsSkinStatusPanel1->text(), "資料檢視狀態...");
+        EXPECT_TRUE(f->dbSBtnSave->isEnabled());
+        QTest::keyClicks(f->EditScan, "P1");
+        QTest::keyClick(f->EditScan, Qt::Key_Return);
+        QTest::keyClick(f.get(), Qt::Key_F8);
+        EXPECT_EQ(boxes.take(), c.shown);
+        EXPECT_EQ(stored(host.db, "PT_QTY", "P1"), c.saved);
+        EXPECT_EQ(f->hasPendingCounts(), !c.saved);
+        EXPECT_EQ(f->CDS_PTMaster.state(), data::DataSetState::Browse);
+    }
+}
+
 TEST(ResultsWindow, ClosingSavesTheCountsNotYetSaved)
 {
     test::ScriptedMessages boxes;
@@ -275,7 +305,8 @@ TEST(ResultsWindow, CountsASaveLosesToACutConnectionAreKeptAndSavedNextTime)
 std::vector<QWidget*> countingControls(forms::TFormPtResult& f)
 {
     return {f.ButtonSave,     f.EditScan,      f.ComboTerminal,   f.ButtonTerminal, f.ButtonZero,
-            f.EditTolPercent, f.EditTolValue,  f.ButtonTolerance, f.ButtonRecount,  f.ButtonAdjust};
+            f.EditTolPercent, f.EditTolValue,  f.ButtonTolerance, f.ButtonRecount,  f.ButtonAdjust,
+            f.dbSBtnSave};
 }
 
 TEST(ResultsWindow, AdjustsOnceAfterItsPreviewAndRefusesTheSecondTime)
