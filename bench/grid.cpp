@@ -6,7 +6,7 @@
 
 #include "data/clientdataset.h"
 #include "data/datasource.h"
-#include "documents/count/records.h"
+#include "documents/core/records.h"
 #include "platform/dbgrid.h"
 
 #include <QVBoxLayout>

@@ -20,7 +20,7 @@
 #include "data/sql/connection.h"
 #include "data/sql/sqlprovider.h"
 #include "data/textcodec.h"
-#include "documents/count/records.h"
+#include "documents/core/records.h"
 #include "schema/schema.h"
 #include "settings/namedconnection.h"
 #include "tools/hostkit/hostkit.h"

@@ -3,6 +3,7 @@
 #include "bench/databases.h"
 #include "data/firebird/fb.h"
 #include "data/sql/connection.h"
+#include "documents/core/lines.h"
 #include "documents/results/adjustment.h"
 #include "documents/results/counts.h"
 #include "documents/results/scan.h"
@@ -96,9 +97,9 @@ SaveResult measureCountSave(const TempFolder& work, const std::string& templ, in
             std::vector<std::vector<data::Value>> keys;
             {
                 fb::Transaction t(att);
-                fb::Statement st(att, t, "select first " + std::to_string(changed) +
-                                             " PROD_ID, COALESCE(STOCK_ID, ''), COALESCE(NULLIF(PUT_ID, ''), PUT_IT, '') "
-                                             "from PT_SUB where MASTERBILLID = ?");
+                fb::Statement st(att, t, "select first " + std::to_string(changed) + " PROD_ID, " +
+                                             documents::keyWarehouseSql() + ", " + documents::countedLocationSql() +
+                                             " from PT_SUB where MASTERBILLID = ?");
                 fb::ResultSet rs = st.open(t, {data::Value::fromBytes(kLinesBill)});
                 std::vector<data::Value> row;
                 while (rs.fetch(row))
@@ -114,9 +115,9 @@ SaveResult measureCountSave(const TempFolder& work, const std::string& templ, in
                                     "insert into PT_COUNT (ENTRY_ID, MASTERBILLID, PROD_ID, STOCK_ID, PUT_ID, QTY, KIND, "
                                     "USER_ID, ENTERED_AT) values (?, ?, ?, ?, ?, ?, 'T', 'U01', CURRENT_TIMESTAMP)");
                 fb::Statement line(att, t,
-                                   "update PT_SUB set PT_QTY = COALESCE(PT_QTY, 0) + ?, ER_QTY = COALESCE(PT_QTY, 0) + ? "
-                                   "- COALESCE(NOW_QTY, 0) where MASTERBILLID = ? and PROD_ID = ? and "
-                                   "COALESCE(STOCK_ID, '') = ? and COALESCE(NULLIF(PUT_ID, ''), PUT_IT, '') = ? rows 1");
+                                   "update PT_SUB set PT_QTY = COALESCE(PT_QTY, 0) + ?, ER_QTY = " +
+                                       documents::differenceSql("COALESCE(PT_QTY, 0) + ?") + " where " +
+                                       documents::keyConditionSql() + " rows 1");
                 for (int i = 0; i < changed; ++i) {
                     const auto& k = keys[static_cast<std::size_t>(i)];
                     const data::Value q = data::Value::fromDouble(static_cast<double>(i % 17));
@@ -125,8 +126,8 @@ SaveResult measureCountSave(const TempFolder& work, const std::string& templ, in
                 }
             } else {
                 fb::Statement line(att, t,
-                                   "update PT_SUB set PT_QTY = ?, ER_QTY = ? - COALESCE(NOW_QTY, 0) "
-                                   "where MASTERBILLID = ? and PROD_ID = ?");
+                                   "update PT_SUB set PT_QTY = ?, ER_QTY = " + documents::differenceSql("?") +
+                                       " where MASTERBILLID = ? and PROD_ID = ?");
                 for (int i = 0; i < changed; ++i) {
                     const data::Value q = data::Value::fromDouble(static_cast<double>(i % 17));
                     line.execute(t, {q, q, bill, keys[static_cast<std::size_t>(i)][0]});

@@ -20,21 +20,25 @@ varnok_layer_rule(base)
 varnok_layer_rule(data USES base)
 varnok_layer_rule(settings USES base data)
 varnok_layer_rule(schema USES base data)
-# Each folder of documents/ and forms/ is a layer: siblings never see each other.
-varnok_layer_rule(documents/count USES base data settings)
-varnok_layer_rule(documents/results USES base data settings)
+# Each folder of documents/ and forms/ is a layer: siblings never see each other. What every
+# count document shares is documents/core, below the others.
+varnok_layer_rule(documents/core USES base data settings)
+varnok_layer_rule(documents/count USES base data settings documents/core)
+varnok_layer_rule(documents/results USES base data settings documents/core)
 varnok_layer_rule(platform USES base data settings WIDGETS)
-varnok_layer_rule(forms/base USES base data settings documents/count documents/results platform WIDGETS)
-varnok_layer_rule(forms/search USES base data settings documents/count documents/results platform forms/base WIDGETS)
-varnok_layer_rule(forms/count USES base data settings documents/count documents/results platform forms/base
-                  forms/search WIDGETS)
-varnok_layer_rule(forms/results USES base data settings documents/count documents/results platform forms/base
-                  forms/search WIDGETS)
-varnok_layer_rule(module USES base data settings documents/count documents/results platform forms/base
-                  forms/count forms/results forms/search WIDGETS)
+varnok_layer_rule(forms/base USES base data settings documents/core documents/count documents/results platform WIDGETS)
+varnok_layer_rule(forms/search USES base data settings documents/core documents/count documents/results platform
+                  forms/base WIDGETS)
+varnok_layer_rule(forms/count USES base data settings documents/core documents/count documents/results platform
+                  forms/base forms/search WIDGETS)
+varnok_layer_rule(forms/results USES base data settings documents/core documents/count documents/results platform
+                  forms/base forms/search WIDGETS)
+varnok_layer_rule(module USES base data settings documents/core documents/count documents/results platform
+                  forms/base forms/count forms/results forms/search WIDGETS)
 varnok_layer_rule(terminal USES base data settings platform WIDGETS)
 varnok_layer_rule(host USES base data settings platform WIDGETS)
-varnok_layer_rule(report USES base data settings schema documents/count documents/results platform WIDGETS)
+varnok_layer_rule(report USES base data settings schema documents/core documents/count documents/results platform
+                  WIDGETS)
 varnok_layer_rule(tools/hostkit USES base data settings schema)
 varnok_layer_rule(tools/cdstool USES base data)
 

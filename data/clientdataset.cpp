@@ -2,6 +2,7 @@
 
 #include "data/datasource.h"
 #include "data/errors.h"
+#include "data/turns.h"
 
 #include <algorithm>
 #include <new>
@@ -917,48 +918,48 @@ void ClientDataSet::storeWithDetails()
     // form takes another key before a single detail row was written, and neither workstation
     // waits for the other or writes its details twice.
     const bool inserting = state_ == DataSetState::Insert;
-    for (int attempt = 1;; ++attempt) {
-        std::unique_ptr<TransactionGuard> transaction =
-            provider_->startTransaction(inserting ? HeldRows::Refuse : HeldRows::Wait);
-        auto storeRow = [this] {
-            if (std::optional<PendingChange> change = pendingChange()) {
-                std::vector<Change> changes{{change->op, &change->original, &change->current}};
-                ApplyResult r = provider_->applyUpdates(openedCommand_, fieldDefs(), changes, 0);
-                if (!r.committed || r.refusals > 0)
-                    throw ApplyError(r.reason, r.refusals, r.codes, r.failure);
-            }
-        };
-        auto forgetSent = [this] {
-            for (ClientDataSet* d : details_) {
-                d->sentCount_ = 0;
-                d->sentRefused_.clear();
-            }
-        };
-        try {
-            fire(beforeStore);
-            if (inserting)
-                storeRow();
-            for (ClientDataSet* d : details_)
-                if (d->active())
-                    d->sendUpdates(0);
-            if (!inserting)
-                storeRow();
-            transaction->commit();
-        } catch (const ApplyError& e) {
-            transaction.reset();
-            forgetSent();
-            if (onStoreRefused && onStoreRefused(*this, e, attempt))
-                continue;
-            throw;
-        } catch (...) {
-            transaction.reset();
-            forgetSent();
-            throw;
+    auto forgetSent = [this] {
+        for (ClientDataSet* d : details_) {
+            d->sentCount_ = 0;
+            d->sentRefused_.clear();
         }
-        for (ClientDataSet* d : details_)
-            d->mergeSentUpdates();
-        return;
-    }
+    };
+    auto storeRow = [this] {
+        if (std::optional<PendingChange> change = pendingChange()) {
+            std::vector<Change> changes{{change->op, &change->original, &change->current}};
+            ApplyResult r = provider_->applyUpdates(openedCommand_, fieldDefs(), changes, 0);
+            if (!r.committed || r.refusals > 0)
+                throw ApplyError(r.reason, r.refusals, r.codes, r.failure);
+        }
+    };
+    // A refused store runs again from its start when the form has taken another key for it.
+    auto storedAgain = [this](const std::exception& e, int attempt) {
+        auto* refused = dynamic_cast<const ApplyError*>(&e);
+        return refused && onStoreRefused && onStoreRefused(*this, *refused, attempt);
+    };
+    takeTurns(
+        [&](int) {
+            std::unique_ptr<TransactionGuard> transaction =
+                provider_->startTransaction(inserting ? HeldRows::Refuse : HeldRows::Wait);
+            try {
+                fire(beforeStore);
+                if (inserting)
+                    storeRow();
+                for (ClientDataSet* d : details_)
+                    if (d->active())
+                        d->sendUpdates(0);
+                if (!inserting)
+                    storeRow();
+                transaction->commit();
+            } catch (...) {
+                transaction.reset();
+                forgetSent();
+                throw;
+            }
+        },
+        storedAgain);
+    for (ClientDataSet* d : details_)
+        d->mergeSentUpdates();
 }
 
 // --- finding ----------------------------------------------------------------------------------

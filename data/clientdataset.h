@@ -158,7 +158,8 @@ public:
     /// holds a row there, or takes a free key).
     Event beforeStore;
     /// Of a master: after a store was refused and rolled back; `attempt` counts from 1. True
-    /// stores again (a form that took another key for the row); false refuses the post.
+    /// stores again (a form that took another key for the row), up to kMaxTurns attempts in
+    /// all (data/turns.h); false refuses the post.
     std::function<bool(ClientDataSet&, const ApplyError&, int attempt)> onStoreRefused;
     /// Told how many of this dataset's logged changes are written, as an apply or a master's
     /// post writes them (a window shows it).

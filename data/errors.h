@@ -64,6 +64,13 @@ private:
     Failure failure_;
 };
 
+/// What kind of failure `e` is: its kind when the database reported it, else Other.
+inline FailureKind kindOf(const std::exception& e)
+{
+    auto* failure = dynamic_cast<const DatabaseFailure*>(&e);
+    return failure ? failure->kind() : FailureKind::Other;
+}
+
 /// Changes that the server refused while applying a change log. The refused changes stay in the
 /// log, so nothing typed is lost: the caller may apply again or cancel.
 class ApplyError : public DatabaseFailure {

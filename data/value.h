@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,8 @@ public:
     static Value fromBytes(std::string_view bytes);
     static Value fromInt(std::int64_t v) noexcept { return number(Kind::Integer, &v); }
     static Value fromDouble(double v) noexcept { return number(Kind::Float, &v); }
+    /// A quantity that may be missing: null for none.
+    static Value fromNumber(std::optional<double> v) noexcept { return v ? fromDouble(*v) : Value(); }
 
     Value(const Value& other)
     {
@@ -76,6 +79,13 @@ public:
     std::int64_t toInt() const noexcept;
     /// Double: numbers as they are, text parsed (0 when it is not a number), 0 for null.
     double toDouble() const noexcept;
+    /// toDouble(), none for null.
+    std::optional<double> toNumber() const noexcept
+    {
+        if (isNull())
+            return std::nullopt;
+        return toDouble();
+    }
 
     /// Same kind and the same bytes or number. A double equals itself bit for bit semantics
     /// aside: 0.0 == -0.0 and NaN never equals.

@@ -6,7 +6,7 @@
 #include "data/sql/sqlquery.h"
 #include "data/textcodec.h"
 #include "data/value.h"
-#include "documents/count/records.h"
+#include "documents/core/records.h"
 #include "report/barcode.h"
 
 #include <QCoreApplication>
@@ -35,13 +35,6 @@ std::size_t numberBytes()
 QString text(const Value& v)
 {
     return v.isText() ? data::fromBig5(v.bytes()) : QString();
-}
-
-std::optional<double> quantity(const Value& v)
-{
-    if (v.isNull())
-        return std::nullopt;
-    return v.toDouble();
 }
 
 // Whole quantities with thousands separators; parts of a unit with the digits they need.
@@ -486,7 +479,7 @@ std::optional<CountSheet> loadCountSheet(data::Connection& connection, const QSt
         l.specification = text(row[2]);
         l.unit = text(row[3]);
         l.location = text(row[4]);
-        l.onHand = quantity(row[5]);
+        l.onHand = row[5].toNumber();
         l.keyInTime = text(row[6]);
         sheet.lines.push_back(std::move(l));
     }

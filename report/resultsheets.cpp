@@ -4,6 +4,8 @@
 #include "data/sql/sqlprovider.h"
 #include "data/sql/sqlquery.h"
 #include "data/textcodec.h"
+#include "documents/core/document.h"
+#include "documents/core/lines.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -21,10 +23,9 @@ namespace varnok::report {
 namespace {
 
 using data::Value;
+using documents::results::ResultLine;
 
 constexpr std::size_t kNumberBytes = 20;
-// The location a line is counted in, as the count-results window names it.
-constexpr const char* kLocation = "COALESCE(NULLIF(s.PUT_ID, ''), s.PUT_IT, '')";
 
 QString text(const Value& v) { return v.isText() ? data::fromBig5(v.bytes()) : QString(); }
 
@@ -65,13 +66,15 @@ std::optional<CountSheet> loadRecountSheet(data::Connection& connection, const Q
     sheet->subtitle = QStringLiteral("複盤（請依實際點數重新填寫）");
     sheet->noLines = QStringLiteral("（本單據沒有標記複盤的明細）");
     sheet->lines.clear();
+    // The marked lines by their key, the quantities not even read.
+    const QString location = QString::fromStdString(documents::countedLocationSql("s"));
     data::SqlProvider lines(
         connection,
         QStringLiteral("select s.PROD_ID, s.PROD_NAME, s.PROD_SCALE, s.UNITNAME, %1, s.KEYINTIME from PT_SUB s "
                        "where s.MASTERBILLID = ? and exists (select 1 from PT_RECOUNT r where "
                        "r.MASTERBILLID = s.MASTERBILLID and r.PROD_ID = s.PROD_ID and "
-                       "r.STOCK_ID = COALESCE(s.STOCK_ID, '') and r.PUT_ID = %1)")
-            .arg(QLatin1String(kLocation)),
+                       "r.STOCK_ID = %2 and r.PUT_ID = %1)")
+            .arg(location, QString::fromStdString(documents::keyWarehouseSql("s"))),
         false, QStringLiteral("SQL_PTSUB"));
     for (const std::vector<Value>& row : lines.fetch({}, key).rows) {
         CountLine l;
@@ -87,13 +90,13 @@ std::optional<CountSheet> loadRecountSheet(data::Connection& connection, const Q
     return sheet;
 }
 
-void sortDifferences(std::vector<DifferenceLine>& lines)
+void sortDifferences(std::vector<ResultLine>& lines)
 {
-    std::stable_sort(lines.begin(), lines.end(), [](const DifferenceLine& a, const DifferenceLine& b) {
-        const double va = std::fabs(a.value()), vb = std::fabs(b.value());
+    std::stable_sort(lines.begin(), lines.end(), [](const ResultLine& a, const ResultLine& b) {
+        const double va = std::fabs(a.differenceValue().value_or(0)), vb = std::fabs(b.differenceValue().value_or(0));
         if (va != vb)
             return va > vb;
-        return a.productId < b.productId;
+        return data::fromBig5(a.product) < data::fromBig5(b.product);
     });
 }
 
@@ -112,45 +115,17 @@ std::optional<DifferenceReport> loadDifferenceReport(data::Connection& connectio
     r.number = master.fieldAsString(QStringLiteral("MASTERBILLID"));
     r.date = master.fieldAsString(QStringLiteral("BILL_DATE"));
     r.stockId = master.fieldAsString(QStringLiteral("STOCK_ID"));
-    data::SqlQuery applied(connection, QStringLiteral("SQL_Apply"));
-    applied.setSql(QStringLiteral("select APPLY_DATE, APPLY_USER from PT_APPLY where MASTERBILLID = ?"), key);
-    applied.open();
-    if (!applied.isEmpty())
-        r.adjusted = (applied.fieldAsString(QStringLiteral("APPLY_DATE")) + QLatin1Char(' ') +
-                      applied.fieldAsString(QStringLiteral("APPLY_USER")))
-                         .trimmed();
+    const std::string document(key.front().bytes());
+    if (std::optional<documents::AdjustmentRecord> applied = documents::adjustmentOf(connection, document))
+        r.adjusted = (data::fromBig5(applied->date) + QLatin1Char(' ') + data::fromBig5(applied->user)).trimmed();
 
-    data::SqlProvider lines(connection,
-                            QStringLiteral("select s.PROD_ID, s.PROD_NAME, %1, s.UNITNAME, s.NOW_QTY, s.PT_QTY, s.ER_QTY, "
-                                           "COALESCE(s.AVG_COST, s.STD_COST, 0) from PT_SUB s where s.MASTERBILLID = ?")
-                                .arg(QLatin1String(kLocation)),
-                            false, QStringLiteral("SQL_PTSUB"));
-    for (const std::vector<Value>& row : lines.fetch({}, key).rows) {
-        if (row[5].isNull()) {
-            ++r.uncountedLines;
-            continue;
-        }
-        ++r.countedLines;
-        const double difference = row[6].toDouble();
-        if (difference == 0)
-            continue;
-        DifferenceLine l;
-        l.productId = text(row[0]);
-        l.name = text(row[1]);
-        l.location = text(row[2]);
-        l.unit = text(row[3]);
-        if (!row[4].isNull())
-            l.onHand = row[4].toDouble();
-        l.counted = row[5].toDouble();
-        l.difference = difference;
-        l.unitCost = row[7].toDouble();
-        r.differenceQty += difference;
-        if (l.value() > 0)
-            r.gainValue += l.value();
-        else
-            r.lossValue -= l.value();
-        r.lines.push_back(std::move(l));
-    }
+    // The lines as the results window reads them, and its totals.
+    documents::results::ResultLines lines;
+    lines.load(connection, document);
+    r.totals = documents::results::totals(lines);
+    for (const ResultLine& l : lines.lines())
+        if (l.counted() && l.erQty && *l.erQty != 0)
+            r.lines.push_back(l);
     sortDifferences(r.lines);
     return r;
 }
@@ -242,17 +217,17 @@ int paintDifferenceReport(QPrinter& printer, const DifferenceReport& report)
         if (report.lines.empty())
             p.drawText(rect(0, y, width, kRowMm), Qt::AlignCenter, QStringLiteral("沒有盤點差異"));
         for (int i = first; i < last; ++i, y += kRowMm) {
-            const DifferenceLine& l = report.lines[static_cast<std::size_t>(i)];
+            const ResultLine& l = report.lines[static_cast<std::size_t>(i)];
             const QString cells[] = {QString::number(i + 1),
-                                     l.productId,
-                                     l.name,
-                                     l.location,
-                                     l.unit,
-                                     l.onHand ? quantity(*l.onHand) : QString(),
-                                     quantity(l.counted),
-                                     quantity(l.difference),
-                                     amount(l.unitCost),
-                                     amount(l.value())};
+                                     data::fromBig5(l.product),
+                                     data::fromBig5(l.name),
+                                     data::fromBig5(l.key().location),
+                                     data::fromBig5(l.unit),
+                                     l.nowQty ? quantity(*l.nowQty) : QString(),
+                                     quantity(l.ptQty.value_or(0)),
+                                     quantity(l.erQty.value_or(0)),
+                                     amount(l.unitCost()),
+                                     amount(l.differenceValue().value_or(0))};
             x = 0;
             for (std::size_t c = 0; c < std::size(kCols); ++c) {
                 p.drawText(rect(x + 1, y, kCols[c].mm - 2, kRowMm), kCols[c].align, cells[c]);
@@ -265,14 +240,14 @@ int paintDifferenceReport(QPrinter& printer, const DifferenceReport& report)
             p.setFont(font(10, true));
             p.drawText(rect(0, ty + 1, width, 7), Qt::AlignLeft | Qt::AlignVCenter,
                        QStringLiteral("合計　已盤 %1 筆　未盤 %2 筆　差異 %3 筆　差異數量 %4")
-                           .arg(report.countedLines)
-                           .arg(report.uncountedLines)
+                           .arg(report.totals.counted)
+                           .arg(report.totals.uncounted)
                            .arg(report.lines.size())
-                           .arg(quantity(report.differenceQty)));
+                           .arg(quantity(report.totals.differenceQty)));
             p.drawText(rect(0, ty + 8, width, 7), Qt::AlignLeft | Qt::AlignVCenter,
                        QStringLiteral("盤盈金額 %1　盤虧金額 %2　差異金額 %3")
-                           .arg(amount(report.gainValue), amount(report.lossValue),
-                                amount(report.gainValue - report.lossValue)));
+                           .arg(amount(report.totals.gainValue), amount(report.totals.lossValue),
+                                amount(report.totals.gainValue - report.totals.lossValue)));
         }
     }
     p.end();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "documents/results/lines.h"
+#include "documents/results/review.h"
 #include "report/countsheet.h"
 
 #include <QString>
@@ -20,35 +22,20 @@ namespace varnok::report {
 /// read). Nothing when there is no such document.
 std::optional<CountSheet> loadRecountSheet(data::Connection& connection, const QString& number);
 
-/// One counted line with a difference.
-struct DifferenceLine {
-    QString productId;
-    QString name;
-    QString location;
-    QString unit;
-    std::optional<double> onHand;
-    double counted = 0;
-    double difference = 0;
-    double unitCost = 0;
-    double value() const { return difference * unitCost; }
-};
-
 /// The differences of a count document, for the manager who reviews them.
 struct DifferenceReport {
     QString number;
     QString date;
     QString stockId;
     QString adjusted; ///< "2026/12/22 MGR" once the stock was adjusted, else empty
-    std::vector<DifferenceLine> lines; ///< the largest value of a difference first
-    int countedLines = 0;
-    int uncountedLines = 0;
-    double gainValue = 0;
-    double lossValue = 0; ///< a positive amount
-    double differenceQty = 0;
+    /// The counted lines with a difference, as the results window reads them: the largest
+    /// value of a difference first.
+    std::vector<documents::results::ResultLine> lines;
+    documents::results::Totals totals; ///< of all the document's lines, as the window counts them
 };
 
 /// Lines of a larger value of their difference first, losses and gains alike; ties by product.
-void sortDifferences(std::vector<DifferenceLine>& lines);
+void sortDifferences(std::vector<documents::results::ResultLine>& lines);
 
 std::optional<DifferenceReport> loadDifferenceReport(data::Connection& connection, const QString& number);
 

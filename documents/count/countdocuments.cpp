@@ -1,19 +1,16 @@
 #include "documents/count/countdocuments.h"
 
-#include "data/firebird/error.h"
+#include "data/sql/turn.h"
 #include "data/textcodec.h"
-#include "documents/count/clock.h"
+#include "documents/core/clock.h"
+#include "documents/core/document.h"
+#include "documents/core/records.h"
 #include "documents/count/numbering.h"
-#include "documents/count/records.h"
 #include "settings/namedconnection.h"
 
 #include <stdexcept>
 
 namespace varnok::documents {
-
-std::string CurrentUserId;
-std::string CurrentStoreId;
-std::string CurrentStockId;
 
 namespace {
 
@@ -22,22 +19,8 @@ const QString kLinesTable = QStringLiteral("PT_SUB");
 const QString kNumber = QStringLiteral("MASTERBILLID");
 const QString kDate = QStringLiteral("BILL_DATE");
 
-// Firebird's codes for a second row under one primary or unique key.
-constexpr std::intptr_t kUniqueKeyViolation = 335544665;
-constexpr std::intptr_t kNoDuplicates = 335544349;
-
-// The refusal of the results tables' trigger to delete an adjusted document: its own text,
-// without the server's lines around it; empty for any other error.
-std::string adjustedRefusal(const std::exception& e)
-{
-    const std::string what = e.what();
-    const std::string name = "\n-E_PT_ADJUSTED\n-";
-    const std::size_t at = what.find(name);
-    if (at == std::string::npos)
-        return {};
-    const std::size_t from = at + name.size();
-    return what.substr(from, what.find('\n', from) - from);
-}
+// The exception the results tables' trigger raises to refuse the delete of an adjusted document.
+constexpr char kAdjustedException[] = "E_PT_ADJUSTED";
 
 data::Value textValue(const QString& s)
 {
@@ -76,8 +59,8 @@ CountDocuments::CountDocuments()
     CDS_PTMaster.fieldByName(QStringLiteral("EMPLOYEE_ID")).onValidate = [this](data::Field&) { takeEmployeeName(); };
     CDS_PTMaster.beforePost = [this](data::ClientDataSet&) { stampForPost(); };
     CDS_PTMaster.beforeStore = [this](data::ClientDataSet&) { holdDocument(); };
-    CDS_PTMaster.onStoreRefused = [this](data::ClientDataSet&, const data::ApplyError& e, int attempt) {
-        return numberTakenMeanwhile(e, attempt);
+    CDS_PTMaster.onStoreRefused = [this](data::ClientDataSet&, const data::ApplyError& e, int) {
+        return numberTakenMeanwhile(e);
     };
     CDS_PTSUB.onNewRecord = [this](data::ClientDataSet&) { startLine(); };
 }
@@ -118,19 +101,15 @@ void CountDocuments::holdDocument()
     }
     // The header is held first, so that no other workstation can delete the document (and its
     // lines) while its lines are written; a document deleted meanwhile is not posted.
-    SQLQuery1.setSql(QStringLiteral("select MASTERBILLID from PT_MASTER where MASTERBILLID = ? with lock"),
-                     {number.value()});
-    SQLQuery1.open();
-    if (SQLQuery1.isEmpty())
+    const data::Value held = number.value();
+    if (!data::inTurns(SQLConnection1, [&](data::Turn& turn) { return holdHeader(turn, held.bytes()); }))
         throw data::ApplyError(kTable.toStdString() + ": " + data::msg::recordChanged().toStdString(), 1, {},
                                {data::FailureKind::Changed});
 }
 
-bool CountDocuments::numberTakenMeanwhile(const data::ApplyError& e, int attempt)
+bool CountDocuments::numberTakenMeanwhile(const data::ApplyError& e)
 {
-    constexpr int kAttempts = 50;
-    bool taken = e.hasCode(kUniqueKeyViolation) || e.hasCode(kNoDuplicates);
-    if (CDS_PTMaster.state() != data::DataSetState::Insert || !taken || attempt >= kAttempts)
+    if (CDS_PTMaster.state() != data::DataSetState::Insert || data::kindOf(e) != data::FailureKind::UniqueViolation)
         return false;
     // Another workstation took the number meanwhile, or is posting it right now and has not
     // committed: the store runs again from the next number on.
@@ -149,8 +128,8 @@ void CountDocuments::loadLines()
 void CountDocuments::startDocument()
 {
     CDS_PTMaster.fieldByName(kDate).setAsString(dateText(now().date()));
-    CDS_PTMaster.fieldByName(QStringLiteral("STOCK_ID")).setAsBytes(CurrentStockId);
-    CDS_PTMaster.fieldByName(QStringLiteral("STORE_ID")).setAsBytes(CurrentStoreId);
+    CDS_PTMaster.fieldByName(QStringLiteral("STOCK_ID")).setAsBytes(workstation.stockId);
+    CDS_PTMaster.fieldByName(QStringLiteral("STORE_ID")).setAsBytes(workstation.storeId);
     CDS_PTMaster.fieldByName(QStringLiteral("PT_KIND")).setAsString(QStringLiteral("0"));
 }
 
@@ -174,7 +153,7 @@ void CountDocuments::takeEmployeeName()
 void CountDocuments::stampForPost()
 {
     CDS_PTMaster.fieldByName(QStringLiteral("CHG_DATE")).setAsString(dateText(now().date()));
-    CDS_PTMaster.fieldByName(QStringLiteral("CHG_USER")).setAsBytes(CurrentUserId);
+    CDS_PTMaster.fieldByName(QStringLiteral("CHG_USER")).setAsBytes(workstation.userId);
     if (CDS_PTMaster.state() == data::DataSetState::Insert)
         renumber();
     // Going to the first line ends a line still being edited; the lines took the number as it
@@ -208,8 +187,10 @@ void CountDocuments::storeDeletion(const data::Value& deletedNumber,
         try {
             throw;
         } catch (const std::exception& e) {
-            if (std::string refusal = adjustedRefusal(e); !refusal.empty())
-                throw std::runtime_error(refusal);
+            if (auto* refused = dynamic_cast<const data::DatabaseFailure*>(&e);
+                refused && refused->kind() == data::FailureKind::Refused &&
+                refused->failure().exceptionName == kAdjustedException)
+                throw std::runtime_error(refused->failure().exceptionText);
             throw;
         }
     }
@@ -290,9 +271,9 @@ void CountDocuments::registerForm(const QString& formName, const QString& captio
                      {textValue(formName), textValue(caption), textValue(kTable)});
     try {
         SQLQuery1.execSql();
-    } catch (const fb::DatabaseError& e) {
+    } catch (const std::exception& e) {
         // Another window opened on this database at the same moment registered it first.
-        if (!e.hasCode(kUniqueKeyViolation) && !e.hasCode(kNoDuplicates))
+        if (data::kindOf(e) != data::FailureKind::UniqueViolation)
             throw;
     }
 }

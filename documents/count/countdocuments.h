@@ -5,6 +5,7 @@
 #include "data/sql/connection.h"
 #include "data/sql/sqlprovider.h"
 #include "data/sql/sqlquery.h"
+#include "documents/core/workstation.h"
 
 #include <QString>
 
@@ -13,13 +14,6 @@
 #include <vector>
 
 namespace varnok::documents {
-
-/// Module-wide values of the count window's unit: the workstation's user, store and default
-/// warehouse as the bytes of the settings file, read at every creation of the window. They
-/// outlive the window and start empty.
-extern std::string CurrentUserId;
-extern std::string CurrentStoreId;
-extern std::string CurrentStockId;
 
 /// What a run of line generation met before it made any line.
 enum class Generation { Made, NoWarehouse, NothingFound };
@@ -47,6 +41,10 @@ public:
 
     /// Connects by the named connection and reads the documents; throws when either fails.
     void open(const std::string& connectionName = "Tolmar");
+
+    /// Who counts where: a new document takes its store and warehouse, a post its user. The
+    /// window hands it over when it reads the workstation's settings.
+    Workstation workstation;
 
     // Data objects, named as the suite knows them.
     /// The window's connection, by the named connection Tolmar.
@@ -139,8 +137,6 @@ public:
     Generation generateLines(int way, const Progress& progress = {});
 
     // --- terminal import ----------------------------------------------------------------------
-    /// Writes the driver's settings (MODE 0, CLASS 2) into `iniPath`.
-    static void writeTerminalSettings(const std::string& iniPath);
     /// Takes the records of `recordsPath` into ClientDataSet1 and appends a line for each
     /// product not yet among the lines; a new document takes the first record's location.
     /// Nothing happens when there is no such file. `progress` is told the records taken of all.
@@ -152,7 +148,7 @@ private:
     /// The lines deleted.
     std::size_t deleteLinesInBlocks(const data::Value& number,
                                     const std::function<void(std::size_t done, std::size_t total)>& progress);
-    bool numberTakenMeanwhile(const data::ApplyError& e, int attempt);
+    bool numberTakenMeanwhile(const data::ApplyError& e);
 
     // What a new line takes, looked up once: a generation starts a line for every product.
     struct LineStart {

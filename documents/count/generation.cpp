@@ -2,7 +2,7 @@
 #include "documents/count/countdocuments.h"
 
 #include "data/textcodec.h"
-#include "documents/count/records.h"
+#include "documents/core/records.h"
 
 #include <QElapsedTimer>
 #include <QStringList>

@@ -3,20 +3,10 @@
 
 #include "data/cds/datasetfile.h"
 #include "data/textcodec.h"
-#include "settings/profile.h"
-
-#include <sys/stat.h>
+#include "documents/core/terminal.h"
 
 namespace varnok::documents {
 namespace {
-
-// Only nothing at all under the name is "no file": a folder, a pipe, a device or a dangling
-// link there is a bad file, and reading it says so.
-bool anythingAt(const std::string& path)
-{
-    struct stat st {};
-    return lstat(path.c_str(), &st) == 0;
-}
 
 data::Value asText(const data::Field& f)
 {
@@ -27,13 +17,6 @@ data::Value asText(const data::Field& f)
 }
 
 } // namespace
-
-void CountDocuments::writeTerminalSettings(const std::string& iniPath)
-{
-    settings::ProfileFile ini(iniPath);
-    ini.writeInteger("PT600", "MODE", 0);
-    ini.writeInteger("PT600", "CLASS", 2);
-}
 
 void CountDocuments::importTerminalRecords(const std::string& recordsPath,
                                            const std::function<void(std::size_t done, std::size_t total)>& progress)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <QString>
-
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -35,17 +33,9 @@ struct AdjustmentPreview {
     int uncounted = 0;
 };
 
-/// The stock adjustment of a document, as recorded in PT_APPLY.
-struct AdjustmentRecord {
-    std::string date;
-    std::string user;
-};
-
 /// What adjusting `document` would move now. Lines whose warehouse is empty move the
 /// document's warehouse.
 AdjustmentPreview previewAdjustment(data::Connection& connection, const std::string& document);
-
-std::optional<AdjustmentRecord> adjustmentOf(data::Connection& connection, const std::string& document);
 
 /// Moves the stock by the differences: STORE_QTY.NOW_QTY of each product and warehouse grows by
 /// the sum of its lines' ER_QTY (one quantity row takes it; a missing row is made), so what was
@@ -55,8 +45,5 @@ std::optional<AdjustmentRecord> adjustmentOf(data::Connection& connection, const
 /// `moving`, when given, is told the movements made so far, every few hundred of them.
 int adjustStock(data::Connection& connection, const std::string& document, const std::string& user,
                 const std::string& date, const std::function<void(std::size_t made)>& moving = {});
-
-/// The refusal of a second adjustment.
-QString adjustedBeforeMessage(const QString& document, const AdjustmentRecord& record);
 
 } // namespace varnok::documents::results

@@ -1,14 +1,13 @@
 #pragma once
 
+#include "documents/core/document.h"
 #include "documents/results/lines.h"
 
-#include <QString>
 
-
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -31,6 +30,10 @@ struct CountEntry {
     std::optional<double> qty;
 };
 
+/// Whether typing `typed` over a line that shows `shown` is a count at all: only a change of
+/// what the line shows is.
+inline bool isChange(std::optional<double> shown, std::optional<double> typed) { return shown != typed; }
+
 /// The count of a line after `entries` (in order) starting from `count`: adding kinds add to
 /// it (a line not counted starts from 0), a replacing one sets it, a cleared one empties it.
 std::optional<double> applyEntry(std::optional<double> count, const CountEntry& entry);
@@ -39,14 +42,14 @@ std::optional<double> applyEntry(std::optional<double> count, const CountEntry& 
 /// they need. Typed counts of one line since the last save are kept as one entry.
 class PendingCounts {
 public:
-    /// A count typed over a line that showed `shown`: empty text means not counted.
-    void typed(const LineKey& key, std::optional<double> shown, std::optional<double> typed);
+    /// A count typed over a line that showed `shown`: empty text means not counted. False when
+    /// it is no change (isChange), and nothing is taken.
+    bool typed(const LineKey& key, std::optional<double> shown, std::optional<double> typed);
     void add(const CountEntry& entry);
     /// A line to insert before the counts (a found one).
     void addLine(const ResultLine& line) { newLines_.push_back(line); }
 
-    /// The clock entries are stamped by, in milliseconds; the system's unless set.
-    std::function<std::int64_t()> clock;
+    /// The moment entries are stamped with, in milliseconds: the documents' clock (now()).
     std::int64_t timeNow() const;
 
     bool empty() const { return entries_.empty() && newLines_.empty(); }
@@ -65,18 +68,10 @@ private:
     bool lastIsTyped_ = false;
 };
 
-/// A change of counts the document refuses: it has been adjusted, or it is gone. The text is
-/// what the clerk reads.
-class CountsRefused : public std::runtime_error {
-public:
-    explicit CountsRefused(const QString& message)
-        : std::runtime_error(message.toStdString())
-    {
-    }
-};
+using documents::CountsRefused;
 
-/// The refusal of counts for a document whose stock was adjusted.
-QString adjustedMessage(const QString& document);
+/// How often long work on the results tables tells its progress: every this many rows.
+inline constexpr std::size_t kTellEvery = 256;
 
 /// Saves the counts of `document`: the found lines, one PT_COUNT row per entry (stamped with
 /// the moment it was taken: the server's time less how long it waited), and PT_QTY
@@ -93,9 +88,6 @@ QString adjustedMessage(const QString& document);
 void saveCounts(data::Connection& connection, const std::string& document, const std::string& user,
                 PendingCounts& pending, const ResultLines* lines = nullptr,
                 const std::function<void(std::size_t done, std::size_t total)>& saving = {});
-
-/// True when the document's stock has been adjusted.
-bool isAdjusted(data::Connection& connection, const std::string& document);
 
 /// Entries that set every line not counted to 0: one per key whose lines are all uncounted.
 std::vector<CountEntry> uncountedToZero(const ResultLines& lines);

@@ -1,43 +1,30 @@
 #include "documents/results/lines.h"
 
-#include "data/firebird/statement.h"
-#include "data/sql/connection.h"
-#include "documents/results/sqlvalues.h"
+#include "data/sql/turn.h"
 
 #include <algorithm>
 
 namespace varnok::documents::results {
 
-std::size_t LineKeyHash::operator()(const LineKey& k) const noexcept
-{
-    std::hash<std::string> h;
-    return h(k.product) ^ (h(k.warehouse) * 31) ^ (h(k.location) * 1009);
-}
+namespace {
 
-std::optional<double> difference(std::optional<double> counted, std::optional<double> onHand)
-{
-    if (!counted)
-        return std::nullopt;
-    return *counted - onHand.value_or(0.0);
-}
+std::string bytes(const data::Value& v) { return std::string(v.bytes()); }
+
+} // namespace
 
 LineKey ResultLine::key() const
 {
-    return {product, warehouse, putId.empty() ? putIt : putId};
+    return {product, warehouse, countedLocation(putId, putIt)};
 }
 
 double ResultLine::unitCost() const
 {
-    if (avgCost)
-        return *avgCost;
-    return stdCost.value_or(0.0);
+    return documents::unitCost(avgCost, stdCost);
 }
 
 std::optional<double> ResultLine::differenceValue() const
 {
-    if (!erQty)
-        return std::nullopt;
-    return *erQty * unitCost();
+    return documents::differenceValue(erQty, unitCost());
 }
 
 void ResultLines::clear()
@@ -64,37 +51,37 @@ ResultLine productLine(const std::vector<data::Value>& row)
 void ResultLines::load(data::Connection& connection, const std::string& document)
 {
     clear();
-    document_ = document;
-    data::inTransaction(connection, [&](fb::Transaction& t) {
-        fb::Attachment& att = connection.attachment();
-        fb::Statement lines(att, t,
-                            std::string("select ") + kProductColumnsSql +
-                                ", PUT_ID, STOCK_ID, REMARK, NOW_QTY, PT_QTY, ER_QTY, STD_COST, AVG_COST, KEYINTIME "
-                                "from PT_SUB where MASTERBILLID = ?");
-        fb::ResultSet rs = lines.open(t, {text(document)});
+    data::inTurns(connection, [&](data::Turn& turn) {
+        // A turn run again starts from no line.
+        clear();
+        document_ = document;
+        const data::Value number = data::Value::fromBytes(document);
+        data::Turn::Statement select = turn.prepare(std::string("select ") + kProductColumnsSql +
+                                                    ", PUT_ID, STOCK_ID, REMARK, NOW_QTY, PT_QTY, ER_QTY, STD_COST, "
+                                                    "AVG_COST, KEYINTIME from PT_SUB where MASTERBILLID = ?");
+        data::Turn::Rows rs = select.open({number});
         std::vector<data::Value> row;
-        while (rs.fetch(row)) {
+        while (rs.next(row)) {
             ResultLine l = productLine(row);
             l.putId = bytes(row[6]);
             l.warehouse = bytes(row[7]);
             l.remark = bytes(row[8]);
-            l.nowQty = number(row[9]);
-            l.ptQty = number(row[10]);
-            l.erQty = number(row[11]);
-            l.stdCost = number(row[12]);
-            l.avgCost = number(row[13]);
+            l.nowQty = row[9].toNumber();
+            l.ptQty = row[10].toNumber();
+            l.erQty = row[11].toNumber();
+            l.stdCost = row[12].toNumber();
+            l.avgCost = row[13].toNumber();
             l.keyinTime = bytes(row[14]);
             lines_.push_back(std::move(l));
             index(size() - 1);
         }
-        fb::Statement marks(att, t, "select PROD_ID, STOCK_ID, PUT_ID from PT_RECOUNT where MASTERBILLID = ?");
-        fb::ResultSet ms = marks.open(t, {text(document)});
-        while (ms.fetch(row))
+        data::Turn::Statement marks = turn.prepare("select PROD_ID, STOCK_ID, PUT_ID from PT_RECOUNT where MASTERBILLID = ?");
+        data::Turn::Rows ms = marks.open({number});
+        while (ms.next(row))
             for (int r : rowsOfKey({bytes(row[0]), bytes(row[1]), bytes(row[2])}))
                 lines_[static_cast<std::size_t>(r)].recount = true;
     });
 }
-
 void ResultLines::index(int row)
 {
     const ResultLine& l = lines_[static_cast<std::size_t>(row)];

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/value.h"
+#include "documents/core/lines.h"
 
 #include <cstddef>
 #include <functional>
@@ -16,23 +17,8 @@ class Connection;
 
 namespace varnok::documents::results {
 
-/// A line's name among its document's counts: product, warehouse, and the location it is
-/// counted in (where the terminal or a scan found it, PUT_ID, else where it belongs, PUT_IT).
-/// Big5 bytes, empty for a column the line leaves null.
-struct LineKey {
-    std::string product;
-    std::string warehouse;
-    std::string location;
-    friend bool operator==(const LineKey&, const LineKey&) = default;
-};
-
-struct LineKeyHash {
-    std::size_t operator()(const LineKey& k) const noexcept;
-};
-
-/// ER_QTY of a count: the counted quantity less the quantity on hand, a null quantity on hand
-/// counting as 0; none for a line not counted.
-std::optional<double> difference(std::optional<double> counted, std::optional<double> onHand);
+using documents::LineKey;
+using documents::LineKeyHash;
 
 /// One count line as the results window reads it. Texts are Big5 bytes.
 struct ResultLine {
@@ -40,9 +26,10 @@ struct ResultLine {
     std::optional<double> nowQty, ptQty, erQty, stdCost, avgCost;
     bool recount = false;
 
+    /// Its key, in the location it is counted in.
     LineKey key() const;
     bool counted() const { return ptQty.has_value(); }
-    /// AVG_COST when the line has one, else STD_COST, else 0.
+    /// What a unit is worth (documents::unitCost).
     double unitCost() const;
     /// The value of the difference at unitCost(); none for a line not counted.
     std::optional<double> differenceValue() const;
@@ -52,9 +39,6 @@ struct ResultLine {
 inline constexpr const char* kProductColumnsSql = "PROD_ID, PROD_NAME, PROD_SCALE, PROD_BARCODE, UNITNAME, PUT_IT";
 /// A line of the product in the first columns of `row`, as kProductColumnsSql names them.
 ResultLine productLine(const std::vector<data::Value>& row);
-
-/// The SQL for a line's counted location, the same rule as LineKey's.
-inline constexpr const char* kLocationSql = "COALESCE(NULLIF(PUT_ID, ''), PUT_IT, '')";
 
 /// The lines of one document, in the server's order, found by product id, bar code or key
 /// through hash indexes: a scan in a document of 100 000 lines never walks them.

@@ -1,9 +1,7 @@
 #include "documents/results/review.h"
 
-#include "data/firebird/fb.h"
-#include "data/sql/connection.h"
-#include "documents/results/sqlvalues.h"
-#include "documents/results/turns.h"
+#include "data/sql/turn.h"
+#include "documents/core/document.h"
 
 #include <cmath>
 #include <unordered_set>
@@ -12,15 +10,13 @@ namespace varnok::documents::results {
 
 Tolerance loadTolerance(data::Connection& connection, const std::string& document)
 {
-    return data::inTransaction(connection, [&](fb::Transaction& t) {
-        fb::Statement st(connection.attachment(), t,
-                         "select QTY_PERCENT, VALUE_LIMIT from PT_TOLERANCE where MASTERBILLID = ?");
-        fb::ResultSet rs = st.open(t, {text(document)});
-        std::vector<data::Value> row;
+    return data::inTurns(connection, [&](data::Turn& turn) {
         Tolerance tol;
-        if (rs.fetch(row)) {
-            tol.percent = number(row[0]);
-            tol.value = number(row[1]);
+        if (std::optional<std::vector<data::Value>> row =
+                turn.first("select QTY_PERCENT, VALUE_LIMIT from PT_TOLERANCE where MASTERBILLID = ?",
+                           {data::Value::fromBytes(document)})) {
+            tol.percent = (*row)[0].toNumber();
+            tol.value = (*row)[1].toNumber();
         }
         return tol;
     });
@@ -28,11 +24,11 @@ Tolerance loadTolerance(data::Connection& connection, const std::string& documen
 
 void saveTolerance(data::Connection& connection, const std::string& document, const Tolerance& tolerance)
 {
-    inTurns(connection, [&](fb::Attachment& att, fb::Transaction& t) {
-        fb::Statement(att, t,
-                      "update or insert into PT_TOLERANCE (MASTERBILLID, QTY_PERCENT, VALUE_LIMIT) values (?, ?, ?) "
-                      "matching (MASTERBILLID)")
-            .execute(t, {text(document), number(tolerance.percent), number(tolerance.value)});
+    data::inTurns(connection, [&](data::Turn& turn) {
+        turn.execute("update or insert into PT_TOLERANCE (MASTERBILLID, QTY_PERCENT, VALUE_LIMIT) values (?, ?, ?) "
+                     "matching (MASTERBILLID)",
+                     {data::Value::fromBytes(document), data::Value::fromNumber(tolerance.percent),
+                      data::Value::fromNumber(tolerance.value)});
     });
 }
 
@@ -95,19 +91,20 @@ Totals totals(const ResultLines& lines)
 void markRecount(data::Connection& connection, const std::string& document, const std::vector<LineKey>& keys,
                  bool marked, const std::string& user)
 {
-    inTurns(connection, [&](fb::Attachment& att, fb::Transaction& t) {
-        lockDocument(att, t, document, true);
-        fb::Statement st(att, t,
+    data::inTurns(connection, [&](data::Turn& turn) {
+        lockDocument(turn, document, true);
+        data::Turn::Statement st = turn.prepare(
                          marked ? "update or insert into PT_RECOUNT (MASTERBILLID, PROD_ID, STOCK_ID, PUT_ID, USER_ID, "
                                   "MARKED_AT) values (?, ?, ?, ?, ?, CURRENT_TIMESTAMP) matching (MASTERBILLID, PROD_ID, "
                                   "STOCK_ID, PUT_ID)"
                                 : "delete from PT_RECOUNT where MASTERBILLID = ? and PROD_ID = ? and STOCK_ID = ? and "
                                   "PUT_ID = ?");
+        auto text = [](std::string_view bytes) { return data::Value::fromBytes(bytes); };
         for (const LineKey& k : keys) {
             if (marked)
-                st.execute(t, {text(document), text(k.product), text(k.warehouse), text(k.location), text(user)});
+                st.execute({text(document), text(k.product), text(k.warehouse), text(k.location), text(user)});
             else
-                st.execute(t, {text(document), text(k.product), text(k.warehouse), text(k.location)});
+                st.execute({text(document), text(k.product), text(k.warehouse), text(k.location)});
         }
     });
 }

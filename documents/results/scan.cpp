@@ -1,9 +1,7 @@
 #include "documents/results/scan.h"
 
-#include "data/firebird/fb.h"
-#include "data/sql/connection.h"
+#include "data/sql/turn.h"
 #include "data/textcodec.h"
-#include "documents/results/sqlvalues.h"
 
 namespace varnok::documents::results {
 
@@ -16,17 +14,15 @@ QString number(double v) { return QString::number(v, 'g', 12); }
 // The product of a code: by its id, else by its bar code.
 std::optional<ResultLine> productOf(data::Connection& connection, const std::string& code)
 {
-    return data::inTransaction(connection, [&](fb::Transaction& t) -> std::optional<ResultLine> {
+    return data::inTurns(connection, [&](data::Turn& turn) -> std::optional<ResultLine> {
         for (const char* column : {"PROD_ID", "PROD_BARCODE"}) {
-            fb::Statement st(connection.attachment(), t,
-                             std::string("select first 1 ") + kProductColumnsSql +
-                                 ", STD_COST, AVG_COST from PRODUCT where " + column + " = ?");
-            fb::ResultSet rs = st.open(t, {text(code)});
-            std::vector<data::Value> row;
-            if (rs.fetch(row)) {
-                ResultLine l = productLine(row);
-                l.stdCost = results::number(row[6]);
-                l.avgCost = results::number(row[7]);
+            if (std::optional<std::vector<data::Value>> row =
+                    turn.first(std::string("select first 1 ") + kProductColumnsSql +
+                                   ", STD_COST, AVG_COST from PRODUCT where " + column + " = ?",
+                               {data::Value::fromBytes(code)})) {
+                ResultLine l = productLine(*row);
+                l.stdCost = (*row)[6].toNumber();
+                l.avgCost = (*row)[7].toNumber();
                 return l;
             }
         }
@@ -36,12 +32,11 @@ std::optional<ResultLine> productOf(data::Connection& connection, const std::str
 
 std::optional<double> onHand(data::Connection& connection, const std::string& product, const std::string& warehouse)
 {
-    return data::inTransaction(connection, [&](fb::Transaction& t) {
-        fb::Statement st(connection.attachment(), t,
-                         "select sum(NOW_QTY) from STORE_QTY where PROD_ID = ? and STOCK_ID = ?");
-        fb::ResultSet rs = st.open(t, {text(product), text(warehouse)});
-        std::vector<data::Value> row;
-        return rs.fetch(row) ? results::number(row[0]) : std::nullopt;
+    return data::inTurns(connection, [&](data::Turn& turn) -> std::optional<double> {
+        std::optional<std::vector<data::Value>> row =
+            turn.first("select sum(NOW_QTY) from STORE_QTY where PROD_ID = ? and STOCK_ID = ?",
+                       {data::Value::fromBytes(product), data::Value::fromBytes(warehouse)});
+        return row ? (*row)[0].toNumber() : std::nullopt;
     });
 }
 

@@ -1,11 +1,78 @@
 #include "documents/results/terminalcounts.h"
 
+#include "data/cds/datasetfile.h"
+#include "data/clientdataset.h"
 #include "data/textcodec.h"
+#include "documents/core/terminal.h"
 
+#include <cstdlib>
+#include <fstream>
 #include <map>
 #include <utility>
 
+#include <sys/stat.h>
+
 namespace varnok::documents::results {
+
+namespace {
+
+std::string cellOf(data::ClientDataSet& ds, const QString& field)
+{
+    data::Field* f = ds.findField(field);
+    if (!f)
+        return {};
+    data::Value v = f->value();
+    return v.isText() ? std::string(v.bytes()) : data::toBig5(f->asString());
+}
+
+bool olderThan(const struct stat& a, const struct stat& b)
+{
+    return a.st_mtim.tv_sec != b.st_mtim.tv_sec ? a.st_mtim.tv_sec < b.st_mtim.tv_sec
+                                                : a.st_mtim.tv_nsec < b.st_mtim.tv_nsec;
+}
+
+} // namespace
+
+std::optional<std::vector<TerminalRecord>> readTerminalRecords(const std::string& recordsPath)
+{
+    if (!anythingAt(recordsPath))
+        return std::nullopt;
+    data::ClientDataSet file(QStringLiteral("ClientDataSet1"));
+    cds::loadClientDataSetFile(file, recordsPath);
+    // Without a product id nothing can be counted; the field must be there.
+    file.fieldByName(QStringLiteral("PROD_ID"));
+    std::vector<TerminalRecord> records;
+    int n = 0;
+    for (file.first(); !file.eof(); file.next())
+        records.push_back({++n, cellOf(file, QStringLiteral("PROD_ID")), cellOf(file, QStringLiteral("PUT_ID")),
+                           cellOf(file, QStringLiteral("QTY"))});
+    return records;
+}
+
+int driverRejects(const std::string& rejectsFile, const std::string& recordsFile)
+{
+    struct stat rejects {}, records {};
+    if (stat(rejectsFile.c_str(), &rejects) != 0 || stat(recordsFile.c_str(), &records) != 0 ||
+        !S_ISREG(rejects.st_mode) || olderThan(rejects, records))
+        return 0;
+    std::ifstream in(rejectsFile);
+    std::string line;
+    std::getline(in, line);
+    int n = 0;
+    while (std::getline(in, line)) {
+        const std::size_t tab = line.find('\t');
+        if (tab == std::string::npos)
+            continue;
+        if (line.compare(tab + 1, 2, "-\t") != 0) {
+            ++n;
+            continue;
+        }
+        const std::size_t digits = line.find_first_of("0123456789", tab + 3);
+        if (digits != std::string::npos)
+            n += std::atoi(line.c_str() + digits);
+    }
+    return n;
+}
 
 TerminalSummary sumTerminalRecords(const std::vector<TerminalRecord>& records)
 {

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,18 @@ struct TerminalSummary {
     std::vector<TerminalCount> counts; ///< in the order each product and location first appears
     std::vector<TerminalProblem> problems;
 };
+
+/// The records of the count terminal's file `recordsPath` (a client dataset: PROD_ID, and
+/// PUT_ID and QTY where it has them), numbered from 1; none when there is nothing at all under
+/// the name. Throws for a file that cannot be read, and for one without PROD_ID: without a
+/// product nothing can be counted.
+std::optional<std::vector<TerminalRecord>> readTerminalRecords(const std::string& recordsPath);
+
+/// How many lines of its upload the driver itself left out when it made `recordsFile`, by its
+/// rejects file: a header, then a line per reject, or a line numbered "-" that says how many
+/// more were not listed. A rejects file older than the records is of an earlier import (or of
+/// no driver of ours): 0.
+int driverRejects(const std::string& rejectsFile, const std::string& recordsFile);
 
 /// Sums the records per product and location; a record without a product, or whose quantity
 /// is not a number, is listed as a problem and counts nothing.

@@ -1,6 +1,7 @@
 #include "forms/count/formvarnok.h"
 
-#include "documents/count/records.h"
+#include "documents/core/records.h"
+#include "documents/core/workstation.h"
 #include "platform/command.h"
 #include "platform/dbcombobox.h"
 #include "platform/dbdateedit.h"
@@ -13,9 +14,6 @@
 #include "platform/messages.h"
 #include "platform/skin.h"
 #include "platform/skinpanel.h"
-#include "settings/hostfolder.h"
-#include "settings/sidefiles.h"
-#include "settings/workstation.h"
 
 #include <QFrame>
 #include <QKeyEvent>
@@ -27,6 +25,10 @@
 
 
 namespace varnok::forms {
+
+std::string CurrentUserId;
+std::string CurrentStoreId;
+std::string CurrentStockId;
 
 namespace {
 
@@ -229,10 +231,11 @@ void TFormVarnok::FormCreate()
 {
     TFormBaseData::FormCreate();
 
-    settings::WorkstationSettings ws = settings::readWorkstationSettings(settings::sideFile(settings::kWorkstationSettingsFile));
+    const documents::Workstation ws = documents::thisWorkstation();
     CurrentUserId = ws.userId;
     CurrentStoreId = ws.storeId;
     CurrentStockId = ws.stockId;
+    countDocuments.workstation = {CurrentUserId, CurrentStoreId, CurrentStockId};
 
     fillPickList(bsSkinDBComboBox1, countDocuments.warehouses());
     fillPickList(bsSkinDBComboBox2, countDocuments.storageLocations());

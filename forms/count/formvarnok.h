@@ -25,9 +25,12 @@ class Gauge;
 
 namespace varnok::forms {
 
-using documents::CurrentStockId;
-using documents::CurrentStoreId;
-using documents::CurrentUserId;
+/// Module-wide values of the count window's unit: the workstation's user, store and default
+/// warehouse as the bytes of the settings file, read at every creation of the window and handed
+/// to its documents. They outlive the window and start empty.
+extern std::string CurrentUserId;
+extern std::string CurrentStoreId;
+extern std::string CurrentStockId;
 
 /// The stock-count window ("盤點單據"): one count document at a time, its header above and its
 /// lines in a grid below.

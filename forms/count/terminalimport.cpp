@@ -1,5 +1,7 @@
 // Taking the products recorded by a count terminal into the current document.
 #include "forms/count/formvarnok.h"
+
+#include "documents/core/terminal.h"
 #include "platform/terminaldriver.h"
 #include "settings/hostfolder.h"
 #include "settings/sidefiles.h"
@@ -8,7 +10,7 @@ namespace varnok::forms {
 
 void TFormVarnok::bsSkinButton2Click()
 {
-    documents::CountDocuments::writeTerminalSettings(settings::sideFile(settings::kTerminalSettingsFile));
+    documents::writeTerminalSettings(settings::sideFile(settings::kTerminalSettingsFile));
     platform::RunDriverDialog(platform::kDriverLibrary);
     // The driver's dialog is done: the work is the taking of its records.
     Work work(*this);

@@ -1,10 +1,8 @@
 #include "forms/results/formptresult.h"
 
 #include "data/textcodec.h"
-#include "documents/results/adjustment.h"
-#include "documents/results/scan.h"
-#include "documents/count/clock.h"
-#include "documents/count/records.h"
+#include "documents/core/records.h"
+#include "documents/core/workstation.h"
 #include "forms/results/linesmodel.h"
 #include "forms/results/countgrid.h"
 #include "forms/search/getdata.h"
@@ -15,7 +13,6 @@
 #include "settings/hostfolder.h"
 #include "settings/namedconnection.h"
 #include "settings/sidefiles.h"
-#include "settings/workstation.h"
 
 #include <QComboBox>
 #include <QFrame>
@@ -43,8 +40,6 @@ const Right kTakeCounts{"S_EDIT"};
 const Right kSaveCounts{"S_POST"};
 const Right kManagerView{"S_BROWSE", TFormPtResult::kManagerRow};
 const Right kManagerAdjust{"S_POST", TFormPtResult::kManagerRow};
-
-std::string currentUser;
 
 // Counts saved at once from which the save is long work: hundreds of milliseconds and more.
 constexpr int kLongSave = 1000;
@@ -188,13 +183,14 @@ void TFormPtResult::build()
     LabelTotals->setObjectName(QStringLiteral("LabelTotals"));
     client->addWidget(LabelTotals);
 
-    // Counts are stamped when taken, by the window's clock.
-    pending_.clock = [] { return documents::now().toMSecsSinceEpoch(); };
-    model_ = std::make_unique<ResultLinesModel>(lines_);
-    model_->onCountTyped = [this](int line, std::optional<double> shown, std::optional<double> typed) {
-        countTyped(line, shown, typed);
+    // The grid shows the session's lines; a count typed into it is the window's command.
+    model_ = std::make_unique<ResultLinesModel>(session_);
+    model_->takeCount = [this](int line, std::optional<double> typed) {
+        return platform::runCommand(this, [&] { countTyped(line, typed); });
     };
     GridLines->setModel(model_.get());
+    connect(&session_, &results::CountSession::pendingChanged, this, [this] { showTotals(); });
+    connect(&session_, &results::CountSession::documentChanged, this, [this] { showDocument(); });
     using C = ResultLinesModel::Column;
     for (const auto& [column, width] : std::initializer_list<std::pair<C, int>>{
              {C::Product, 82}, {C::Name, 190}, {C::Spec, 88}, {C::Unit, 40}, {C::PutIt, 62}, {C::PutId, 62},
@@ -224,14 +220,14 @@ std::vector<ToolbarCommand> TFormPtResult::toolbarCommands()
     save.dataAction = platform::DBSpeedButton::Action::None;
     save.disabledWhile = 0;
     save.longWork = LongWork::Framed;
-    save.enabledWhen = [this] { return countsOpen(); };
+    save.enabledWhen = [this] { return session_.countsOpen(); };
     return toolbar;
 }
 
 std::vector<Command> TFormPtResult::windowCommands()
 {
     // A save of many counts at once is long work (saveCounts), and so is the adjustment.
-    auto open = [this] { return countsOpen(); };
+    auto open = [this] { return session_.countsOpen(); };
     const auto framed = LongWork::Framed;
     return {
         {.name = "ButtonSave", .handler = [this] { dbSBtnSave->performClick(); }, .longWork = framed,
@@ -268,9 +264,7 @@ void TFormPtResult::bindData()
 void TFormPtResult::FormCreate()
 {
     TFormBaseData::FormCreate();
-    settings::WorkstationSettings ws =
-        settings::readWorkstationSettings(settings::sideFile(settings::kWorkstationSettingsFile));
-    currentUser = ws.userId;
+    session_.setWorkstation(documents::thisWorkstation());
     // A blind count unless the manager's row says otherwise.
     blind_ = !hasRight(kManagerView);
     sizingColumns_ = true;
@@ -313,7 +307,7 @@ std::string TFormPtResult::warehouse() const
 
 void TFormPtResult::keepPendingCounts()
 {
-    if (pending_.empty())
+    if (session_.pending().empty())
         return;
     checkRight(kSaveCounts);
     saveCounts();
@@ -321,8 +315,8 @@ void TFormPtResult::keepPendingCounts()
 
 void TFormPtResult::reject()
 {
-    if (!pending_.empty() && !platform::runCommand(this, [this] { keepPendingCounts(); }) &&
-        platform::askYesNo(this, QStringLiteral("%1 筆盤點未能儲存，確定不儲存就關閉嗎？").arg(pending_.size()))
+    if (!session_.pending().empty() && !platform::runCommand(this, [this] { keepPendingCounts(); }) &&
+        platform::askYesNo(this, QStringLiteral("%1 筆盤點未能儲存，確定不儲存就關閉嗎？").arg(session_.pending().size()))
             != platform::MessageButton::Yes)
         return;
     TFormBaseData::reject();
@@ -330,44 +324,27 @@ void TFormPtResult::reject()
 
 void TFormPtResult::loadDocument()
 {
-    pending_.clear();
-    shownDocument_ = document();
-    if (shownDocument_.empty()) {
-        lines_.clear();
-        tolerance_ = {};
-        adjusted_ = false;
-    } else {
-        lines_.load(SQLConnection1, shownDocument_);
-        tolerance_ = results::loadTolerance(SQLConnection1, shownDocument_);
-        std::optional<results::AdjustmentRecord> applied = results::adjustmentOf(SQLConnection1, shownDocument_);
-        adjusted_ = applied.has_value();
-        LabelAdjusted->setText(applied ? QStringLiteral("已於 %1 由 %2 調整庫存")
-                                             .arg(data::fromBig5(applied->date), data::fromBig5(applied->user))
-                                       : QString());
-    }
-    if (!adjusted_)
-        LabelAdjusted->clear();
-    EditTolPercent->setText(ResultLinesModel::numberText(tolerance_.percent));
-    EditTolValue->setText(ResultLinesModel::numberText(tolerance_.value));
-    showCountingState();
-    refreshView();
+    session_.open(document(), warehouse());
 }
 
-bool TFormPtResult::countsOpen() const
+void TFormPtResult::showDocument()
 {
-    return !shownDocument_.empty() && !adjusted_;
+    LabelAdjusted->setText(session_.adjustment() ? documents::adjustedNote(*session_.adjustment()) : QString());
+    EditTolPercent->setText(ResultLinesModel::numberText(session_.tolerance().percent));
+    EditTolValue->setText(ResultLinesModel::numberText(session_.tolerance().value));
+    showCountingState();
+    refreshView();
 }
 
 void TFormPtResult::showCountingState()
 {
     // An adjusted document takes no count, tolerance or mark any more: its commands say so by
     // being off (they still refuse when reached).
-    const bool open = countsOpen();
-    model_->setCountsOpen(open);
+    const bool open = session_.countsOpen();
     for (QWidget* w : std::initializer_list<QWidget*>{EditScan, ComboTerminal, EditTolPercent, EditTolValue})
         w->setEnabled(open);
     updateCommands();
-    bsSkinStatusPanel1->setText(adjusted_ ? LabelAdjusted->text() + QStringLiteral("，盤點數量不能再修改...")
+    bsSkinStatusPanel1->setText(session_.adjustment() ? LabelAdjusted->text() + QStringLiteral("，盤點數量不能再修改...")
                                           : QStringLiteral("資料檢視狀態..."));
 }
 
@@ -375,7 +352,7 @@ void TFormPtResult::refreshView()
 {
     const auto filter = static_cast<results::LineFilter>(ComboFilter->currentData().toInt());
     sizingColumns_ = true;
-    model_->setFilter(filter, tolerance_);
+    model_->setFilter(filter, session_.tolerance());
     for (int c = 0; c < model_->columnCount(); ++c)
         GridLines->setColumnWidth(c, columnWidths_.at(static_cast<int>(model_->columnKind(c))));
     sizingColumns_ = false;
@@ -384,7 +361,7 @@ void TFormPtResult::refreshView()
 
 void TFormPtResult::showTotals()
 {
-    const results::Totals t = results::totals(lines_);
+    const results::Totals t = results::totals(session_.lines());
     QString text = QStringLiteral("明細 %1 筆　已盤 %2 筆　未盤 %3 筆").arg(t.lines).arg(t.counted).arg(t.uncounted);
     if (!blind_)
         text += QStringLiteral("　差異 %1 筆　差異數量 %2　差異金額 %3（盤盈 %4，盤虧 %5）")
@@ -393,50 +370,40 @@ void TFormPtResult::showTotals()
                     .arg(t.differenceValue, 0, 'f', 2)
                     .arg(t.gainValue, 0, 'f', 2)
                     .arg(t.lossValue, 0, 'f', 2);
-    if (!pending_.empty())
-        text += QStringLiteral("　（%1 筆盤點未儲存）").arg(pending_.size());
+    if (!session_.pending().empty())
+        text += QStringLiteral("　（%1 筆盤點未儲存）").arg(session_.pending().size());
     LabelTotals->setText(text);
 }
 
-void TFormPtResult::countTyped(int line, std::optional<double> shown, std::optional<double> typed)
+void TFormPtResult::countTyped(int line, std::optional<double> typed)
 {
+    // A count left as it was is no count, and asks for no right.
+    if (!session_.changes(line, typed))
+        return;
     checkRight(kTakeCounts);
-    if (adjusted_)
-        throw std::runtime_error(results::adjustedMessage(data::fromBig5(shownDocument_)).toStdString());
-    pending_.typed(lines_.at(line).key(), shown, typed);
-    // The line shows the count once the model takes it; the totals follow.
-    QMetaObject::invokeMethod(this, [this] { showTotals(); }, Qt::QueuedConnection);
+    session_.typeCount(line, typed);
 }
 
 void TFormPtResult::scan(const QString& text)
 {
     checkRight(kTakeCounts);
-    if (shownDocument_.empty())
-        throw std::runtime_error(QStringLiteral("沒有盤點單據..!").toStdString());
-    if (adjusted_)
-        throw std::runtime_error(results::adjustedMessage(data::fromBig5(shownDocument_)).toStdString());
-    std::optional<results::ScanInput> input = results::parseScan(text);
-    if (!input) {
+    std::optional<results::ScanResult> scanned = session_.scan(text, data::toBig5(EditLocation->text().trimmed()));
+    if (!scanned) {
         LabelScan->setText(text.trimmed().isEmpty() ? QString()
                                                     : QStringLiteral("「%1」數量不是數字，未盤點").arg(text.trimmed()));
         return;
     }
-    results::ScanContext at{shownDocument_, warehouse(), data::toBig5(EditLocation->text().trimmed()),
-                            data::toBig5(documents::keyInTime(documents::now()))};
-    results::ScanResult r = results::scanCode(SQLConnection1, at, lines_, pending_, *input);
-    LabelScan->setText(r.message);
-    model_->lineChanged(r.row);
-    const int row = model_->gridRow(r.row);
+    LabelScan->setText(scanned->message);
+    const int row = model_->gridRow(scanned->row);
     if (row >= 0)
         GridLines->setCurrentIndex(model_->index(row, model_->columnOf(ResultLinesModel::Column::PtQty)));
-    showTotals();
 }
 
 void TFormPtResult::saveCounts()
 {
-    if (pending_.empty())
+    if (session_.pending().empty())
         return;
-    const int saved = pending_.size();
+    const int saved = session_.pending().size();
     {
         // Many counts at once (the uncounted set to 0, a terminal's file) are long work: the
         // window stays drawn and takes no other command. A scan or two is saved sooner than
@@ -447,9 +414,8 @@ void TFormPtResult::saveCounts()
             work.emplace(*this);
             saving = [this](std::size_t done, std::size_t total) { workProgress(done, total); };
         }
-        results::saveCounts(SQLConnection1, shownDocument_, currentUser, pending_, &lines_, saving);
         // Counts of other workstations show with the saved ones.
-        lines_.load(SQLConnection1, shownDocument_);
+        session_.save(saving);
         refreshView();
     }
     bsSkinStatusPanel1->setText(QStringLiteral("已儲存 %1 筆盤點...").arg(saved));
@@ -478,32 +444,23 @@ void TFormPtResult::SpeedButton2Click()
         return;
     platform::startDetached(settings::programFile(settings::kReportProgram),
                             {"--" + ComboReport->currentData().toString().toStdString(), "--",
-                             objectName().toStdString(), data::fromBig5(shownDocument_).toStdString()});
+                             objectName().toStdString(), data::fromBig5(session_.document()).toStdString()});
 }
 
 // --- commands -------------------------------------------------------------------------------
 
 void TFormPtResult::ButtonZeroClick()
 {
-    if (adjusted_)
-        throw std::runtime_error(results::adjustedMessage(data::fromBig5(shownDocument_)).toStdString());
-    const std::vector<results::CountEntry> zero = results::uncountedToZero(lines_);
-    if (zero.empty()) {
+    session_.requireCountsOpen();
+    const results::Uncounted zero = session_.uncounted();
+    if (zero.entries.empty()) {
         platform::showMessage(this, QStringLiteral("沒有未盤的明細..!"));
         return;
     }
-    // The lines, as the totals count them: a count of a key sets all its lines.
-    std::size_t lines = 0;
-    for (const results::CountEntry& e : zero)
-        lines += lines_.rowsOfKey(e.key).size();
-    if (platform::askYesNo(this, QStringLiteral("確定將 %1 筆未盤明細的盤點數設為 0 嗎？").arg(lines))
+    if (platform::askYesNo(this, QStringLiteral("確定將 %1 筆未盤明細的盤點數設為 0 嗎？").arg(zero.lines))
         != platform::MessageButton::Yes)
         return;
-    for (const results::CountEntry& e : zero) {
-        pending_.add(e);
-        for (int r : lines_.rowsOfKey(e.key))
-            lines_.setCount(r, 0.0);
-    }
+    session_.setToZero(zero);
     saveCounts();
 }
 
@@ -514,38 +471,29 @@ results::Tolerance TFormPtResult::toleranceShown() const
 
 void TFormPtResult::ButtonToleranceClick()
 {
-    tolerance_ = toleranceShown();
-    results::saveTolerance(SQLConnection1, shownDocument_, tolerance_);
+    session_.setTolerance(toleranceShown());
     refreshView();
 }
 
 void TFormPtResult::ButtonRecountClick()
 {
     keepPendingCounts();
-    tolerance_ = toleranceShown();
-    const std::vector<results::LineKey> keys = results::keysBeyond(lines_, tolerance_);
-    if (keys.empty()) {
+    const std::size_t marked = session_.markBeyond(toleranceShown());
+    if (marked == 0) {
         platform::showMessage(this, QStringLiteral("沒有超出容許差異的明細..!"));
         return;
     }
-    results::markRecount(SQLConnection1, shownDocument_, keys, true, currentUser);
-    lines_.load(SQLConnection1, shownDocument_);
     refreshView();
-    bsSkinStatusPanel1->setText(QStringLiteral("已標記 %1 筆複盤...").arg(keys.size()));
+    bsSkinStatusPanel1->setText(QStringLiteral("已標記 %1 筆複盤...").arg(marked));
 }
 
 void TFormPtResult::ButtonAdjustClick()
 {
     keepPendingCounts();
-    if (std::optional<results::AdjustmentRecord> before = results::adjustmentOf(SQLConnection1, shownDocument_)) {
-        // Adjusted by another workstation meanwhile: the window shows it so from now on.
-        loadDocument();
-        throw std::runtime_error(
-            results::adjustedBeforeMessage(data::fromBig5(shownDocument_), *before).toStdString());
-    }
-    const results::AdjustmentPreview preview = results::previewAdjustment(SQLConnection1, shownDocument_);
+    // Refused for a document adjusted meanwhile elsewhere, which the window then shows so.
+    const results::AdjustmentPreview preview = session_.previewAdjustment();
     QString text = QStringLiteral("盤點單 %1 將調整 %2 項商品的庫存：\n")
-                       .arg(data::fromBig5(shownDocument_))
+                       .arg(data::fromBig5(session_.document()))
                        .arg(preview.movements.size());
     constexpr std::size_t kListed = 20;
     for (std::size_t i = 0; i < preview.movements.size() && i < kListed; ++i) {
@@ -573,10 +521,7 @@ void TFormPtResult::ButtonAdjustClick()
         // Long work: the window stays drawn and takes no other command until the stock has moved.
         Work work(*this);
         const std::size_t expected = preview.movements.size();
-        moved = results::adjustStock(SQLConnection1, shownDocument_, currentUser,
-                                     data::toBig5(documents::dateText(documents::now().date())),
-                                     [&](std::size_t made) { workProgress(made, std::max(expected, made + 1)); });
-        loadDocument();
+        moved = session_.adjust([&](std::size_t made) { workProgress(made, std::max(expected, made + 1)); });
     }
     platform::showMessage(this, QStringLiteral("庫存調整完成，共 %1 項商品..!").arg(moved));
 }

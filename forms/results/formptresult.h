@@ -4,9 +4,7 @@
 #include "data/datasource.h"
 #include "data/sql/connection.h"
 #include "data/sql/sqlprovider.h"
-#include "documents/results/counts.h"
-#include "documents/results/lines.h"
-#include "documents/results/review.h"
+#include "documents/results/session.h"
 #include "forms/base/formbasedata.h"
 
 #include <QString>
@@ -53,10 +51,10 @@ public:
     /// Saves the counts taken since the last save (F8).
     void saveCounts();
     bool blind() const { return blind_; }
-    bool hasPendingCounts() const { return !pending_.empty(); }
+    bool hasPendingCounts() const { return !session_.pending().empty(); }
     /// Counts taken and not yet saved are the window's unsaved work.
     bool holdsUnsavedWork() const override { return hasPendingCounts() || TFormBaseData::holdsUnsavedWork(); }
-    const documents::results::ResultLines& lines() const { return lines_; }
+    const documents::results::ResultLines& lines() const { return session_.lines(); }
     ResultLinesModel* linesModel() const { return model_.get(); }
     /// Closing saves the counts not yet saved; when they cannot be saved, the clerk decides
     /// whether to close without them.
@@ -69,8 +67,6 @@ public:
                                    QStringLiteral("DSP_PTMaster")};
     /// The count documents, read-only here; the current one's counts are shown.
     data::ClientDataSet CDS_PTMaster{QStringLiteral("CDS_PTMaster")};
-    /// The count terminal's records, read from its file.
-    data::ClientDataSet ClientDataSet1{QStringLiteral("ClientDataSet1")};
 
     // Controls.
     platform::DBEdit* EditNumber = nullptr;
@@ -121,28 +117,27 @@ protected:
 private:
     void build();
     void bindData();
+    /// The session opens the current document.
     void loadDocument();
+    /// Shows what the session holds of its document: the adjustment, tolerance and lines.
+    void showDocument();
     void refreshView();
     void showCountingState();
     void showTotals();
     /// Unsaved counts are saved before the window leaves their document.
     void keepPendingCounts();
-    /// Whether the shown document takes counts: there is one, and its stock is not adjusted.
-    bool countsOpen() const;
     std::string document() const;
     std::string warehouse() const;
-    void countTyped(int line, std::optional<double> shown, std::optional<double> typed);
+    /// A count typed into the grid's line `line`: the grid's model asks for it.
+    void countTyped(int line, std::optional<double> typed);
     documents::results::Tolerance toleranceShown() const;
 
-    documents::results::ResultLines lines_;
-    documents::results::PendingCounts pending_;
-    documents::results::Tolerance tolerance_;
+    // The document shown, its lines and the counts taken: the grid's model shows them.
+    documents::results::CountSession session_{SQLConnection1};
     // Goes with the lines it shows, before the grid: the grid then shows Qt's empty model, and
     // an editor still open there commits to nothing.
     std::unique_ptr<ResultLinesModel> model_;
     bool blind_ = true;
-    bool adjusted_ = false;
-    std::string shownDocument_;
     // Column widths by kind, with the clerk's drags: the grid forgets them at each refilter.
     std::map<int, int> columnWidths_;
     bool sizingColumns_ = false;

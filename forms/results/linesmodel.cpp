@@ -1,8 +1,7 @@
 #include "forms/results/linesmodel.h"
 
 #include "data/textcodec.h"
-#include "documents/count/records.h"
-#include "platform/command.h"
+#include "documents/core/records.h"
 
 #include <QBrush>
 #include <QColor>
@@ -38,11 +37,14 @@ QString caption(ResultLinesModel::Column c)
 
 } // namespace
 
-ResultLinesModel::ResultLinesModel(documents::results::ResultLines& lines, QObject* parent)
+ResultLinesModel::ResultLinesModel(const documents::results::CountSession& session, QObject* parent)
     : QAbstractTableModel(parent)
-    , lines_(lines)
+    , session_(session)
 {
     setBlind(false);
+    using documents::results::CountSession;
+    connect(&session_, &CountSession::lineChanged, this, &ResultLinesModel::lineChanged);
+    connect(&session_, &CountSession::linesReset, this, &ResultLinesModel::reload);
 }
 
 QString ResultLinesModel::numberText(std::optional<double> v)
@@ -86,9 +88,9 @@ void ResultLinesModel::reload()
 void ResultLinesModel::rebuildRows()
 {
     rows_.clear();
-    gridRowOfLine_.assign(static_cast<std::size_t>(lines_.size()), -1);
-    for (int i = 0; i < lines_.size(); ++i)
-        if (documents::results::matches(lines_.at(i), filter_, tolerance_)) {
+    gridRowOfLine_.assign(static_cast<std::size_t>(lines().size()), -1);
+    for (int i = 0; i < lines().size(); ++i)
+        if (documents::results::matches(lines().at(i), filter_, tolerance_)) {
             gridRowOfLine_[static_cast<std::size_t>(i)] = static_cast<int>(rows_.size());
             rows_.push_back(i);
         }
@@ -99,7 +101,7 @@ void ResultLinesModel::lineChanged(int line)
     if (line >= static_cast<int>(gridRowOfLine_.size())) {
         // A found line: shown at the end when it passes the filter.
         gridRowOfLine_.resize(static_cast<std::size_t>(line) + 1, -1);
-        if (documents::results::matches(lines_.at(line), filter_, tolerance_)) {
+        if (documents::results::matches(lines().at(line), filter_, tolerance_)) {
             const int row = static_cast<int>(rows_.size());
             beginInsertRows({}, row, row);
             rows_.push_back(line);
@@ -143,7 +145,7 @@ QVariant ResultLinesModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())
         return {};
-    const ResultLine& l = lines_.at(lineOf(index.row()));
+    const ResultLine& l = lines().at(lineOf(index.row()));
     const Column c = columnKind(index.column());
     const bool numeric = c == Column::NowQty || c == Column::PtQty || c == Column::ErQty || c == Column::Value;
     if (role == Qt::TextAlignmentRole)
@@ -187,7 +189,7 @@ QVariant ResultLinesModel::headerData(int section, Qt::Orientation orientation, 
 Qt::ItemFlags ResultLinesModel::flags(const QModelIndex& index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
-    if (countsOpen_ && index.isValid() && columnKind(index.column()) == Column::PtQty)
+    if (session_.countsOpen() && index.isValid() && columnKind(index.column()) == Column::PtQty)
         f |= Qt::ItemIsEditable;
     return f;
 }
@@ -204,18 +206,7 @@ bool ResultLinesModel::setData(const QModelIndex& index, const QVariant& value, 
         if (!ok)
             return false;
     }
-    const int line = lineOf(index.row());
-    const std::optional<double> shown = lines_.at(line).ptQty;
-    if (shown == typed)
-        return true;
-    bool taken = true;
-    if (onCountTyped)
-        taken = platform::runCommand(nullptr, [&] { onCountTyped(line, shown, typed); });
-    if (!taken)
-        return false;
-    lines_.setCount(line, typed);
-    emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
-    return true;
+    return takeCount && takeCount(lineOf(index.row()), typed);
 }
 
 } // namespace varnok::forms

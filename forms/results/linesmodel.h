@@ -1,7 +1,7 @@
 #pragma once
 
-#include "documents/results/lines.h"
 #include "documents/results/review.h"
+#include "documents/results/session.h"
 
 #include <QAbstractTableModel>
 
@@ -11,29 +11,26 @@
 
 namespace varnok::forms {
 
-/// The count lines of the results window as a grid: the lines that pass the filter, the
-/// counted quantity editable. A blind model has no quantity on hand and no difference: their
-/// columns are not there at all, so nothing a clerk can reach shows them.
+/// The count lines of a count session as a grid: the lines that pass the filter, the counted
+/// quantity editable while the session takes counts. It shows the session's lines and follows
+/// them as the session says they change; it never writes them: a count typed into it is handed
+/// to takeCount, as Qt's SQL models hand an edit to their own cache. A blind model has no
+/// quantity on hand and no difference: their columns are not there at all, so nothing a clerk
+/// can reach shows them.
 class ResultLinesModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum class Column { Product, Name, Spec, Unit, PutIt, PutId, NowQty, PtQty, ErQty, Value, Recount, Remark };
 
-    explicit ResultLinesModel(documents::results::ResultLines& lines, QObject* parent = nullptr);
+    explicit ResultLinesModel(const documents::results::CountSession& session, QObject* parent = nullptr);
 
-    /// Called with a line's row, what it showed and what was typed (empty: not counted), before
-    /// the line shows it; throwing refuses the count.
-    std::function<void(int row, std::optional<double> shown, std::optional<double> typed)> onCountTyped;
+    /// Asked to take the count typed over line `line` (empty: not counted); true when it was
+    /// taken (the session then says the line changed), false when it was refused.
+    std::function<bool(int line, std::optional<double> typed)> takeCount;
 
     void setBlind(bool blind);
     bool blind() const { return blind_; }
-    /// Whether the counted quantity takes typing (not once the document is adjusted).
-    void setCountsOpen(bool open) { countsOpen_ = open; }
     void setFilter(documents::results::LineFilter filter, const documents::results::Tolerance& tolerance);
-    /// Everything anew after the lines were loaded or changed in bulk.
-    void reload();
-    /// One line changed (a scan); a line appended shows when it passes the filter.
-    void lineChanged(int row);
 
     Column columnKind(int column) const { return columns_.at(static_cast<std::size_t>(column)); }
     int columnOf(Column kind) const;
@@ -52,13 +49,18 @@ public:
     static QString numberText(std::optional<double> v);
 
 private:
+    /// Everything anew after the lines were read or changed in bulk.
+    void reload();
+    /// One line changed; a line appended shows when it passes the filter.
+    void lineChanged(int line);
     void rebuildRows();
-    documents::results::ResultLines& lines_;
+    const documents::results::ResultLines& lines() const { return session_.lines(); }
+
+    const documents::results::CountSession& session_;
     std::vector<Column> columns_;
     std::vector<int> rows_;
     std::vector<int> gridRowOfLine_;
     bool blind_ = false;
-    bool countsOpen_ = true;
     documents::results::LineFilter filter_ = documents::results::LineFilter::All;
     documents::results::Tolerance tolerance_;
 };

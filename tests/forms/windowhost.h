@@ -1,6 +1,6 @@
 #pragma once
 
-#include "documents/count/clock.h"
+#include "documents/core/clock.h"
 #include "forms/base/formbasedata.h"
 #include "settings/hostfolder.h"
 #include "tests/support/tempdir.h"

@@ -131,9 +131,16 @@ TEST(ResultsReports, TheDifferenceReportFillsItsPagesAndEndsWithTheTotals)
     for (const Case& c : {Case{0, 1}, Case{19, 1}, Case{20, 2}, Case{42, 2}, Case{43, 3}}) {
         report::DifferenceReport r;
         r.number = kDemo;
-        for (int i = 0; i < c.lines; ++i)
-            r.lines.push_back({QStringLiteral("P%1").arg(i + 1, 4, 10, QLatin1Char('0')), QStringLiteral("商品"), {}, {},
-                               10.0, 9, -1, 2});
+        for (int i = 0; i < c.lines; ++i) {
+            documents::results::ResultLine l;
+            l.product = data::toBig5(QStringLiteral("P%1").arg(i + 1, 4, 10, QLatin1Char('0')));
+            l.name = data::toBig5(QStringLiteral("商品"));
+            l.nowQty = 10.0;
+            l.ptQty = 9;
+            l.erQty = -1;
+            l.avgCost = 2;
+            r.lines.push_back(l);
+        }
         const QString pdf = QString::fromStdString((dir / ("differences-" + std::to_string(c.lines) + ".pdf")).string());
         QString error;
         ASSERT_TRUE(report::writeDifferencePdf(r, pdf, &error)) << error.toStdString();
@@ -144,7 +151,7 @@ TEST(ResultsReports, TheDifferenceReportFillsItsPagesAndEndsWithTheTotals)
         const qsizetype totals = text.indexOf(QStringLiteral("合計"));
         EXPECT_GT(totals, text.indexOf(last)) << c.lines << " lines";
         if (c.lines > 0) {
-            EXPECT_LT(text.indexOf(r.lines.back().productId), totals) << c.lines << " lines";
+            EXPECT_LT(text.indexOf(data::fromBig5(r.lines.back().product)), totals) << c.lines << " lines";
             EXPECT_EQ(text.count(QStringLiteral("P0001")), 1) << c.lines << " lines";
         }
     }

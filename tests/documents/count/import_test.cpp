@@ -58,16 +58,4 @@ TEST(Import, EachProductOnceWithItsFirstPlaceAndANewDocumentTakesTheFirst)
     EXPECT_EQ(column(d.docs.CDS_PTSUB, "PUT_IT"), QStringList({"L1", "L1", "L1"}));
     d.docs.importTerminalRecords(records.string()); // the same file again adds nothing
     EXPECT_EQ(d.docs.CDS_PTSUB.recordCount(), 3);
-
-    // The driver's settings keep the driver's own keys.
-    const fs::path ini = dir / "PT600.ini";
-    {
-        settings::ProfileFile own(ini.string());
-        own.writeString("PT600", "PORT", "COM1");
-    }
-    documents::CountDocuments::writeTerminalSettings(ini.string());
-    settings::ProfileFile written(ini.string());
-    EXPECT_EQ(written.readString("PT600", "MODE"), "0");
-    EXPECT_EQ(written.readString("PT600", "CLASS"), "2");
-    EXPECT_EQ(written.readString("PT600", "PORT"), "COM1");
 }

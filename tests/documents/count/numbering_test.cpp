@@ -1,5 +1,5 @@
 // Numbering and the stamps' clock on a bare connection, without a window.
-#include "documents/count/clock.h"
+#include "documents/core/clock.h"
 #include "tests/documents/count/documentsfixture.h"
 
 #include <QThread>

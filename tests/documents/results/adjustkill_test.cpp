@@ -11,6 +11,7 @@
 
 using namespace varnok;
 using namespace std::chrono_literals;
+using namespace varnok::documents;
 using namespace varnok::documents::results;
 
 namespace {

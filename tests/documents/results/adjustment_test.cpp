@@ -10,6 +10,7 @@
 #include <map>
 
 using namespace varnok;
+using namespace varnok::documents;
 using namespace varnok::documents::results;
 using test::key;
 using test::val;
@@ -107,7 +108,7 @@ TEST_F(Adjustment, ASecondAdjustmentAndLaterCountsAreRefused)
                   QStringLiteral("盤點單 202612220001 已於 2026/12/22 由 MGR 調整過庫存，不能再次調整。"));
     }
     EXPECT_EQ(db.storeQty("P1"), 8.0);
-    EXPECT_TRUE(isAdjusted(db.connection, kDoc));
+    EXPECT_TRUE(adjustmentOf(db.connection, kDoc).has_value());
 
     lines.load(db.connection, kDoc);
     pending.typed(key("P1"), 8.0, 9.0);

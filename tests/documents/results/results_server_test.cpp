@@ -11,6 +11,7 @@
 #include <thread>
 
 using namespace varnok;
+using namespace varnok::documents;
 using namespace varnok::documents::results;
 using test::b5;
 using test::key;

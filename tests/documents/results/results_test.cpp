@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 using namespace varnok;
+using namespace varnok::documents;
 using namespace varnok::documents::results;
 using test::b5;
 using test::key;
@@ -16,37 +17,6 @@ using test::val;
 namespace {
 
 const std::string kDoc = "202612220001";
-
-struct DifferenceCase {
-    const char* name;
-    std::optional<double> onHand;
-    std::optional<double> counted;
-    std::optional<double> expected;
-};
-
-void PrintTo(const DifferenceCase& c, std::ostream* os)
-{
-    *os << c.name;
-}
-
-class Difference : public ::testing::TestWithParam<DifferenceCase> {};
-
-TEST_P(Difference, IsTheCountLessTheQuantityOnHand)
-{
-    const DifferenceCase& c = GetParam();
-    EXPECT_EQ(difference(c.counted, c.onHand), c.expected);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Rule, Difference,
-    ::testing::Values(DifferenceCase{"NotCounted", 10.0, std::nullopt, std::nullopt},
-                      DifferenceCase{"CountedAsNone", 10.0, 0.0, -10.0},
-                      DifferenceCase{"NullOnHandCountsAsZero", std::nullopt, 5.0, 5.0},
-                      DifferenceCase{"NullOnHandNotCounted", std::nullopt, std::nullopt, std::nullopt},
-                      DifferenceCase{"Fractional", 3.5, 2.25, -1.25},
-                      DifferenceCase{"NegativeOnHand", -4.0, 2.0, 6.0},
-                      DifferenceCase{"NegativeCount", 1.0, -2.0, -3.0}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 class Results : public ::testing::Test {
 protected:

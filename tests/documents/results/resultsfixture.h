@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/cds/io.h"
 #include "data/firebird/fb.h"
 #include "data/sql/connection.h"
 #include "data/textcodec.h"
@@ -10,7 +11,9 @@
 #include "tests/support/tempdir.h"
 #include "tools/hostkit/hostkit.h"
 
+#include <array>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -118,6 +121,18 @@ private:
     std::string database_;
     fb::ConnectParams params_;
 };
+
+/// temppdt.dat as the terminal driver leaves it: product, location and quantity as text.
+inline void writeTerminalRecords(const std::filesystem::path& file, const std::vector<std::array<const char*, 3>>& records)
+{
+    cds::Packet p;
+    p.fields.push_back(cds::Field::text("PROD_ID", 20));
+    p.fields.push_back(cds::Field::text("PUT_ID", 10));
+    p.fields.push_back(cds::Field::text("QTY", 10));
+    for (const auto& r : records)
+        p.rows.push_back({cds::Cell::text(r[0]), cds::Cell::text(r[1]), cds::Cell::text(r[2])});
+    cds::writeBinaryFile(p, file.string());
+}
 
 inline documents::results::LineKey key(const QString& product, const QString& location = QStringLiteral("A01"))
 {

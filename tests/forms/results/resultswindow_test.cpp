@@ -1,5 +1,5 @@
 // The count-results window on a real embedded database, on the offscreen platform.
-#include "documents/count/clock.h"
+#include "documents/core/clock.h"
 #include "documents/results/adjustment.h"
 #include "forms/results/countgrid.h"
 #include "forms/results/formptresult.h"
@@ -33,6 +33,7 @@
 using namespace varnok;
 using forms::ResultLinesModel;
 using test::val;
+using test::writeTerminalRecords;
 
 namespace {
 
@@ -559,19 +560,6 @@ TEST(ResultsWindow, F1FindsADocumentAndItsLinesComeWithIt)
     EXPECT_EQ(f->EditNumber->text(), "202612220002");
     EXPECT_EQ(f->lines().size(), 2);
     EXPECT_TRUE(boxes.take().empty());
-}
-
-// temppdt.dat as the terminal driver leaves it: product, location and quantity as text.
-void writeTerminalRecords(const std::filesystem::path& file,
-                          const std::vector<std::array<const char*, 3>>& records)
-{
-    cds::Packet p;
-    p.fields.push_back(cds::Field::text("PROD_ID", 20));
-    p.fields.push_back(cds::Field::text("PUT_ID", 10));
-    p.fields.push_back(cds::Field::text("QTY", 10));
-    for (const auto& r : records)
-        p.rows.push_back({cds::Cell::text(r[0]), cds::Cell::text(r[1]), cds::Cell::text(r[2])});
-    cds::writeBinaryFile(p, file.string());
 }
 
 TEST(ResultsWindow, TerminalQuantitiesAreAddedOrReplaceAndUnusableRecordsAreListed)

@@ -1,4 +1,4 @@
-#include "documents/count/clock.h"
+#include "documents/core/clock.h"
 
 #include <algorithm>
 #include <cstdio>

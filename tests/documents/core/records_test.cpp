@@ -1,6 +1,6 @@
 // The suite's tables hold the records as the count documents define them.
 #include "data/firebird/fb.h"
-#include "documents/count/records.h"
+#include "documents/core/records.h"
 #include "tests/data/firebird/support/fbtest.h"
 
 #include <gtest/gtest.h>

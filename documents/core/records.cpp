@@ -1,4 +1,4 @@
-#include "documents/count/records.h"
+#include "documents/core/records.h"
 
 #include <algorithm>
 #include <cstring>

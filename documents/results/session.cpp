@@ -1,0 +1,165 @@
+#include "documents/results/session.h"
+
+#include "data/textcodec.h"
+#include "documents/core/clock.h"
+
+namespace varnok::documents::results {
+
+CountSession::CountSession(data::Connection& connection, QObject* parent)
+    : QObject(parent)
+    , connection_(connection)
+{
+}
+
+void CountSession::open(const std::string& document, const std::string& warehouse)
+{
+    pending_.clear();
+    document_ = document;
+    warehouse_ = warehouse;
+    if (document_.empty()) {
+        lines_.clear();
+        tolerance_ = {};
+        adjustment_.reset();
+    } else {
+        lines_.load(connection_, document_);
+        tolerance_ = loadTolerance(connection_, document_);
+        adjustment_ = adjustmentOf(connection_, document_);
+    }
+    emit pendingChanged();
+    emit linesReset();
+    emit documentChanged();
+}
+
+void CountSession::reload()
+{
+    if (document_.empty())
+        return;
+    lines_.load(connection_, document_);
+    emit linesReset();
+}
+
+void CountSession::requireCountsOpen() const
+{
+    if (document_.empty())
+        throw CountsRefused(QStringLiteral("沒有盤點單據..!"));
+    if (adjustment_)
+        throw CountsRefused(adjustedMessage(data::fromBig5(document_)));
+}
+
+ScanContext CountSession::context(const std::string& location) const
+{
+    return {document_, warehouse_, location, data::toBig5(keyInTime(now()))};
+}
+
+bool CountSession::typeCount(int line, std::optional<double> typed)
+{
+    requireCountsOpen();
+    if (!pending_.typed(lines_.at(line).key(), lines_.at(line).ptQty, typed))
+        return false;
+    lines_.setCount(line, typed);
+    emit lineChanged(line);
+    emit pendingChanged();
+    return true;
+}
+
+std::optional<ScanResult> CountSession::scan(const QString& text, const std::string& location)
+{
+    requireCountsOpen();
+    std::optional<ScanInput> input = parseScan(text);
+    if (!input)
+        return std::nullopt;
+    const ScanResult r = scanCode(connection_, context(location), lines_, pending_, *input);
+    emit lineChanged(r.row);
+    emit pendingChanged();
+    return r;
+}
+
+std::optional<TerminalTake> CountSession::takeTerminalFile(const std::string& recordsFile,
+                                                           const std::string& rejectsFile, bool replace)
+{
+    requireCountsOpen();
+    std::optional<std::vector<TerminalRecord>> records = readTerminalRecords(recordsFile);
+    if (!records)
+        return std::nullopt;
+    const TerminalSummary sum = sumTerminalRecords(*records);
+    TerminalTake take;
+    take.records = static_cast<int>(records->size());
+    take.products = static_cast<int>(sum.counts.size());
+    // The driver listed its own rejects in its dialog; the take counts them with ours.
+    take.unusable = static_cast<int>(sum.problems.size()) + driverRejects(rejectsFile, recordsFile);
+    take.problems = sum.problems;
+    for (const ScanResult& r : takeTerminalCounts(connection_, context({}), lines_, pending_, sum.counts, replace))
+        take.foundLines += r.outcome != ScanResult::Outcome::Counted;
+    emit linesReset();
+    emit pendingChanged();
+    return take;
+}
+
+Uncounted CountSession::uncounted() const
+{
+    Uncounted out{uncountedToZero(lines_), 0};
+    for (const CountEntry& e : out.entries)
+        out.lines += lines_.rowsOfKey(e.key).size();
+    return out;
+}
+
+void CountSession::setToZero(const Uncounted& uncounted)
+{
+    requireCountsOpen();
+    for (const CountEntry& e : uncounted.entries) {
+        pending_.add(e);
+        for (int r : lines_.rowsOfKey(e.key))
+            lines_.setCount(r, 0.0);
+    }
+    emit linesReset();
+    emit pendingChanged();
+}
+
+int CountSession::save(const std::function<void(std::size_t done, std::size_t total)>& saving)
+{
+    if (pending_.empty())
+        return 0;
+    const int saved = pending_.size();
+    saveCounts(connection_, document_, workstation_.userId, pending_, &lines_, saving);
+    emit pendingChanged();
+    // Counts of other workstations show with the saved ones.
+    reload();
+    return saved;
+}
+
+void CountSession::setTolerance(const Tolerance& tolerance)
+{
+    saveTolerance(connection_, document_, tolerance);
+    tolerance_ = tolerance;
+}
+
+std::size_t CountSession::markBeyond(const Tolerance& tolerance)
+{
+    tolerance_ = tolerance;
+    const std::vector<LineKey> keys = keysBeyond(lines_, tolerance_);
+    if (keys.empty())
+        return 0;
+    markRecount(connection_, document_, keys, true, workstation_.userId);
+    reload();
+    return keys.size();
+}
+
+AdjustmentPreview CountSession::previewAdjustment()
+{
+    if (std::optional<AdjustmentRecord> before = adjustmentOf(connection_, document_)) {
+        // Adjusted by another workstation meanwhile: the session shows it so from now on.
+        open(document_, warehouse_);
+        throw CountsRefused(adjustedBeforeMessage(data::fromBig5(document_), *before));
+    }
+    return results::previewAdjustment(connection_, document_);
+}
+
+int CountSession::adjust(const std::function<void(std::size_t made)>& moving)
+{
+    const int moved =
+        adjustStock(connection_, document_, workstation_.userId, data::toBig5(dateText(now().date())), moving);
+    open(document_, warehouse_);
+    return moved;
+}
+
+} // namespace varnok::documents::results
