@@ -2,6 +2,7 @@
 
 #include "data/sql/turn.h"
 #include "data/textcodec.h"
+#include "documents/results/quantities.h"
 
 namespace varnok::documents::results {
 
@@ -42,22 +43,31 @@ std::optional<double> onHand(data::Connection& connection, const std::string& pr
 
 } // namespace
 
-std::optional<ScanInput> parseScan(const QString& input)
+std::optional<ScanInput> parseScan(const QString& input, QString* refusal)
 {
+    auto refuse = [&](const QString& why) -> std::optional<ScanInput> {
+        if (refusal)
+            *refusal = why;
+        return std::nullopt;
+    };
     const QString trimmed = input.trimmed();
     if (trimmed.isEmpty())
-        return std::nullopt;
+        return refuse({});
     ScanInput s;
     QString code = trimmed;
     const int star = trimmed.lastIndexOf(QLatin1Char('*'));
     if (star >= 0) {
-        bool ok = false;
-        s.qty = trimmed.mid(star + 1).trimmed().toDouble(&ok);
-        if (!ok)
-            return std::nullopt;
         code = trimmed.left(star).trimmed();
         if (code.isEmpty())
-            return std::nullopt;
+            return refuse(QStringLiteral("「%1」沒有條碼").arg(trimmed));
+        // A negative quantity takes a miscount back; whether the line has that much is the
+        // scan's to say.
+        const QuantityRead q = readQuantity(trimmed.mid(star + 1), Sign::Either);
+        if (!q.value)
+            return refuse(q.refusal);
+        if (*q.value == 0)
+            return refuse(QStringLiteral("數量不可為 0"));
+        s.qty = *q.value;
     }
     s.code = data::toBig5(code);
     return s;
@@ -79,6 +89,21 @@ ScanResult scanCode(data::Connection& connection, const ScanContext& context, Re
         }
     if (row < 0 && !rows.empty())
         row = rows.front();
+
+    // A correction takes back at most what the line was counted.
+    if (input.qty < 0 && kind != CountKind::TerminalReplace) {
+        double counted = 0;
+        if (row >= 0)
+            for (int r : lines.rowsOfKey(lines.at(row).key()))
+                if (lines.at(r).counted())
+                    counted += *lines.at(r).ptQty;
+        if (counted + input.qty < 0) {
+            result.outcome = ScanResult::Outcome::Refused;
+            result.message = QStringLiteral("%1 盤點數 %2，不能再減 %3，未盤點")
+                                 .arg(data::fromBig5(input.code), number(counted), number(-input.qty));
+            return result;
+        }
+    }
 
     if (row < 0) {
         std::optional<ResultLine> product = productOf(connection, input.code);
@@ -128,6 +153,8 @@ ScanResult scanCode(data::Connection& connection, const ScanContext& context, Re
         break;
     case ScanResult::Outcome::FoundUnknown:
         result.message = QStringLiteral("查無條碼 %1，已新增待查明細 %2").arg(code, qty);
+        break;
+    case ScanResult::Outcome::Refused:
         break;
     }
     return result;

@@ -20,8 +20,10 @@ struct ScanInput {
     std::string code; ///< Big5 bytes
     double qty = 1;
 };
-/// Nothing for an empty text or a quantity that is not a number.
-std::optional<ScanInput> parseScan(const QString& text);
+/// Nothing for an empty text, a text without a code, or a quantity that is not one
+/// (readQuantity; "*0" counts nothing); `refusal`, when given, is told why in the clerk's words
+/// (empty for an empty text).
+std::optional<ScanInput> parseScan(const QString& text, QString* refusal = nullptr);
 
 /// Where the scans of a document go: its number, its warehouse, the location being counted
 /// (empty: none) and the moment stamped on a found line.
@@ -33,7 +35,8 @@ struct ScanContext {
 };
 
 struct ScanResult {
-    enum class Outcome { Counted, FoundInMaster, FoundUnknown };
+    /// Refused: a correction that would take the count below 0; nothing was taken.
+    enum class Outcome { Counted, FoundInMaster, FoundUnknown, Refused };
     Outcome outcome = Outcome::Counted;
     int row = -1;
     QString message; ///< what the scan did, for the clerk

@@ -62,13 +62,15 @@ bool CountSession::typeCount(int line, std::optional<double> typed)
     return true;
 }
 
-std::optional<ScanResult> CountSession::scan(const QString& text, const std::string& location)
+std::optional<ScanResult> CountSession::scan(const QString& text, const std::string& location, QString* refusal)
 {
     requireCountsOpen();
-    std::optional<ScanInput> input = parseScan(text);
+    std::optional<ScanInput> input = parseScan(text, refusal);
     if (!input)
         return std::nullopt;
     const ScanResult r = scanCode(connection_, context(location), lines_, pending_, *input);
+    if (r.outcome == ScanResult::Outcome::Refused)
+        return r;
     emit lineChanged(r.row);
     emit pendingChanged();
     return r;
@@ -89,7 +91,7 @@ std::optional<TerminalTake> CountSession::takeTerminalFile(const std::string& re
     take.unusable = static_cast<int>(sum.problems.size()) + driverRejects(rejectsFile, recordsFile);
     take.problems = sum.problems;
     for (const ScanResult& r : takeTerminalCounts(connection_, context({}), lines_, pending_, sum.counts, replace))
-        take.foundLines += r.outcome != ScanResult::Outcome::Counted;
+        take.foundLines += r.outcome == ScanResult::Outcome::FoundInMaster || r.outcome == ScanResult::Outcome::FoundUnknown;
     emit linesReset();
     emit pendingChanged();
     return take;

@@ -79,8 +79,9 @@ public:
     /// change, and nothing is taken.
     bool typeCount(int line, std::optional<double> typed);
     /// Counts what was typed or scanned into the scan box (parseScan) in `location` (Big5;
-    /// empty: none); none when the text is no scan (nothing, or a quantity that is no number).
-    std::optional<ScanResult> scan(const QString& text, const std::string& location);
+    /// empty: none); none when the text is no scan (nothing, or a quantity that is no
+    /// quantity), and `refusal`, when given, says why. A correction below 0 is Refused.
+    std::optional<ScanResult> scan(const QString& text, const std::string& location, QString* refusal = nullptr);
     /// Takes the count terminal's file `recordsFile` (readTerminalRecords) as counts, summed
     /// per product and location, added to the lines' counts or replacing them; the driver's
     /// own rejects, from `rejectsFile`, are counted with the records nothing could count.

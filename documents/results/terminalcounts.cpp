@@ -1,5 +1,7 @@
 #include "documents/results/terminalcounts.h"
 
+#include "documents/results/quantities.h"
+
 #include "data/cds/datasetfile.h"
 #include "data/clientdataset.h"
 #include "data/textcodec.h"
@@ -87,17 +89,22 @@ TerminalSummary sumTerminalRecords(const std::vector<TerminalRecord>& records)
         double qty = 1;
         const QString qtyText = data::fromBig5(r.qty).trimmed();
         if (!qtyText.isEmpty()) {
-            bool ok = false;
-            qty = qtyText.toDouble(&ok);
-            if (!ok) {
-                out.problems.push_back({r.line, QStringLiteral("數量「%1」不是數字").arg(qtyText)});
+            const QuantityRead q = readQuantity(qtyText);
+            if (!q.value) {
+                out.problems.push_back({r.line, q.refusal});
                 continue;
             }
+            qty = *q.value;
         }
         const auto key = std::make_pair(data::toBig5(product), data::toBig5(data::fromBig5(r.location).trimmed()));
         auto [it, made] = at.emplace(key, out.counts.size());
         if (made)
             out.counts.push_back({key.first, key.second, 0});
+        // The records of a product and location together stay a quantity a count can hold.
+        if (out.counts[it->second].qty + qty > kMaxQuantity) {
+            out.problems.push_back({r.line, QStringLiteral("%1 累計數量超過 999999999").arg(product)});
+            continue;
+        }
         out.counts[it->second].qty += qty;
     }
     return out;

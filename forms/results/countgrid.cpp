@@ -3,14 +3,14 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QRegularExpressionValidator>
 #include <QStyledItemDelegate>
 
 namespace varnok::forms {
 
 namespace {
 
-// A count is a number: a sign, digits and one decimal point; nothing else can be typed.
+// A count is typed as the clerk types it: a text that is no quantity is refused with its word
+// when taken, never filtered into another number ("1e308" is not 1308).
 class CountDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
@@ -19,8 +19,6 @@ public:
         QWidget* w = QStyledItemDelegate::createEditor(parent, option, index);
         if (auto* edit = qobject_cast<QLineEdit*>(w)) {
             edit->setObjectName(QStringLiteral("CountEditor"));
-            edit->setValidator(new QRegularExpressionValidator(
-                QRegularExpression(QStringLiteral("-?[0-9]{0,12}(\\.[0-9]{0,4})?")), edit));
             edit->setAlignment(Qt::AlignRight);
         }
         return w;

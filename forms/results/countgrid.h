@@ -4,8 +4,9 @@
 
 namespace varnok::forms {
 
-/// The grid of the results window: counts are typed straight into it, numbers only, and
-/// Enter takes the count and moves to the next line's count.
+/// The grid of the results window: counts are typed straight into it (a text that is no
+/// quantity is refused when taken), and Enter takes the count and moves to the next line's
+/// count.
 class CountGrid : public QTableView {
     Q_OBJECT
 public:

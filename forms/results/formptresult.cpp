@@ -3,6 +3,7 @@
 #include "data/textcodec.h"
 #include "documents/core/records.h"
 #include "documents/core/workstation.h"
+#include "documents/results/quantities.h"
 #include "forms/results/linesmodel.h"
 #include "forms/results/countgrid.h"
 #include "forms/search/getdata.h"
@@ -59,16 +60,16 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption)
     return b;
 }
 
-std::optional<double> numberOf(const QLineEdit* edit)
+// A tolerance is a quantity (or a value) as a count is: no sign, nan, exponent or comma.
+std::optional<double> numberOf(const QLineEdit* edit, const QString& what)
 {
     const QString t = edit->text().trimmed();
     if (t.isEmpty())
         return std::nullopt;
-    bool ok = false;
-    const double v = t.toDouble(&ok);
-    if (!ok || v < 0)
-        throw std::runtime_error(QStringLiteral("容許差異「%1」不是數字..!").arg(t).toStdString());
-    return v;
+    const documents::results::QuantityRead q = documents::results::readQuantity(t, documents::Sign::Positive, what);
+    if (!q.value)
+        throw std::runtime_error((q.refusal + QStringLiteral("..!")).toStdString());
+    return q.value;
 }
 
 } // namespace
@@ -185,8 +186,9 @@ void TFormPtResult::build()
 
     // The grid shows the session's lines; a count typed into it is the window's command.
     model_ = std::make_unique<ResultLinesModel>(session_);
-    model_->takeCount = [this](int line, std::optional<double> typed) {
-        return platform::runCommand(this, [&] { countTyped(line, typed); });
+    // A text that is no quantity is refused with its word, under the command's boundary.
+    model_->takeCount = [this](int line, const QString& typed) {
+        return platform::runCommand(this, [&] { countTyped(line, results::typedCount(typed)); });
     };
     GridLines->setModel(model_.get());
     connect(&session_, &results::CountSession::pendingChanged, this, [this] { showTotals(); });
@@ -387,10 +389,11 @@ void TFormPtResult::countTyped(int line, std::optional<double> typed)
 void TFormPtResult::scan(const QString& text)
 {
     checkRight(kTakeCounts);
-    std::optional<results::ScanResult> scanned = session_.scan(text, data::toBig5(EditLocation->text().trimmed()));
+    QString refusal;
+    std::optional<results::ScanResult> scanned =
+        session_.scan(text, data::toBig5(EditLocation->text().trimmed()), &refusal);
     if (!scanned) {
-        LabelScan->setText(text.trimmed().isEmpty() ? QString()
-                                                    : QStringLiteral("「%1」數量不是數字，未盤點").arg(text.trimmed()));
+        LabelScan->setText(refusal.isEmpty() ? QString() : refusal + QStringLiteral("，未盤點"));
         return;
     }
     LabelScan->setText(scanned->message);
@@ -466,7 +469,7 @@ void TFormPtResult::ButtonZeroClick()
 
 results::Tolerance TFormPtResult::toleranceShown() const
 {
-    return {numberOf(EditTolPercent), numberOf(EditTolValue)};
+    return {numberOf(EditTolPercent, QStringLiteral("容許差異%")), numberOf(EditTolValue, QStringLiteral("容許差異金額"))};
 }
 
 void TFormPtResult::ButtonToleranceClick()

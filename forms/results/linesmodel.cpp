@@ -198,15 +198,7 @@ bool ResultLinesModel::setData(const QModelIndex& index, const QVariant& value, 
 {
     if (role != Qt::EditRole || !index.isValid() || columnKind(index.column()) != Column::PtQty)
         return false;
-    const QString text = value.toString().trimmed();
-    std::optional<double> typed;
-    if (!text.isEmpty()) {
-        bool ok = false;
-        typed = text.toDouble(&ok);
-        if (!ok)
-            return false;
-    }
-    return takeCount && takeCount(lineOf(index.row()), typed);
+    return takeCount && takeCount(lineOf(index.row()), value.toString());
 }
 
 } // namespace varnok::forms

@@ -24,9 +24,10 @@ public:
 
     explicit ResultLinesModel(const documents::results::CountSession& session, QObject* parent = nullptr);
 
-    /// Asked to take the count typed over line `line` (empty: not counted); true when it was
-    /// taken (the session then says the line changed), false when it was refused.
-    std::function<bool(int line, std::optional<double> typed)> takeCount;
+    /// Asked to take the text typed over the count of line `line` (empty: not counted), as
+    /// the clerk typed it; true when it was taken (the session then says the line changed),
+    /// false when it was refused.
+    std::function<bool(int line, const QString& typed)> takeCount;
 
     void setBlind(bool blind);
     bool blind() const { return blind_; }

@@ -136,6 +136,28 @@ TEST_F(Results, ScansFindTheirLineByIdOrBarcodeInTheCurrentLocationFirst)
     EXPECT_EQ(entries(), 3);
 }
 
+TEST_F(Results, ANegativeScanTakesBackAtMostWhatTheLineWasCounted)
+{
+    db.line(kDoc, "P1", 3, "A01");
+    db.line(kDoc, "P1", 1, "B02");
+    load();
+    ScanContext at{kDoc, "W01", b5("A01"), "t"};
+    scanCode(db.connection, at, lines, pending, *parseScan("P1*3"));
+    // The key's count is what a correction may take back, across the key's lines.
+    ScanResult r = scanCode(db.connection, at, lines, pending, *parseScan("P1*-3.5"));
+    EXPECT_EQ(r.outcome, ScanResult::Outcome::Refused);
+    EXPECT_EQ(r.message, QStringLiteral("P1 盤點數 3，不能再減 3.5，未盤點"));
+    EXPECT_EQ(pending.size(), 1) << "a refused correction is no entry";
+    r = scanCode(db.connection, at, lines, pending, *parseScan("P1*-3"));
+    EXPECT_EQ(r.outcome, ScanResult::Outcome::Counted);
+    // A code the document lacks has nothing to take back, and gets no found line.
+    r = scanCode(db.connection, at, lines, pending, *parseScan("ZZ-404*-1"));
+    EXPECT_EQ(r.outcome, ScanResult::Outcome::Refused);
+    EXPECT_EQ(lines.size(), 2);
+    save();
+    EXPECT_EQ(stored("P1"), (Stored{{0.0, -3.0}, {std::nullopt, std::nullopt}}));
+}
+
 TEST_F(Results, AScanOfACodeNoLineHasBecomesAFoundLine)
 {
     db.product("M1", "4719999", 6.0);
@@ -182,14 +204,29 @@ TEST(ScanInputs, ParseCodeAndQuantity)
         QString text;
         std::optional<std::string> code;
         double qty;
+        QString refusal = {};
     } cases[] = {
         {"4710001", "4710001", 1}, {" 4710001*12 ", "4710001", 12}, {"A1*-2", "A1", -2},
         {"A1*0.5", "A1", 0.5},     {"A1*x", std::nullopt, 0},       {"", std::nullopt, 0},
         {"*3", std::nullopt, 0},
+        // Never read as another number, and a scan of nothing is no scan.
+        {"A1*nan", std::nullopt, 0, "數量「nan」不是數字"},
+        {"A1*-inf", std::nullopt, 0, "數量「-inf」不是數字"},
+        {"A1*1e308", std::nullopt, 0, "數量「1e308」不可用指數寫法"},
+        {"A1*99999999999", std::nullopt, 0, "數量「99999999999」超過 999999999"},
+        {"A1*1,5", std::nullopt, 0, "數量「1,5」不可有逗號，小數請用小數點"},
+        {"A1*0", std::nullopt, 0, "數量不可為 0"},
+        {"A1*-0", std::nullopt, 0, "數量不可為 0"},
+        {"A1*2.00001", std::nullopt, 0, "數量「2.00001」最多 4 位小數"},
+        {"A1*-999999999", "A1", -999999999},
     };
     for (const Case& c : cases) {
-        std::optional<ScanInput> s = parseScan(c.text);
+        QString refusal;
+        std::optional<ScanInput> s = parseScan(c.text, &refusal);
         ASSERT_EQ(s.has_value(), c.code.has_value()) << c.text.toStdString();
+        if (!c.refusal.isEmpty()) {
+            EXPECT_EQ(refusal, c.refusal) << c.text.toStdString();
+        }
         if (s) {
             EXPECT_EQ(s->code, *c.code);
             EXPECT_EQ(s->qty, c.qty);
@@ -225,6 +262,34 @@ TEST_F(Results, TerminalQuantitiesAreSummedPerProductAndLocationAddedOrReplacing
     takeTerminalCounts(db.connection, ctx, lines, pending, {sum.counts[0]}, true);
     save();
     EXPECT_EQ(stored("P1"), (Stored{{6.5, -3.5}}));
+}
+
+TEST(TerminalQuantities, ARecordWhoseQuantityIsNoQuantityIsAProblemNotAnotherNumber)
+{
+    const std::vector<TerminalRecord> records = {
+        {2, "P1", "A01", "nan"},        {3, "P1", "A01", "inf"},  {4, "P1", "A01", "1e308"},
+        {5, "P1", "A01", "99999999999"}, {6, "P1", "A01", "1,5"}, {7, "P1", "A01", "-2"},
+        {8, "P2", "A01", "999999999"},  {9, "P2", "A01", "1"},    {10, "P1", "A01", "2"},
+    };
+    const TerminalSummary sum = sumTerminalRecords(records);
+    ASSERT_EQ(sum.counts.size(), 2u);
+    EXPECT_EQ(sum.counts[0].product, "P2");
+    EXPECT_EQ(sum.counts[0].qty, 999999999);
+    EXPECT_EQ(sum.counts[1].qty, 2);
+    const std::vector<std::pair<int, QString>> expected = {
+        {2, "數量「nan」不是數字"},
+        {3, "數量「inf」不是數字"},
+        {4, "數量「1e308」不可用指數寫法"},
+        {5, "數量「99999999999」超過 999999999"},
+        {6, "數量「1,5」不可有逗號，小數請用小數點"},
+        {7, "數量「-2」不可為負數"},
+        {9, "P2 累計數量超過 999999999"},
+    };
+    ASSERT_EQ(sum.problems.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(sum.problems[i].line, expected[i].first);
+        EXPECT_EQ(sum.problems[i].reason, expected[i].second);
+    }
 }
 
 TEST_F(Results, ACountOfALineThatIsGoneIsRefusedAndKept)

@@ -164,7 +164,7 @@ TEST(ResultsWindow, ABlindClerkSeesNeitherQuantityOnHandNorDifference)
     EXPECT_EQ(boxes.take(), std::vector<QString>{"權限不足...!"});
 }
 
-TEST(ResultsWindow, CountsTypedInTheGridNumbersOnlyEnterToTheNextLine)
+TEST(ResultsWindow, CountsTypedInTheGridAreQuantitiesEnterToTheNextLine)
 {
     test::ScriptedMessages boxes;
     ResultsHost host(true);
@@ -176,18 +176,35 @@ TEST(ResultsWindow, CountsTypedInTheGridNumbersOnlyEnterToTheNextLine)
     EXPECT_EQ(f->GridLines->currentIndex().row(), 1);
     typeCount(*f, "0");
     EXPECT_EQ(f->GridLines->currentIndex().row(), 2);
-    typeCount(*f, "x-7");
+    // A text that is no quantity is refused with its word and nothing is taken, never read
+    // as another number: a key filter once made "1e308" 1308, "1,5" 15 and "x-7" -7.
+    const std::pair<QString, QString> refused[] = {
+        {"x-7", "數量「x-7」不是數字，未盤點..!"},
+        {"-7", "數量「-7」不可為負數，未盤點..!"},
+        {"1e308", "數量「1e308」不可用指數寫法，未盤點..!"},
+        {"1,5", "數量「1,5」不可有逗號，小數請用小數點，未盤點..!"},
+        {"nan", "數量「nan」不是數字，未盤點..!"},
+        {"inf", "數量「inf」不是數字，未盤點..!"},
+        {"1000000000", "數量「1000000000」超過 999999999，未盤點..!"},
+        {"1.23456", "數量「1.23456」最多 4 位小數，未盤點..!"},
+    };
+    for (const auto& [typed, word] : refused) {
+        SCOPED_TRACE(typed.toStdString());
+        f->GridLines->setCurrentIndex(f->linesModel()->index(2, count));
+        typeCount(*f, typed);
+        EXPECT_EQ(boxes.take(), std::vector<QString>{word});
+        EXPECT_EQ(cell(*f, 2, ResultLinesModel::Column::PtQty), "");
+    }
     EXPECT_EQ(cell(*f, 0, ResultLinesModel::Column::PtQty), "12.5");
     EXPECT_EQ(cell(*f, 0, ResultLinesModel::Column::ErQty), "2.5");
     EXPECT_EQ(cell(*f, 1, ResultLinesModel::Column::ErQty), "-3");
-    EXPECT_EQ(cell(*f, 2, ResultLinesModel::Column::PtQty), "-7"); // letters are not taken, the sign is
     EXPECT_TRUE(f->hasPendingCounts());
     QTest::keyClick(f.get(), Qt::Key_F8);
     EXPECT_TRUE(boxes.take().empty());
     EXPECT_FALSE(f->hasPendingCounts());
     EXPECT_EQ(stored(host.db, "PT_QTY", "P1"), 12.5);
     EXPECT_EQ(stored(host.db, "ER_QTY", "P2"), -3.0);
-    EXPECT_EQ(stored(host.db, "ER_QTY", "P3"), -7.0);
+    EXPECT_EQ(stored(host.db, "PT_QTY", "P3"), std::nullopt) << "a refused text stores nothing";
 
     // An empty count takes the line back: not counted again.
     f->GridLines->setCurrentIndex(f->linesModel()->index(1, count));
@@ -195,6 +212,36 @@ TEST(ResultsWindow, CountsTypedInTheGridNumbersOnlyEnterToTheNextLine)
     QTest::keyClick(f.get(), Qt::Key_F8);
     EXPECT_EQ(stored(host.db, "PT_QTY", "P2"), std::nullopt);
     EXPECT_EQ(stored(host.db, "ER_QTY", "P2"), std::nullopt);
+}
+
+TEST(ResultsWindow, AToleranceIsAQuantityAndANegativeOneIsSaidSo)
+{
+    test::ScriptedMessages boxes;
+    ResultsHost host(true);
+    auto f = host.open();
+    const std::pair<const char*, QString> refused[] = {
+        {"-5", "容許差異%「-5」不可為負數..!"},
+        {"nan", "容許差異%「nan」不是數字..!"},
+        {"inf", "容許差異%「inf」不是數字..!"},
+        {"1e308", "容許差異%「1e308」不可用指數寫法..!"},
+        {"1,5", "容許差異%「1,5」不可有逗號，小數請用小數點..!"},
+        {"1000000000", "容許差異%「1000000000」超過 999999999..!"},
+    };
+    for (const auto& [typed, word] : refused) {
+        f->EditTolPercent->setText(typed);
+        f->ButtonTolerance->click();
+        EXPECT_EQ(boxes.take(), std::vector<QString>{word}) << typed;
+    }
+    f->EditTolPercent->setText("5");
+    f->EditTolValue->setText("nan");
+    f->ButtonTolerance->click();
+    EXPECT_EQ(boxes.take(), std::vector<QString>{"容許差異金額「nan」不是數字..!"});
+    EXPECT_EQ(host.db.number("select count(*) from PT_TOLERANCE"), 0.0) << "a refused tolerance stores nothing";
+    f->EditTolValue->setText("999999999");
+    f->ButtonTolerance->click();
+    EXPECT_TRUE(boxes.take().empty());
+    EXPECT_EQ(host.db.number("select QTY_PERCENT from PT_TOLERANCE"), 5.0);
+    EXPECT_EQ(host.db.number("select VALUE_LIMIT from PT_TOLERANCE"), 999999999.0);
 }
 
 TEST(ResultsWindow, EachScanSaysWhatItDidAndUnknownCodesBecomeFoundLines)
@@ -210,6 +257,27 @@ TEST(ResultsWindow, EachScanSaysWhatItDidAndUnknownCodesBecomeFoundLines)
     QTest::keyClicks(f->EditScan, "P1*4");
     QTest::keyClick(f->EditScan, Qt::Key_Return);
     EXPECT_EQ(f->LabelScan->text(), "P1 商品P1 +4，盤點數 5");
+    // A quantity that is no quantity counts nothing and says why; a correction takes back at
+    // most what the line was counted, and none of a line the document lacks.
+    const std::pair<const char*, QString> refused[] = {
+        {"P1*nan", "數量「nan」不是數字，未盤點"},
+        {"P1*inf", "數量「inf」不是數字，未盤點"},
+        {"P1*1e308", "數量「1e308」不可用指數寫法，未盤點"},
+        {"P1*99999999999", "數量「99999999999」超過 999999999，未盤點"},
+        {"P1*1,5", "數量「1,5」不可有逗號，小數請用小數點，未盤點"},
+        {"P1*0", "數量不可為 0，未盤點"},
+        {"P1*", "沒有輸入數量，未盤點"},
+        {"*3", "「*3」沒有條碼，未盤點"},
+        {"P1*-6", "P1 盤點數 5，不能再減 6，未盤點"},
+        {"NOPE*-1", "NOPE 盤點數 0，不能再減 1，未盤點"},
+    };
+    for (const auto& [typed, said] : refused) {
+        QTest::keyClicks(f->EditScan, typed);
+        QTest::keyClick(f->EditScan, Qt::Key_Return);
+        EXPECT_EQ(f->LabelScan->text(), said) << typed;
+    }
+    EXPECT_EQ(cell(*f, 0, ResultLinesModel::Column::PtQty), "5");
+    EXPECT_EQ(f->linesModel()->rowCount(), 3) << "a refused correction makes no found line";
     QTest::keyClicks(f->EditScan, "4719999");
     QTest::keyClick(f->EditScan, Qt::Key_Return);
     EXPECT_EQ(f->LabelScan->text(), "4719999 商品M9 不在盤點明細中，已新增一筆 +1");
