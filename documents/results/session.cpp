@@ -3,6 +3,8 @@
 #include "data/textcodec.h"
 #include "documents/core/clock.h"
 
+#include <filesystem>
+
 namespace varnok::documents::results {
 
 CountSession::CountSession(data::Connection& connection, QObject* parent)
@@ -90,6 +92,11 @@ std::optional<TerminalTake> CountSession::takeTerminalFile(const std::string& re
     // The driver listed its own rejects in its dialog; the take counts them with ours.
     take.unusable = static_cast<int>(sum.problems.size()) + driverRejects(rejectsFile, recordsFile);
     take.problems = sum.problems;
+    const QString ours = QString::fromStdString(std::filesystem::path(recordsFile).filename().string());
+    for (const TerminalProblem& p : sum.problems)
+        take.rejects.push_back({ours, QString::number(p.line), p.text, p.reason});
+    for (TerminalReject& r : readDriverRejects(rejectsFile, recordsFile))
+        take.rejects.push_back(std::move(r));
     for (const ScanResult& r : takeTerminalCounts(connection_, context({}), lines_, pending_, sum.counts, replace))
         take.foundLines += r.outcome == ScanResult::Outcome::FoundInMaster || r.outcome == ScanResult::Outcome::FoundUnknown;
     emit linesReset();

@@ -31,6 +31,9 @@ struct TerminalTake {
     int foundLines = 0; ///< lines its codes added
     int unusable = 0;   ///< records nothing could be counted by: the driver's and ours
     std::vector<TerminalProblem> problems; ///< ours, for the clerk
+    /// Every record or upload line nothing could count, ours then the driver's listed ones,
+    /// for the clerk whether or not the driver showed its own in a dialog.
+    std::vector<TerminalReject> rejects;
 };
 
 /// The lines nobody counted, as counts of 0 that would set them.

@@ -7,6 +7,8 @@
 #include "data/textcodec.h"
 #include "documents/core/terminal.h"
 
+#include <QStringList>
+
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -51,11 +53,41 @@ std::optional<std::vector<TerminalRecord>> readTerminalRecords(const std::string
     return records;
 }
 
-int driverRejects(const std::string& rejectsFile, const std::string& recordsFile)
+namespace {
+
+// Whether the rejects file is the one the driver wrote with these records.
+bool rejectsOfTheseRecords(const std::string& rejectsFile, const std::string& recordsFile)
 {
     struct stat rejects {}, records {};
-    if (stat(rejectsFile.c_str(), &rejects) != 0 || stat(recordsFile.c_str(), &records) != 0 ||
-        !S_ISREG(rejects.st_mode) || olderThan(rejects, records))
+    return stat(rejectsFile.c_str(), &rejects) == 0 && stat(recordsFile.c_str(), &records) == 0 &&
+           S_ISREG(rejects.st_mode) && !olderThan(rejects, records);
+}
+
+} // namespace
+
+std::vector<TerminalReject> readDriverRejects(const std::string& rejectsFile, const std::string& recordsFile)
+{
+    std::vector<TerminalReject> out;
+    if (!rejectsOfTheseRecords(rejectsFile, recordsFile))
+        return out;
+    std::ifstream in(rejectsFile);
+    std::string line;
+    std::getline(in, line); // the header
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const QStringList cells = QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size())).split(QLatin1Char('\t'));
+        if (cells.size() < 4)
+            continue;
+        // The text is the upload's line as it stood: it may hold tabs of its own.
+        out.push_back({cells[0], cells[1], cells.mid(3).join(QLatin1Char('\t')), cells[2]});
+    }
+    return out;
+}
+
+int driverRejects(const std::string& rejectsFile, const std::string& recordsFile)
+{
+    if (!rejectsOfTheseRecords(rejectsFile, recordsFile))
         return 0;
     std::ifstream in(rejectsFile);
     std::string line;
@@ -82,16 +114,18 @@ TerminalSummary sumTerminalRecords(const std::vector<TerminalRecord>& records)
     std::map<std::pair<std::string, std::string>, std::size_t> at;
     for (const TerminalRecord& r : records) {
         const QString product = data::fromBig5(r.product).trimmed();
+        const QString qtyText = data::fromBig5(r.qty).trimmed();
+        const QString text = QStringLiteral("商品「%1」儲位「%2」數量「%3」")
+                                 .arg(product, data::fromBig5(r.location).trimmed(), qtyText);
         if (product.isEmpty()) {
-            out.problems.push_back({r.line, QStringLiteral("沒有商品編號")});
+            out.problems.push_back({r.line, QStringLiteral("沒有商品編號"), text});
             continue;
         }
         double qty = 1;
-        const QString qtyText = data::fromBig5(r.qty).trimmed();
         if (!qtyText.isEmpty()) {
             const QuantityRead q = readQuantity(qtyText);
             if (!q.value) {
-                out.problems.push_back({r.line, q.refusal});
+                out.problems.push_back({r.line, q.refusal, text});
                 continue;
             }
             qty = *q.value;
@@ -102,7 +136,7 @@ TerminalSummary sumTerminalRecords(const std::vector<TerminalRecord>& records)
             out.counts.push_back({key.first, key.second, 0});
         // The records of a product and location together stay a quantity a count can hold.
         if (out.counts[it->second].qty + qty > kMaxQuantity) {
-            out.problems.push_back({r.line, QStringLiteral("%1 累計數量超過 999999999").arg(product)});
+            out.problems.push_back({r.line, QStringLiteral("%1 累計數量超過 999999999").arg(product), text});
             continue;
         }
         out.counts[it->second].qty += qty;

@@ -28,6 +28,17 @@ struct TerminalCount {
 struct TerminalProblem {
     int line = 0;
     QString reason;
+    QString text; ///< the record as the clerk reads it
+};
+
+/// A line of an upload or a record that nothing could be counted by, for the clerk: the file it
+/// is in, its line there ("-" for the driver's note of lines it did not list), its text, why.
+struct TerminalReject {
+    QString file;
+    QString line;
+    QString text;
+    QString reason;
+    friend bool operator==(const TerminalReject&, const TerminalReject&) = default;
 };
 
 struct TerminalSummary {
@@ -46,6 +57,9 @@ std::optional<std::vector<TerminalRecord>> readTerminalRecords(const std::string
 /// more were not listed. A rejects file older than the records is of an earlier import (or of
 /// no driver of ours): 0.
 int driverRejects(const std::string& rejectsFile, const std::string& recordsFile);
+/// The lines of the rejects file itself, as driverRejects counts them: none for a file older
+/// than the records. A line that is not of the report's four columns is left out.
+std::vector<TerminalReject> readDriverRejects(const std::string& rejectsFile, const std::string& recordsFile);
 
 /// Sums the records per product and location; a record without a product, or whose quantity
 /// is not a number, is listed as a problem and counts nothing.

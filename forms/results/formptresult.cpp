@@ -19,6 +19,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QTableWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -176,6 +177,28 @@ void TFormPtResult::build()
     tools->addWidget(ButtonAdjust);
     client->addLayout(tools);
 
+    PanelUnusable = new QWidget(p);
+    PanelUnusable->setObjectName(QStringLiteral("PanelUnusable"));
+    auto* unusable = new QVBoxLayout(PanelUnusable);
+    unusable->setContentsMargins(0, 0, 0, 0);
+    auto* unusableHead = new QHBoxLayout;
+    unusableHead->addWidget(label(PanelUnusable, QStringLiteral("下列盤點機資料無法使用：")));
+    unusableHead->addStretch(1);
+    ButtonUnusableClose = button(PanelUnusable, "ButtonUnusableClose", QStringLiteral("關閉清單"));
+    unusableHead->addWidget(ButtonUnusableClose);
+    unusable->addLayout(unusableHead);
+    ListUnusable = new QTableWidget(0, 4, PanelUnusable);
+    ListUnusable->setObjectName(QStringLiteral("ListUnusable"));
+    ListUnusable->setHorizontalHeaderLabels(
+        {QStringLiteral("檔案"), QStringLiteral("行號"), QStringLiteral("內容"), QStringLiteral("原因")});
+    ListUnusable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    ListUnusable->verticalHeader()->setVisible(false);
+    ListUnusable->horizontalHeader()->setStretchLastSection(true);
+    ListUnusable->setMaximumHeight(140);
+    unusable->addWidget(ListUnusable);
+    PanelUnusable->setVisible(false);
+    client->addWidget(PanelUnusable);
+
     GridLines = new CountGrid(p);
     GridLines->setObjectName(QStringLiteral("GridLines"));
     client->addWidget(GridLines, 1);
@@ -202,6 +225,8 @@ void TFormPtResult::build()
         if (!sizingColumns_ && column < model_->columnCount())
             columnWidths_[static_cast<int>(model_->columnKind(column))] = width;
     });
+
+    connect(ButtonUnusableClose, &QPushButton::clicked, this, [this] { showUnusable({}); });
 
     using platform::connectCommand;
     connectCommand(ComboFilter, &QComboBox::currentIndexChanged, this, [this] { ComboFilterChange(); });

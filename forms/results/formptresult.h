@@ -19,6 +19,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
+class QTableWidget;
 
 namespace varnok::platform {
 class DBEdit;
@@ -90,6 +91,11 @@ public:
     QPushButton* ButtonRecount = nullptr;
     QComboBox* ComboReport = nullptr;
     QPushButton* ButtonAdjust = nullptr;
+    /// The records the last terminal import could not use (file, line, text, reason), shown
+    /// after the import until the clerk closes them.
+    QWidget* PanelUnusable = nullptr;
+    QTableWidget* ListUnusable = nullptr;
+    QPushButton* ButtonUnusableClose = nullptr;
     QTableView* GridLines = nullptr;
     QLabel* LabelTotals = nullptr;
 
@@ -108,6 +114,8 @@ protected:
     void SpeedButton2Click() override;
 
     virtual void ButtonTerminalClick();
+    /// Lists `rejects` in PanelUnusable, or hides it when there are none.
+    void showUnusable(const std::vector<documents::results::TerminalReject>& rejects);
     void ButtonZeroClick();
     void ButtonToleranceClick();
     void ButtonRecountClick();

@@ -2,13 +2,13 @@
 #include "forms/results/formptresult.h"
 
 #include "documents/core/terminal.h"
-#include "platform/messages.h"
 #include "platform/terminaldriver.h"
 #include "settings/hostfolder.h"
 #include "settings/sidefiles.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QTableWidget>
 
 namespace varnok::forms {
 
@@ -29,13 +29,23 @@ void TFormPtResult::ButtonTerminalClick()
                            .arg(take->products)
                            .arg(take->foundLines)
                            .arg(take->unusable));
-    if (!take->problems.empty()) {
-        QString text = QStringLiteral("下列盤點機資料無法使用：\n");
-        for (const results::TerminalProblem& p : take->problems)
-            text += QStringLiteral("第 %1 筆：%2\n").arg(p.line).arg(p.reason);
-        platform::showMessage(this, text);
-    }
+    // Listed here whether or not the driver showed its own in its dialog: an unattended
+    // driver shows none.
+    showUnusable(take->rejects);
     saveCounts();
+}
+
+void TFormPtResult::showUnusable(const std::vector<results::TerminalReject>& rejects)
+{
+    ListUnusable->setRowCount(static_cast<int>(rejects.size()));
+    for (int r = 0; r < static_cast<int>(rejects.size()); ++r) {
+        const results::TerminalReject& j = rejects[static_cast<std::size_t>(r)];
+        int c = 0;
+        for (const QString& cell : {j.file, j.line, j.text, j.reason})
+            ListUnusable->setItem(r, c++, new QTableWidgetItem(cell));
+    }
+    ListUnusable->resizeColumnsToContents();
+    PanelUnusable->setVisible(!rejects.empty());
 }
 
 } // namespace varnok::forms

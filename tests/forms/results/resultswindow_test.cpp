@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QTest>
@@ -630,6 +631,22 @@ TEST(ResultsWindow, F1FindsADocumentAndItsLinesComeWithIt)
     EXPECT_TRUE(boxes.take().empty());
 }
 
+// The rows of the window's list of records a terminal import could not use, a row each:
+// file, line, text and reason between bars; none while it is hidden.
+std::vector<QString> unusableRows(const forms::TFormPtResult& f)
+{
+    std::vector<QString> rows;
+    if (f.PanelUnusable->isHidden())
+        return rows;
+    for (int r = 0; r < f.ListUnusable->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < f.ListUnusable->columnCount(); ++c)
+            cells << f.ListUnusable->item(r, c)->text();
+        rows.push_back(cells.join(QLatin1Char('|')));
+    }
+    return rows;
+}
+
 TEST(ResultsWindow, TerminalQuantitiesAreAddedOrReplaceAndUnusableRecordsAreListed)
 {
     test::ScriptedMessages boxes;
@@ -639,10 +656,12 @@ TEST(ResultsWindow, TerminalQuantitiesAreAddedOrReplaceAndUnusableRecordsAreList
     writeTerminalRecords(folder / "temppdt.dat",
                          {{"P1", "A01", "4"}, {"P1", "A01", "2.5"}, {"", "A01", "1"}, {"P2", "A01", "x"}, {"NEW9", "B02", "3"}});
     auto f = host.open();
+    EXPECT_EQ(unusableRows(*f), std::vector<QString>{});
     f->ButtonTerminal->click();
-    std::vector<QString> shown = boxes.take();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0], "下列盤點機資料無法使用：\n第 3 筆：沒有商品編號\n第 4 筆：數量「x」不是數字\n");
+    // Listed in the window after the import, each with its line, its text and its reason.
+    EXPECT_TRUE(boxes.take().empty());
+    EXPECT_EQ(unusableRows(*f), (std::vector<QString>{"temppdt.dat|3|商品「」儲位「A01」數量「1」|沒有商品編號",
+                                                      "temppdt.dat|4|商品「P2」儲位「A01」數量「x」|數量「x」不是數字"}));
     EXPECT_EQ(f->LabelScan->text(), "盤點機轉入 5 筆紀錄，2 項商品（新增 1 筆明細），2 筆無法使用");
     EXPECT_EQ(stored(host.db, "PT_QTY", "P1"), 6.5);
     EXPECT_EQ(stored(host.db, "PT_QTY", "NEW9"), 3.0);
@@ -652,6 +671,7 @@ TEST(ResultsWindow, TerminalQuantitiesAreAddedOrReplaceAndUnusableRecordsAreList
     f->ComboTerminal->setCurrentIndex(1); // replacing
     f->ButtonTerminal->click();
     EXPECT_TRUE(boxes.take().empty());
+    EXPECT_EQ(unusableRows(*f), std::vector<QString>{}) << "an import with every record used lists none";
     EXPECT_EQ(stored(host.db, "PT_QTY", "P1"), 2.0);
     EXPECT_EQ(stored(host.db, "ER_QTY", "P1"), -8.0);
 }
@@ -664,10 +684,14 @@ TEST(ResultsWindow, TheTerminalSummaryCountsTheDriversRejectsToo)
         const char* what;
         bool withTheseRecords;
         const char* summary;
+        std::vector<QString> listed;
     };
+    const QString ours = "temppdt.dat|2|商品「P2」儲位「A01」數量「x」|數量「x」不是數字";
     const Case cases[] = {
-        {"rejects of this import", true, "盤點機轉入 2 筆紀錄，1 項商品（新增 0 筆明細），4 筆無法使用"},
-        {"rejects of an earlier import", false, "盤點機轉入 2 筆紀錄，1 項商品（新增 0 筆明細），1 筆無法使用"},
+        {"rejects of this import", true, "盤點機轉入 2 筆紀錄，1 項商品（新增 0 筆明細），4 筆無法使用",
+         {ours, "up.csv|2|A01,,1|沒有商品編號", "up.csv|5|A01,P3,y|數量「y」不是數字",
+          "up.csv|-||另有 1 行無法取用，未列出"}},
+        {"rejects of an earlier import", false, "盤點機轉入 2 筆紀錄，1 項商品（新增 0 筆明細），1 筆無法使用", {ours}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -689,8 +713,12 @@ TEST(ResultsWindow, TheTerminalSummaryCountsTheDriversRejectsToo)
                                                           std::chrono::hours(1));
         auto f = host.open();
         f->ButtonTerminal->click();
-        EXPECT_EQ(boxes.take().size(), 1u); // the window's own: P2's quantity
+        EXPECT_TRUE(boxes.take().empty());
         EXPECT_EQ(f->LabelScan->text(), c.summary);
+        // Listed whatever the driver's mode: this one shows no dialog, as an unattended one.
+        EXPECT_EQ(unusableRows(*f), c.listed);
+        f->ButtonUnusableClose->click();
+        EXPECT_EQ(unusableRows(*f), std::vector<QString>{});
     }
 }
 
