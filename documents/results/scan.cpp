@@ -8,8 +8,6 @@ namespace varnok::documents::results {
 
 namespace {
 
-constexpr std::size_t kProductBytes = 20;
-
 QString number(double v) { return QString::number(v, 'g', 12); }
 
 // The product of a code: by its id, else by its bar code.
@@ -43,6 +41,28 @@ std::optional<double> onHand(data::Connection& connection, const std::string& pr
 
 } // namespace
 
+QString big5Refusal(const QString& what, const QString& text, std::size_t bytes)
+{
+    const std::string b5 = data::toBig5(text);
+    if (data::fromBig5(b5) != text)
+        return QStringLiteral("%1「%2」有 Big5 無法表示的字").arg(what, text);
+    if (b5.size() > bytes)
+        return QStringLiteral("%1「%2」超過 %3 個位元組（中文字每字 2 個）").arg(what, text, QString::number(bytes));
+    return {};
+}
+
+QString cutToBig5Bytes(const QString& text, std::size_t bytes)
+{
+    // By the text's own characters, so that one Big5 lacks is not turned into '?'.
+    qsizetype end = text.size();
+    while (end > 0 && data::toBig5(QStringView(text).left(end)).size() > bytes) {
+        --end;
+        if (end > 0 && text.at(end).isLowSurrogate())
+            --end;
+    }
+    return text.left(end);
+}
+
 std::optional<ScanInput> parseScan(const QString& input, QString* refusal)
 {
     auto refuse = [&](const QString& why) -> std::optional<ScanInput> {
@@ -69,6 +89,10 @@ std::optional<ScanInput> parseScan(const QString& input, QString* refusal)
             return refuse(QStringLiteral("數量不可為 0"));
         s.qty = *q.value;
     }
+    // A code is never cut: a shorter one may be another product's.
+    const QString unfit = big5Refusal(QStringLiteral("條碼"), code, kCodeBytes);
+    if (!unfit.isEmpty())
+        return refuse(unfit);
     s.code = data::toBig5(code);
     return s;
 }
@@ -116,7 +140,7 @@ ScanResult scanCode(data::Connection& connection, const ScanContext& context, Re
             l.remark = data::toBig5(foundRemark());
             result.outcome = ScanResult::Outcome::FoundInMaster;
         } else {
-            l.product = std::string(data::TextCodec::big5().fit(input.code, kProductBytes));
+            l.product = std::string(data::TextCodec::big5().fit(input.code, kCodeBytes));
             l.remark = data::toBig5(unknownRemark());
             result.outcome = ScanResult::Outcome::FoundUnknown;
         }

@@ -14,6 +14,16 @@ class Connection;
 
 namespace varnok::documents::results {
 
+/// The Big5 bytes a scanned code (PROD_ID, PROD_BARCODE) and a location (PUT_ID) keep.
+inline constexpr std::size_t kCodeBytes = 20;
+inline constexpr std::size_t kLocationBytes = 10;
+
+/// Why `text`, the `what` a clerk typed, cannot be kept in a column of `bytes` Big5 bytes (a
+/// character Big5 lacks, or too long: a Chinese character takes two); empty when it can.
+QString big5Refusal(const QString& what, const QString& text, std::size_t bytes);
+/// `text` cut at the last whole character that fits in `bytes` Big5 bytes.
+QString cutToBig5Bytes(const QString& text, std::size_t bytes);
+
 /// What a scanner or a clerk typed into the scan box: a product id or bar code, optionally
 /// followed by "*" and a quantity ("4710001*12"); without one the scan counts 1.
 struct ScanInput {

@@ -67,6 +67,13 @@ bool CountSession::typeCount(int line, std::optional<double> typed)
 std::optional<ScanResult> CountSession::scan(const QString& text, const std::string& location, QString* refusal)
 {
     requireCountsOpen();
+    // The window holds its box to the column; a location that reached here longer is refused,
+    // not cut into another location, nor left to make the server refuse the whole save.
+    if (location.size() > kLocationBytes) {
+        if (refusal)
+            *refusal = big5Refusal(QStringLiteral("盤點儲位"), data::fromBig5(location), kLocationBytes);
+        return std::nullopt;
+    }
     std::optional<ScanInput> input = parseScan(text, refusal);
     if (!input)
         return std::nullopt;

@@ -125,7 +125,7 @@ void TFormPtResult::build()
     EditLocation = new QLineEdit(p);
     EditLocation->setObjectName(QStringLiteral("EditLocation"));
     EditLocation->setFixedWidth(80);
-    EditLocation->setMaxLength(10);
+    EditLocation->setMaxLength(static_cast<int>(results::kLocationBytes));
     counting->addWidget(EditLocation);
     counting->addWidget(label(p, QStringLiteral("條碼/商品編號")));
     EditScan = new QLineEdit(p);
@@ -227,6 +227,18 @@ void TFormPtResult::build()
     });
 
     connect(ButtonUnusableClose, &QPushButton::clicked, this, [this] { showUnusable({}); });
+    // A location is held to what PUT_ID keeps in Big5: cut at the last whole character that
+    // fits, and said so, as the clerk types. The scan box is held when scanned: a code is
+    // refused, never cut into another.
+    connect(EditLocation, &QLineEdit::textEdited, this, [this](const QString& typed) {
+        const QString held = results::cutToBig5Bytes(typed, results::kLocationBytes);
+        if (held == typed)
+            return;
+        EditLocation->setText(held);
+        LabelScan->setText(QStringLiteral("盤點儲位最多 %1 個位元組（中文字每字 2 個），已截為「%2」")
+                               .arg(results::kLocationBytes)
+                               .arg(held));
+    });
 
     using platform::connectCommand;
     connectCommand(ComboFilter, &QComboBox::currentIndexChanged, this, [this] { ComboFilterChange(); });
@@ -414,9 +426,13 @@ void TFormPtResult::countTyped(int line, std::optional<double> typed)
 void TFormPtResult::scan(const QString& text)
 {
     checkRight(kTakeCounts);
-    QString refusal;
-    std::optional<results::ScanResult> scanned =
-        session_.scan(text, data::toBig5(EditLocation->text().trimmed()), &refusal);
+    const QString location = EditLocation->text().trimmed();
+    QString refusal = results::big5Refusal(QStringLiteral("盤點儲位"), location, results::kLocationBytes);
+    if (!refusal.isEmpty()) {
+        LabelScan->setText(refusal + QStringLiteral("，未盤點"));
+        return;
+    }
+    std::optional<results::ScanResult> scanned = session_.scan(text, data::toBig5(location), &refusal);
     if (!scanned) {
         LabelScan->setText(refusal.isEmpty() ? QString() : refusal + QStringLiteral("，未盤點"));
         return;

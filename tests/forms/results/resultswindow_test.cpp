@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QHeaderView>
+#include <QInputMethodEvent>
 
 #include <array>
 #include <chrono>
@@ -213,6 +214,51 @@ TEST(ResultsWindow, CountsTypedInTheGridAreQuantitiesEnterToTheNextLine)
     QTest::keyClick(f.get(), Qt::Key_F8);
     EXPECT_EQ(stored(host.db, "PT_QTY", "P2"), std::nullopt);
     EXPECT_EQ(stored(host.db, "ER_QTY", "P2"), std::nullopt);
+}
+
+// PUT_ID keeps 10 bytes and a code 20, in Big5: two a Chinese character.
+TEST(ResultsWindow, ALocationIsCutToItsColumnsBytesAndACodeTooLongIsRefused)
+{
+    test::ScriptedMessages boxes;
+    ResultsHost host(true);
+    auto f = host.open();
+    f->EditLocation->setFocus();
+    // Chinese comes from the input method, a character at a time.
+    for (const QChar c : QStringLiteral("東區一號倉庫第三層架")) {
+        QInputMethodEvent typed;
+        typed.setCommitString(QString(c));
+        QApplication::sendEvent(f->EditLocation, &typed);
+    }
+    EXPECT_EQ(f->EditLocation->text(), QStringLiteral("東區一號倉"));
+    EXPECT_EQ(f->LabelScan->text(), QStringLiteral("盤點儲位最多 10 個位元組（中文字每字 2 個），已截為「東區一號倉」"));
+
+    const std::pair<QString, QString> refused[] = {
+        {QStringLiteral("東區一號倉庫"), QStringLiteral("盤點儲位「東區一號倉庫」超過 10 個位元組（中文字每字 2 個），未盤點")},
+        {QStringLiteral("A😀"), QStringLiteral("盤點儲位「A😀」有 Big5 無法表示的字，未盤點")},
+    };
+    for (const auto& [location, said] : refused) {
+        f->EditLocation->setText(location); // as a program would, past the clerk's typing
+        QTest::keyClicks(f->EditScan, "P1");
+        QTest::keyClick(f->EditScan, Qt::Key_Return);
+        EXPECT_EQ(f->LabelScan->text(), said);
+    }
+    f->EditLocation->setText(QStringLiteral("東區一號倉"));
+    f->EditScan->setText(QStringLiteral("條碼條碼條碼條碼條碼條"));
+    QTest::keyClick(f->EditScan, Qt::Key_Return);
+    EXPECT_EQ(f->LabelScan->text(),
+              QStringLiteral("條碼「條碼條碼條碼條碼條碼條」超過 20 個位元組（中文字每字 2 個），未盤點"));
+    EXPECT_FALSE(f->hasPendingCounts());
+
+    // Held to its bytes, a Chinese location and code are stored as they were typed.
+    f->EditScan->setText(QStringLiteral("條碼條碼條碼條碼條碼*2"));
+    QTest::keyClick(f->EditScan, Qt::Key_Return);
+    QTest::keyClick(f.get(), Qt::Key_F8);
+    EXPECT_TRUE(boxes.take().empty());
+    EXPECT_FALSE(f->hasPendingCounts());
+    auto rows = host.db.rows("select PUT_ID, PT_QTY from PT_SUB where PROD_ID = ?", {val(QStringLiteral("條碼條碼條碼條碼條碼"))});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(data::fromBig5(rows[0][0].bytes()), QStringLiteral("東區一號倉"));
+    EXPECT_EQ(rows[0][1].toDouble(), 2.0);
 }
 
 TEST(ResultsWindow, AToleranceIsAQuantityAndANegativeOneIsSaidSo)
