@@ -5,6 +5,7 @@
 #include "documents/core/clock.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace varnok::documents::results {
 
@@ -100,17 +101,54 @@ struct CountStatements {
 
 std::string kindText(CountKind k) { return std::string(1, static_cast<char>(k)); }
 
+// What the server refuses of one row's content, not of the save: set aside, the save goes on.
+bool refusesTheRow(const data::DatabaseFailure& e)
+{
+    using K = data::FailureKind;
+    switch (e.kind()) {
+    case K::Refused:
+    case K::RuleViolation:
+    case K::Truncation:
+    case K::Overflow:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Runs `store` so that a refusal of its row undoes only what it did.
+bool storedOrSetAside(data::Turn::Statement& mark, data::Turn::Statement& undo, const std::function<void()>& store,
+                      std::vector<SetAside>& setAside, const LineKey& key, std::optional<CountEntry> entry)
+{
+    mark.execute();
+    try {
+        store();
+        return true;
+    } catch (const data::DatabaseFailure& e) {
+        if (!refusesTheRow(e))
+            throw;
+        undo.execute();
+        setAside.push_back({key, std::move(entry), e});
+        return false;
+    }
+}
+
 } // namespace
 
-void saveCounts(data::Connection& connection, const std::string& document, const std::string& user,
-                PendingCounts& pending, const ResultLines* lines,
-                const std::function<void(std::size_t done, std::size_t total)>& saving)
+std::vector<SetAside> saveCounts(data::Connection& connection, const std::string& document, const std::string& user,
+                                 PendingCounts& pending, const ResultLines* lines,
+                                 const std::function<void(std::size_t done, std::size_t total)>& saving)
 {
+    std::vector<SetAside> setAside;
     if (pending.empty())
-        return;
+        return setAside;
     data::inTurns(connection, [&](data::Turn& turn) {
+        setAside.clear();
+        std::unordered_map<LineKey, std::size_t, LineKeyHash> linesSetAside; // to its place in setAside
         lockDocument(turn, document, true);
         CountStatements st(turn);
+        data::Turn::Statement mark = turn.prepare("SAVEPOINT PT_ONE_ROW");
+        data::Turn::Statement undo = turn.prepare("ROLLBACK TO SAVEPOINT PT_ONE_ROW");
         const data::Value doc = text(document);
         for (const ResultLine& l : pending.newLines()) {
             const LineKey k = l.key();
@@ -132,7 +170,8 @@ void saveCounts(data::Connection& connection, const std::string& document, const
                                           text(k.product),
                                           text(k.warehouse),
                                           text(k.location)};
-            st.insertLine.execute(params);
+            if (!storedOrSetAside(mark, undo, [&] { st.insertLine.execute(params); }, setAside, k, std::nullopt))
+                linesSetAside.emplace(k, setAside.size() - 1);
         }
         // One block of entry numbers for the whole save, taken in order with other workstations.
         std::int64_t id = 0;
@@ -161,26 +200,34 @@ void saveCounts(data::Connection& connection, const std::string& document, const
                                          text(kindText(e.kind)),
                                          text(user),
                                          data::Value::fromInt(waited)};
-            st.insertEntry.execute(entry);
-            if (e.kind == CountKind::Cleared) {
-                st.clearLines.execute(keyParams);
+            // The entries of a found line set aside go with it.
+            if (auto line = linesSetAside.find(e.key); line != linesSetAside.end()) {
+                setAside.push_back({e.key, e, setAside[line->second].failure});
                 continue;
             }
-            if (e.kind == CountKind::TerminalReplace)
-                st.zeroOthers.execute(keyParams);
-            const data::Value by = data::Value::fromDouble(e.qty.value_or(0.0));
-            const data::Value add[] = {by, by, keyParams[0], keyParams[1], keyParams[2], keyParams[3]};
-            if (st.addToLine.execute(add) == 0)
-                throw CountsRefused(QStringLiteral("盤點單 %1 已沒有商品 %2 (儲位 %3) 的明細，盤點未儲存。")
-                                        .arg(data::fromBig5(document), data::fromBig5(e.key.product),
-                                             data::fromBig5(e.key.location)));
-            // The other lines of one key are counted with the line that took the count, so
-            // that the key's count is summed once against all their quantities on hand.
-            if (e.kind != CountKind::TerminalReplace && (!lines || lines->rowsOfKey(e.key).size() > 1))
-                st.zeroUncounted.execute(keyParams);
+            storedOrSetAside(mark, undo, [&] {
+                st.insertEntry.execute(entry);
+                if (e.kind == CountKind::Cleared) {
+                    st.clearLines.execute(keyParams);
+                    return;
+                }
+                if (e.kind == CountKind::TerminalReplace)
+                    st.zeroOthers.execute(keyParams);
+                const data::Value by = data::Value::fromDouble(e.qty.value_or(0.0));
+                const data::Value add[] = {by, by, keyParams[0], keyParams[1], keyParams[2], keyParams[3]};
+                if (st.addToLine.execute(add) == 0)
+                    throw CountsRefused(QStringLiteral("盤點單 %1 已沒有商品 %2 (儲位 %3) 的明細，盤點未儲存。")
+                                            .arg(data::fromBig5(document), data::fromBig5(e.key.product),
+                                                 data::fromBig5(e.key.location)));
+                // The other lines of one key are counted with the line that took the count, so
+                // that the key's count is summed once against all their quantities on hand.
+                if (e.kind != CountKind::TerminalReplace && (!lines || lines->rowsOfKey(e.key).size() > 1))
+                    st.zeroUncounted.execute(keyParams);
+            }, setAside, e.key, e);
         }
     });
     pending.clear();
+    return setAside;
 }
 
 } // namespace varnok::documents::results

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "data/errors.h"
 #include "documents/core/document.h"
 #include "documents/results/lines.h"
-
 
 #include <cstddef>
 #include <cstdint>
@@ -70,6 +70,13 @@ private:
 
 using documents::CountsRefused;
 
+/// A pending count or found line the server refused to store, and why.
+struct SetAside {
+    LineKey key;
+    std::optional<CountEntry> entry; ///< none: the found line itself
+    data::DatabaseFailure failure;
+};
+
 /// How often long work on the results tables tells its progress: every this many rows.
 inline constexpr std::size_t kTellEvery = 256;
 
@@ -85,9 +92,14 @@ inline constexpr std::size_t kTellEvery = 256;
 /// that its count is summed once against all their quantities on hand. `lines`, when given,
 /// tells which keys name one line only and spares them that step. `saving`, when given, is
 /// told the entries stored so far of all of them, every few hundred.
-void saveCounts(data::Connection& connection, const std::string& document, const std::string& user,
-                PendingCounts& pending, const ResultLines* lines = nullptr,
-                const std::function<void(std::size_t done, std::size_t total)>& saving = {});
+///
+/// An entry or a found line the server refuses (a trigger's refusal, a rule of the database, a
+/// text or a number its column cannot take) is set aside: nothing of it is stored, the other
+/// entries are, and it is returned with its failure instead of staying pending, so that it
+/// blocks neither this save nor the next. A found line set aside takes its entries with it.
+std::vector<SetAside> saveCounts(data::Connection& connection, const std::string& document, const std::string& user,
+                                 PendingCounts& pending, const ResultLines* lines = nullptr,
+                                 const std::function<void(std::size_t done, std::size_t total)>& saving = {});
 
 /// Entries that set every line not counted to 0: one per key whose lines are all uncounted.
 std::vector<CountEntry> uncountedToZero(const ResultLines& lines);

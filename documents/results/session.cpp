@@ -133,10 +133,14 @@ void CountSession::setToZero(const Uncounted& uncounted)
 
 int CountSession::save(const std::function<void(std::size_t done, std::size_t total)>& saving)
 {
+    setAside_.clear();
     if (pending_.empty())
         return 0;
-    const int saved = pending_.size();
-    saveCounts(connection_, document_, workstation_.userId, pending_, &lines_, saving);
+    const int taken = pending_.size();
+    setAside_ = saveCounts(connection_, document_, workstation_.userId, pending_, &lines_, saving);
+    int saved = taken;
+    for (const SetAside& a : setAside_)
+        saved -= a.entry.has_value();
     emit pendingChanged();
     // Counts of other workstations show with the saved ones.
     reload();

@@ -97,8 +97,11 @@ public:
     void setToZero(const Uncounted& uncounted);
     /// Saves the pending counts (saveCounts) and reads the lines anew; returns how many were
     /// saved. `saving` is told the counts stored so far of all, every few hundred. A refusal
-    /// keeps every pending count.
+    /// of the save keeps every pending count; the entries and found lines the server refused
+    /// one by one are set aside (setAside) and pending no more.
     int save(const std::function<void(std::size_t done, std::size_t total)>& saving = {});
+    /// What the last save set aside, with why.
+    const std::vector<SetAside>& setAside() const { return setAside_; }
 
     // --- review -------------------------------------------------------------------------------
     /// Keeps `tolerance` as the document's.
@@ -138,6 +141,7 @@ private:
     std::string warehouse_;
     ResultLines lines_;
     PendingCounts pending_;
+    std::vector<SetAside> setAside_;
     Tolerance tolerance_;
     std::optional<AdjustmentRecord> adjustment_;
 };

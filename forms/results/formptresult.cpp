@@ -448,6 +448,7 @@ void TFormPtResult::saveCounts()
     if (session_.pending().empty())
         return;
     const int saved = session_.pending().size();
+    int stored = 0;
     {
         // Many counts at once (the uncounted set to 0, a terminal's file) are long work: the
         // window stays drawn and takes no other command. A scan or two is saved sooner than
@@ -459,10 +460,30 @@ void TFormPtResult::saveCounts()
             saving = [this](std::size_t done, std::size_t total) { workProgress(done, total); };
         }
         // Counts of other workstations show with the saved ones.
-        session_.save(saving);
+        stored = session_.save(saving);
         refreshView();
     }
-    bsSkinStatusPanel1->setText(QStringLiteral("已儲存 %1 筆盤點...").arg(saved));
+    const std::vector<results::SetAside>& setAside = session_.setAside();
+    if (setAside.empty()) {
+        bsSkinStatusPanel1->setText(QStringLiteral("已儲存 %1 筆盤點...").arg(stored));
+        return;
+    }
+    // What the server refused is set aside, not kept pending: it would block every later save.
+    bsSkinStatusPanel1->setText(QStringLiteral("已儲存 %1 筆盤點，%2 筆未能儲存...").arg(stored).arg(saved - stored));
+    constexpr std::size_t kListed = 20;
+    QString text = QStringLiteral("下列盤點資料庫不接受，未儲存（其餘已儲存）：\n");
+    for (std::size_t i = 0; i < setAside.size() && i < kListed; ++i) {
+        const results::SetAside& a = setAside[i];
+        const QString what = a.entry ? QStringLiteral("盤點 %1").arg(a.entry->qty ? QString::number(*a.entry->qty, 'g', 12)
+                                                                                   : QStringLiteral("取消"))
+                                     : QStringLiteral("新增明細");
+        text += QStringLiteral("商品 %1 儲位 %2 %3：%4\n")
+                    .arg(data::fromBig5(a.key.product), data::fromBig5(a.key.location), what,
+                         platform::errorReport(a.failure).text);
+    }
+    if (setAside.size() > kListed)
+        text += QStringLiteral("……其餘 %1 項\n").arg(setAside.size() - kListed);
+    platform::showMessage(this, text);
 }
 
 // --- toolbar --------------------------------------------------------------------------------

@@ -292,6 +292,51 @@ TEST(TerminalQuantities, ARecordWhoseQuantityIsNoQuantityIsAProblemNotAnotherNum
     }
 }
 
+// A refusal by the database of one entry, or of one found line, sets it aside with its
+// failure; the other entries of the save are stored and the next save is not blocked.
+TEST_F(Results, AnEntryOrAFoundLineTheServerRefusesIsSetAsideAndTheRestIsSaved)
+{
+    db.line(kDoc, "P1", 1);
+    db.line(kDoc, "P2", 2);
+    db.line(kDoc, "P3", 3);
+    db.exec("create exception E_TEST_NO_P2 'P2 is not counted here'");
+    db.exec("create trigger T_TEST_NO_P2 for PT_COUNT before insert as begin "
+            "if (new.PROD_ID = 'P2') then exception E_TEST_NO_P2; end");
+    load();
+    pending.typed(key("P1"), std::nullopt, 1.0);
+    pending.typed(key("P2"), std::nullopt, 5.0);
+    pending.typed(key("P3"), std::nullopt, 3.0);
+    // A found line whose location PUT_ID cannot hold: the server cuts nothing, it refuses.
+    ScanContext at{kDoc, "W01", std::string(12, 'L'), "t"};
+    scanCode(db.connection, at, lines, pending, *parseScan("ZZ-404*2"));
+    ASSERT_EQ(pending.size(), 4);
+
+    std::vector<SetAside> aside = saveCounts(db.connection, kDoc, "U01", pending, &lines);
+    ASSERT_EQ(aside.size(), 3u);
+    EXPECT_FALSE(aside[0].entry) << "the found line first";
+    EXPECT_EQ(aside[0].key.product, "ZZ-404");
+    EXPECT_EQ(aside[0].failure.kind(), data::FailureKind::Truncation);
+    ASSERT_TRUE(aside[1].entry);
+    EXPECT_EQ(aside[1].key.product, "P2");
+    EXPECT_EQ(aside[1].entry->qty, 5.0);
+    EXPECT_EQ(aside[1].failure.kind(), data::FailureKind::Refused);
+    EXPECT_EQ(aside[1].failure.failure().exceptionName, "E_TEST_NO_P2");
+    ASSERT_TRUE(aside[2].entry) << "the found line's count goes with it";
+    EXPECT_EQ(aside[2].key.product, "ZZ-404");
+    EXPECT_TRUE(pending.empty());
+    EXPECT_EQ(stored("P1"), (Stored{{1.0, 0.0}}));
+    EXPECT_EQ(stored("P2"), (Stored{{std::nullopt, std::nullopt}})) << "nothing of a refused entry is stored";
+    EXPECT_EQ(stored("P3"), (Stored{{3.0, 0.0}}));
+    EXPECT_EQ(stored("ZZ-404"), Stored{});
+    EXPECT_EQ(entries(), 2);
+
+    // The next save is not blocked by what was set aside.
+    load();
+    pending.typed(key("P3"), 3.0, 4.0);
+    EXPECT_TRUE(saveCounts(db.connection, kDoc, "U01", pending, &lines).empty());
+    EXPECT_EQ(stored("P3"), (Stored{{4.0, 1.0}}));
+}
+
 TEST_F(Results, ACountOfALineThatIsGoneIsRefusedAndKept)
 {
     db.line(kDoc, "P1", 1);

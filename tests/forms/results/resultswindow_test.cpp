@@ -393,6 +393,38 @@ TEST(ResultsWindow, ClosingSavesTheCountsNotYetSaved)
     EXPECT_EQ(stored(host.db, "PT_QTY", "P2"), 2.0);
 }
 
+// A count the database refuses is set aside with its reason: the other counts of the save are
+// stored, and it blocks neither the next save nor the close.
+TEST(ResultsWindow, ACountTheDatabaseRefusesIsSetAsideAndBlocksNothing)
+{
+    test::ScriptedMessages boxes;
+    ResultsHost host(false);
+    host.db.exec("create exception E_TEST_NO_P2 'P2 is not counted here'");
+    host.db.exec("create trigger T_TEST_NO_P2 for PT_COUNT before insert as begin "
+                 "if (new.PROD_ID = 'P2') then exception E_TEST_NO_P2; end");
+    auto f = host.open();
+    for (const char* scan : {"P1*3", "P2*2", "P3*1"}) {
+        QTest::keyClicks(f->EditScan, scan);
+        QTest::keyClick(f->EditScan, Qt::Key_Return);
+    }
+    QTest::keyClick(f.get(), Qt::Key_F8);
+    EXPECT_EQ(boxes.take(), std::vector<QString>{"下列盤點資料庫不接受，未儲存（其餘已儲存）：\n"
+                                                 "商品 P2 儲位 A01 盤點 2：資料庫拒絕了這項變更：P2 is not counted here\n"});
+    EXPECT_EQ(f->bsSkinStatusPanel1->text(), "已儲存 2 筆盤點，1 筆未能儲存...");
+    EXPECT_FALSE(f->hasPendingCounts());
+    EXPECT_EQ(stored(host.db, "PT_QTY", "P1"), 3.0);
+    EXPECT_EQ(stored(host.db, "PT_QTY", "P2"), std::nullopt);
+    EXPECT_EQ(stored(host.db, "PT_QTY", "P3"), 1.0);
+    EXPECT_EQ(cell(*f, 1, ResultLinesModel::Column::PtQty), "") << "the grid shows what was stored";
+
+    QTest::keyClicks(f->EditScan, "P1");
+    QTest::keyClick(f->EditScan, Qt::Key_Return);
+    f->SpeedButtonN->click();
+    EXPECT_FALSE(f->isVisible());
+    EXPECT_TRUE(boxes.take().empty());
+    EXPECT_EQ(stored(host.db, "PT_QTY", "P1"), 4.0);
+}
+
 // The connection cut before a save: the box says so in the clerk's words, the counts stay
 // unsaved in the window, and the next save stores them.
 TEST(ResultsWindow, CountsASaveLosesToACutConnectionAreKeptAndSavedNextTime)
