@@ -176,8 +176,16 @@ AdjustmentPreview CountSession::previewAdjustment()
 
 int CountSession::adjust(const std::function<void(std::size_t made)>& moving)
 {
-    const int moved =
-        adjustStock(connection_, document_, workstation_.userId, data::toBig5(dateText(now().date())), moving);
+    int moved = 0;
+    try {
+        moved = adjustStock(connection_, document_, workstation_.userId, data::toBig5(dateText(now().date())), moving);
+    } catch (const CountsRefused&) {
+        // Another workstation adjusted first, after the preview: the session shows the
+        // document as adjusted from now on, its counts closed.
+        if (adjustmentOf(connection_, document_))
+            open(document_, warehouse_);
+        throw;
+    }
     open(document_, warehouse_);
     return moved;
 }

@@ -22,6 +22,8 @@
 #include <array>
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <utility>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -654,6 +656,39 @@ TEST(ResultsWindow, AnAdjustmentMadeElsewhereMeanwhileRefusesTheSecond)
     EXPECT_EQ(f->LabelAdjusted->text(), "已於 2026/12/22 由 U02 調整庫存");
     for (QWidget* w : countingControls(*f))
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+}
+
+// Message boxes whose first one is overtaken, while the clerk reads it, by what another
+// workstation does.
+class OvertakenBox : public test::ScriptedMessages {
+public:
+    std::function<void()> whileShown;
+    platform::MessageButton show(QWidget* parent, const platform::MessageRequest& request) override
+    {
+        if (whileShown)
+            std::exchange(whileShown, nullptr)();
+        return ScriptedMessages::show(parent, request);
+    }
+};
+
+// Two managers adjust at once: the window that loses, past its preview, shows the document as
+// the winner left it, adjusted and its counting controls off.
+TEST(ResultsWindow, AWindowThatLosesTheAdjustmentRaceShowsTheDocumentAdjusted)
+{
+    OvertakenBox boxes;
+    ResultsHost host(true);
+    auto f = host.open();
+    boxes.whileShown = [&] { documents::results::adjustStock(host.db.connection, kDoc, "U02", "2026/12/22"); };
+    boxes.answer(platform::MessageButton::Yes);
+    f->ButtonAdjust->click();
+    std::vector<QString> shown = boxes.take();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_TRUE(shown[0].endsWith("確定調整庫存嗎？")) << shown[0].toStdString();
+    EXPECT_TRUE(shown[1].contains("U02")) << shown[1].toStdString();
+    EXPECT_EQ(f->LabelAdjusted->text(), "已於 2026/12/22 由 U02 調整庫存");
+    for (QWidget* w : countingControls(*f))
+        EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+    EXPECT_EQ(host.db.number("select count(*) from PT_APPLY"), 1.0);
 }
 
 // Setting every uncounted line to 0 decides their counts: a manager's, not a blind clerk's.
