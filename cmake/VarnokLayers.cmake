@@ -38,7 +38,7 @@ varnok_layer_rule(module USES base data settings documents/core documents/count 
 varnok_layer_rule(terminal USES base data settings platform WIDGETS)
 varnok_layer_rule(host USES base data settings platform WIDGETS)
 varnok_layer_rule(report USES base data settings schema documents/core documents/count documents/results platform
-                  WIDGETS)
+                  forms/base WIDGETS)
 varnok_layer_rule(tools/hostkit USES base data settings schema)
 varnok_layer_rule(tools/cdstool USES base data)
 

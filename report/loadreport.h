@@ -13,6 +13,8 @@ namespace varnok::report {
 inline constexpr char kCountForm[] = "FormVarnok";
 /// The count-results window, whose recount sheet and difference report it prints.
 inline constexpr char kResultsForm[] = "FormPtResult";
+/// The row of Power.dat whose S_BROWSE shows the quantities on hand: the manager's.
+inline constexpr char kResultsManagerRow[] = "FormPtResultMgr";
 
 enum class ReportKind { CountSheet, Recount, Differences };
 
@@ -27,7 +29,10 @@ struct ReportContent {
 
 /// Reads the document `number` of window `form` over the named connection Tolmar: the count
 /// window's count sheet, the count-results window's recount sheet or difference report. Never
-/// throws: an unknown window, report or number and database errors become the texts.
+/// throws: an unknown window, report or number and database errors become the texts. The
+/// rights are the workstation's Power.dat, as the windows read it: the difference report needs
+/// S_BROWSE of FormPtResultMgr (it shows the quantities on hand), the recount sheet S_PRINT of
+/// FormPtResult.
 ReportContent loadReport(const QString& form, const QString& number, ReportKind kind = ReportKind::CountSheet);
 
 } // namespace varnok::report

@@ -34,6 +34,7 @@ public:
         : database_(freshDemoDatabase("report"))
     {
         hostkit::writeConnections(connections(), database_);
+        rights({{"FormVarnok"}, {"FormPtResult"}, {"FormPtResultMgr"}});
         std::filesystem::create_directories(runtime());
         std::filesystem::permissions(runtime(), std::filesystem::perms::owner_all);
         setenv("VARNOK_CONNECTIONS", connections().c_str(), 1);
@@ -49,6 +50,12 @@ public:
     std::string connections() const { return (dir_ / "dbxconnections.ini").string(); }
     std::string runtime() const { return (dir_ / "runtime").string(); }
     QString file(const std::string& name) const { return QString::fromStdString((dir_ / name).string()); }
+    /// The workstation's permission table, Power.dat in the folder the report programs it
+    /// starts take for the workstation's (every right of the count windows unless told).
+    void rights(const std::vector<hostkit::PermissionRow>& rows) const
+    {
+        hostkit::writePermissionTable((dir_ / "Power.dat").string(), rows);
+    }
 
     std::uint64_t exec(const QString& sql, std::vector<data::Value> params = {})
     {
@@ -74,6 +81,7 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("VARNOK_CONNECTIONS"), QString::fromStdString(connections()));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(runtime()));
+        env.insert(QStringLiteral("VARNOK_HOME"), QString::fromStdString(dir_.withSeparator()));
         return env;
     }
 

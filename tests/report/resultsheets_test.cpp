@@ -1,5 +1,6 @@
 // The count-results window's reports: the recount sheet and the difference report, written to
 // PDF by the report program on a demo database and read back with pdftotext.
+#include "report/loadreport.h"
 #include "report/resultsheets.h"
 #include "settings/namedconnection.h"
 #include "tests/report/reportfixture.h"
@@ -11,6 +12,10 @@
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
 
 using namespace varnok;
 using test::pdfText;
@@ -168,3 +173,59 @@ TEST(ResultsReports, TheCountWindowHasNoResultReports)
 }
 
 } // namespace
+
+// The report program reads the workstation's rights as the windows do: the difference report
+// shows every quantity on hand and is a manager's (S_BROWSE of FormPtResultMgr); the recount
+// sheet, blind, is for anyone who may print from the results window (S_PRINT of FormPtResult).
+TEST(ResultsReports, TheDifferenceReportIsPrintedOnlyForAManager)
+{
+    struct Case {
+        const char* what;
+        std::vector<hostkit::PermissionRow> rows;
+        const char* report;
+        bool printed;
+        const char* said;
+    };
+    const hostkit::PermissionRow manager{"FormPtResultMgr"};
+    const hostkit::PermissionRow blind{"FormPtResultMgr", 0, 0, 0, 0, 0, 0};
+    const hostkit::PermissionRow clerk{"FormPtResult"};
+    const hostkit::PermissionRow noPrint{"FormPtResult", 1, 1, 1, 1, 1, 0};
+    const Case cases[] = {
+        {"a manager's differences", {clerk, manager}, "--differences", true, ""},
+        {"a blind clerk's differences", {clerk, blind}, "--differences", false, "S_BROWSE of FormPtResultMgr"},
+        {"no manager's row", {clerk}, "--differences", false, "S_BROWSE of FormPtResultMgr"},
+        {"a blind clerk's recount sheet", {clerk, blind}, "--recount", true, ""},
+        {"a recount sheet without S_PRINT", {noPrint, manager}, "--recount", false, "S_PRINT of FormPtResult"},
+    };
+    ReportHost host;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.rights(c.rows);
+        const QString pdf = host.file("rights.pdf");
+        std::filesystem::remove(pdf.toStdString());
+        const test::RunResult r =
+            host.run({QStringLiteral("FormPtResult"), kDemo, QString::fromLatin1(c.report), QStringLiteral("--pdf"), pdf});
+        EXPECT_EQ(r.exitCode, c.printed ? 0 : 1) << r.err.toStdString();
+        EXPECT_EQ(std::filesystem::exists(pdf.toStdString()), c.printed);
+        EXPECT_TRUE(r.err.contains(QString::fromLatin1(c.said))) << r.err.toStdString();
+    }
+    // Without a permission table nothing that needs a right is printed.
+    std::filesystem::remove(host.dir() / "Power.dat");
+    const test::RunResult r = host.run({QStringLiteral("FormPtResult"), kDemo, QStringLiteral("--differences"),
+                                        QStringLiteral("--pdf"), host.file("none.pdf")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("Power.dat"))) << r.err.toStdString();
+}
+
+// The window's refusal is in the clerk's words.
+TEST(ResultsReports, ABlindClerkIsToldTheDifferenceReportIsAManagers)
+{
+    ReportHost host;
+    host.rights({{"FormPtResult"}, {"FormPtResultMgr", 0, 0, 0, 0, 0, 0}});
+    setenv("VARNOK_HOME", host.dir().withSeparator().c_str(), 1);
+    const report::ReportContent c =
+        report::loadReport(QStringLiteral("FormPtResult"), kDemo, report::ReportKind::Differences);
+    unsetenv("VARNOK_HOME");
+    EXPECT_FALSE(c.found());
+    EXPECT_EQ(c.shown, QStringLiteral("權限不足...!\n差異報表列有現有數量，只有主管可以列印。"));
+}
