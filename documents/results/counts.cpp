@@ -116,18 +116,26 @@ bool refusesTheRow(const data::DatabaseFailure& e)
     }
 }
 
-// Runs `store` so that a refusal of its row undoes only what it did.
-bool storedOrSetAside(data::Turn::Statement& mark, data::Turn::Statement& undo, const std::function<void()>& store,
+// A row the server refused in a save run without savepoints: the save runs again with them.
+struct RowRefused {};
+
+// Runs `store` so that a refusal of its row undoes only what it did. Without savepoints (`mark`
+// null: the first run of a save, which costs no statements of its own per row) a refusal
+// ends the run instead.
+bool storedOrSetAside(data::Turn::Statement* mark, data::Turn::Statement* undo, const std::function<void()>& store,
                       std::vector<SetAside>& setAside, const LineKey& key, std::optional<CountEntry> entry)
 {
-    mark.execute();
+    if (mark)
+        mark->execute();
     try {
         store();
         return true;
     } catch (const data::DatabaseFailure& e) {
         if (!refusesTheRow(e))
             throw;
-        undo.execute();
+        if (!mark)
+            throw RowRefused{};
+        undo->execute();
         setAside.push_back({key, std::move(entry), e});
         return false;
     }
@@ -142,13 +150,21 @@ std::vector<SetAside> saveCounts(data::Connection& connection, const std::string
     std::vector<SetAside> setAside;
     if (pending.empty())
         return setAside;
-    data::inTurns(connection, [&](data::Turn& turn) {
+    // Nearly every save is refused nothing: it runs first without a savepoint per row, and only
+    // a save that met a refused row runs again with them, to set that row aside.
+    bool carefully = false;
+    const auto run = [&](data::Turn& turn) {
         setAside.clear();
         std::unordered_map<LineKey, std::size_t, LineKeyHash> linesSetAside; // to its place in setAside
         lockDocument(turn, document, true);
         CountStatements st(turn);
-        data::Turn::Statement mark = turn.prepare("SAVEPOINT PT_ONE_ROW");
-        data::Turn::Statement undo = turn.prepare("ROLLBACK TO SAVEPOINT PT_ONE_ROW");
+        std::optional<data::Turn::Statement> mark, undo;
+        if (carefully) {
+            mark.emplace(turn.prepare("SAVEPOINT PT_ONE_ROW"));
+            undo.emplace(turn.prepare("ROLLBACK TO SAVEPOINT PT_ONE_ROW"));
+        }
+        data::Turn::Statement* markp = mark ? &*mark : nullptr;
+        data::Turn::Statement* undop = undo ? &*undo : nullptr;
         const data::Value doc = text(document);
         for (const ResultLine& l : pending.newLines()) {
             const LineKey k = l.key();
@@ -170,7 +186,7 @@ std::vector<SetAside> saveCounts(data::Connection& connection, const std::string
                                           text(k.product),
                                           text(k.warehouse),
                                           text(k.location)};
-            if (!storedOrSetAside(mark, undo, [&] { st.insertLine.execute(params); }, setAside, k, std::nullopt))
+            if (!storedOrSetAside(markp, undop, [&] { st.insertLine.execute(params); }, setAside, k, std::nullopt))
                 linesSetAside.emplace(k, setAside.size() - 1);
         }
         // One block of entry numbers for the whole save, taken in order with other workstations.
@@ -205,7 +221,7 @@ std::vector<SetAside> saveCounts(data::Connection& connection, const std::string
                 setAside.push_back({e.key, e, setAside[line->second].failure});
                 continue;
             }
-            storedOrSetAside(mark, undo, [&] {
+            storedOrSetAside(markp, undop, [&] {
                 st.insertEntry.execute(entry);
                 if (e.kind == CountKind::Cleared) {
                     st.clearLines.execute(keyParams);
@@ -225,7 +241,13 @@ std::vector<SetAside> saveCounts(data::Connection& connection, const std::string
                     st.zeroUncounted.execute(keyParams);
             }, setAside, e.key, e);
         }
-    });
+    };
+    try {
+        data::inTurns(connection, run);
+    } catch (const RowRefused&) {
+        carefully = true;
+        data::inTurns(connection, run);
+    }
     pending.clear();
     return setAside;
 }
