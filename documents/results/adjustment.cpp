@@ -3,20 +3,51 @@
 #include "data/sql/turn.h"
 #include "data/textcodec.h"
 #include "documents/core/document.h"
+#include "documents/core/lines.h"
 #include "documents/results/counts.h"
 
 namespace varnok::documents::results {
 
 namespace {
 
-// The differences of a document per product and warehouse, of products the master knows.
+// The differences of a document per product and warehouse, of products the master knows, read
+// from its count ledger alone: the count of each line's key is what its entries add since the
+// key's last replacing or clearing entry (a key cleared last is not counted), and a product's
+// difference is its keys' counts less its book quantity at its first entry of the document.
+// Entries stored before the book was stamped fall back to the lines' quantities on the sheet.
+// Columns: product, warehouse, counted, book at the first entry, book at the last entry.
 const char* const kDifferencesSql =
-    "select s.PROD_ID, COALESCE(NULLIF(s.STOCK_ID, ''), m.STOCK_ID), sum(s.ER_QTY) "
-    "from PT_SUB s join PT_MASTER m on m.MASTERBILLID = s.MASTERBILLID "
-    "where s.MASTERBILLID = ? and s.ER_QTY is not null "
-    "and COALESCE(NULLIF(s.STOCK_ID, ''), m.STOCK_ID, '') <> '' "
-    "and exists (select 1 from PRODUCT p where p.PROD_ID = s.PROD_ID) "
-    "group by 1, 2";
+    "select g.PROD_ID, g.WAREHOUSE, g.COUNTED, "
+    "COALESCE((select first 1 x.BOOK_QTY from PT_COUNT x where x.MASTERBILLID = g.MASTERBILLID "
+    "  and x.PROD_ID = g.PROD_ID and COALESCE(NULLIF(x.STOCK_ID, ''), g.DOC_STOCK) = g.WAREHOUSE order by x.ENTRY_ID), "
+    " (select sum(COALESCE(s.NOW_QTY, 0)) from PT_SUB s where s.MASTERBILLID = g.MASTERBILLID and s.PROD_ID = g.PROD_ID "
+    "  and COALESCE(NULLIF(s.STOCK_ID, ''), g.DOC_STOCK) = g.WAREHOUSE and s.PT_QTY is not null), 0), "
+    "(select first 1 x.BOOK_QTY from PT_COUNT x where x.MASTERBILLID = g.MASTERBILLID "
+    "  and x.PROD_ID = g.PROD_ID and COALESCE(NULLIF(x.STOCK_ID, ''), g.DOC_STOCK) = g.WAREHOUSE "
+    "  order by x.ENTRY_ID desc) "
+    "from (select c.MASTERBILLID, c.PROD_ID, COALESCE(NULLIF(c.STOCK_ID, ''), m.STOCK_ID) as WAREHOUSE, "
+    "      m.STOCK_ID as DOC_STOCK, COALESCE(sum(c.QTY), 0) as COUNTED "
+    "      from PT_COUNT c join PT_MASTER m on m.MASTERBILLID = c.MASTERBILLID "
+    "      where c.MASTERBILLID = ? and c.KIND <> 'X' "
+    "      and c.ENTRY_ID >= COALESCE((select max(r.ENTRY_ID) from PT_COUNT r where r.MASTERBILLID = c.MASTERBILLID "
+    "        and r.PROD_ID = c.PROD_ID and r.STOCK_ID = c.STOCK_ID and r.PUT_ID = c.PUT_ID and r.KIND in ('R', 'X')), 0) "
+    "      and COALESCE(NULLIF(c.STOCK_ID, ''), m.STOCK_ID, '') <> '' "
+    "      and exists (select 1 from PRODUCT p where p.PROD_ID = c.PROD_ID) "
+    "      group by 1, 2, 3, 4) g";
+
+// A row of kDifferencesSql as a movement (no stock read yet).
+Movement movementOf(const std::vector<data::Value>& row)
+{
+    Movement m;
+    m.product = std::string(row[0].bytes());
+    m.warehouse = std::string(row[1].bytes());
+    m.counted = row[2].toDouble();
+    m.bookAtCount = row[3].toDouble();
+    const std::optional<double> last = row[4].toNumber();
+    m.bookChanged = last && *last != m.bookAtCount;
+    m.difference = documents::difference(m.counted, m.bookAtCount).value_or(0.0);
+    return m;
+}
 
 data::Value text(std::string_view bytes) { return data::Value::fromBytes(bytes); }
 
@@ -33,10 +64,7 @@ AdjustmentPreview previewAdjustment(data::Connection& connection, const std::str
         data::Turn::Rows rs = diffs.open({text(document)});
         std::vector<data::Value> row;
         while (rs.next(row)) {
-            Movement m;
-            m.product = std::string(row[0].bytes());
-            m.warehouse = std::string(row[1].bytes());
-            m.difference = row[2].toDouble();
+            Movement m = movementOf(row);
             if (m.difference == 0)
                 continue;
             if (std::optional<std::vector<data::Value>> qty =
@@ -69,7 +97,7 @@ AdjustmentPreview previewAdjustment(data::Connection& connection, const std::str
 }
 
 int adjustStock(data::Connection& connection, const std::string& document, const std::string& user,
-                const std::string& date, const std::function<void(std::size_t made)>& moving)
+                const std::string& date, const std::function<void(std::size_t made)>& moving, bool leaveOutChanged)
 {
     int movements = 0;
     data::inTurns(connection, [&](data::Turn& turn) {
@@ -87,10 +115,10 @@ int adjustStock(data::Connection& connection, const std::string& document, const
         data::Turn::Rows rs = diffs.open({text(document)});
         std::vector<data::Value> row;
         while (rs.next(row)) {
-            const double d = row[2].toDouble();
-            if (d == 0)
+            const Movement m = movementOf(row);
+            if (m.difference == 0 || (leaveOutChanged && m.bookChanged))
                 continue;
-            const data::Value by = data::Value::fromDouble(d);
+            const data::Value by = data::Value::fromDouble(m.difference);
             if (move.execute({by, row[0], row[1]}) == 0)
                 make.execute({row[0], row[1], by});
             if (++movements % static_cast<int>(kTellEvery) == 0 && moving)

@@ -154,10 +154,10 @@ AdjustmentPreview CountSession::previewAdjustment()
     return results::previewAdjustment(connection_, document_);
 }
 
-int CountSession::adjust(const std::function<void(std::size_t made)>& moving)
+int CountSession::adjust(const std::function<void(std::size_t made)>& moving, bool leaveOutChanged)
 {
-    const int moved =
-        adjustStock(connection_, document_, workstation_.userId, data::toBig5(dateText(now().date())), moving);
+    const int moved = adjustStock(connection_, document_, workstation_.userId, data::toBig5(dateText(now().date())),
+                                  moving, leaveOutChanged);
     open(document_, warehouse_);
     return moved;
 }

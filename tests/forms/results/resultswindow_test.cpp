@@ -445,8 +445,10 @@ TEST(ResultsWindow, AnAdjustmentOfManyProductsKeepsTheWindowDrawn)
     forEachProduct(host.db, kProducts,
                    "insert into PRODUCT (PROD_ID, PROD_NAME, AVG_COST, STD_COST) values (:p, :p, 1, 1); "
                    "insert into STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) values (:p, 'W01', 5); "
-                   "insert into PT_SUB (MASTERBILLID, PROD_ID, NOW_QTY, PT_QTY, ER_QTY, PUT_IT, STOCK_ID, AVG_COST) "
-                   "values ('" + kDoc + "', :p, 5, 7, 2, 'A01', 'W01', 1);");
+                   "insert into PT_SUB (MASTERBILLID, PROD_ID, NOW_QTY, PUT_IT, STOCK_ID, AVG_COST) "
+                   "values ('" + kDoc + "', :p, 5, 'A01', 'W01', 1); "
+                   "insert into PT_COUNT (ENTRY_ID, MASTERBILLID, PROD_ID, STOCK_ID, PUT_ID, QTY, KIND, ENTERED_AT) "
+                   "values (GEN_ID(GEN_PT_COUNT, 1), '" + kDoc + "', :p, 'W01', 'A01', 7, 'T', CURRENT_TIMESTAMP);");
     auto f = host.open();
 
     LongWorkWatch watch(*f);
