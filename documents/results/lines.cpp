@@ -75,6 +75,31 @@ void ResultLines::load(data::Connection& connection, const std::string& document
             lines_.push_back(std::move(l));
             index(size() - 1);
         }
+        // The book at each product's first and last entry, by product and the lines' warehouse.
+        struct Books {
+            std::optional<double> first, last;
+        };
+        std::unordered_map<std::string, Books> books;
+        auto productKey = [](const std::string& product, const std::string& warehouse) {
+            return product + '\0' + warehouse;
+        };
+        data::Turn::Statement entries = turn.prepare(
+            "select PROD_ID, STOCK_ID, BOOK_QTY from PT_COUNT where MASTERBILLID = ? order by ENTRY_ID");
+        data::Turn::Rows es = entries.open({number});
+        while (es.next(row)) {
+            Books& b = books[productKey(bytes(row[0]), bytes(row[1]))];
+            const std::optional<double> book = row[2].toNumber();
+            if (!b.first && !b.last)
+                b.first = book;
+            b.last = book;
+        }
+        for (ResultLine& l : lines_) {
+            auto found = books.find(productKey(l.product, l.key().warehouse));
+            if (found == books.end())
+                continue;
+            l.bookAtCount = found->second.first;
+            l.bookChanged = found->second.first && found->second.last && *found->second.first != *found->second.last;
+        }
         data::Turn::Statement marks = turn.prepare("select PROD_ID, STOCK_ID, PUT_ID from PT_RECOUNT where MASTERBILLID = ?");
         data::Turn::Rows ms = marks.open({number});
         while (ms.next(row))
