@@ -164,6 +164,20 @@ TEST_F(Adjustment, ABookThatMovedDuringAProductsCountIsFlaggedAndMayBeLeftOut)
     }
 }
 
+// Counts stored by a version before the ledger's stamps have no book: the lines' quantities on
+// the sheet stand in for it.
+TEST_F(Adjustment, CountsStoredBeforeTheBookWasStampedAreCountedAgainstTheSheet)
+{
+    db.product("P1", "1", 7.0);
+    db.line(kDoc, "P1", 10);
+    db.exec("alter trigger PT_COUNT_BI_STAMP inactive");
+    count("P1", 9);
+    db.exec("alter trigger PT_COUNT_BI_STAMP active");
+    ASSERT_EQ(db.number("select BOOK_QTY from PT_COUNT"), std::nullopt);
+    adjustStock(db.connection, kDoc, "MGR", "2026/12/22");
+    EXPECT_EQ(db.storeQty("P1"), 6.0); // 7 + (9 - 10)
+}
+
 TEST_F(Adjustment, ASecondAdjustmentAndLaterCountsAreRefused)
 {
     db.product("P1", "1", 10.0);
