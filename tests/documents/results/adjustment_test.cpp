@@ -178,6 +178,32 @@ TEST_F(Adjustment, CountsStoredBeforeTheBookWasStampedAreCountedAgainstTheSheet)
     EXPECT_EQ(db.storeQty("P1"), 6.0); // 7 + (9 - 10)
 }
 
+// A suite database made elsewhere may keep the master and the stock without an index: the
+// preview reads each of them once, not once per movement.
+TEST_F(Adjustment, ThePreviewOfManyMovementsReadsAMasterWithoutIndexesOnce)
+{
+    constexpr int kProducts = 20000;
+    db.exec("execute block as declare i int = 0; declare p varchar(20); begin while (i < " + std::to_string(kProducts) +
+            ") do begin p = 'Q' || lpad(i, 6, '0'); "
+            "insert into PRODUCT (PROD_ID, PROD_NAME) values (:p, 'N' || :p); "
+            "insert into STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) values (:p, 'W01', 5); "
+            "insert into PT_SUB (MASTERBILLID, PROD_ID, NOW_QTY, PUT_IT, STOCK_ID) values ('" + kDoc +
+            "', :p, 5, 'A01', 'W01'); "
+            "insert into PT_COUNT (ENTRY_ID, MASTERBILLID, PROD_ID, STOCK_ID, PUT_ID, QTY, KIND, ENTERED_AT) values "
+            "(GEN_ID(GEN_PT_COUNT, 1), '" + kDoc + "', :p, 'W01', 'A01', 5 + mod(:i, 3), 'T', CURRENT_TIMESTAMP); "
+            "i = i + 1; end end");
+    db.exec("alter table PRODUCT drop constraint PK_PRODUCT");
+    db.exec("drop index IX_STORE_QTY_PROD_STOCK");
+    const AdjustmentPreview preview = previewAdjustment(db.connection, kDoc);
+    ASSERT_EQ(preview.movements.size(), static_cast<std::size_t>(kProducts - (kProducts + 2) / 3));
+    const Movement& first = preview.movements.front(); // Q000001: counted 6 against 5
+    EXPECT_EQ(first.product, "Q000001");
+    EXPECT_EQ(first.name, "NQ000001");
+    EXPECT_EQ(first.onHand, 5.0);
+    EXPECT_EQ(first.difference, 1.0);
+    EXPECT_TRUE(preview.unknownProducts.empty());
+}
+
 TEST_F(Adjustment, ASecondAdjustmentAndLaterCountsAreRefused)
 {
     db.product("P1", "1", 10.0);
