@@ -14,23 +14,23 @@ namespace varnok::documents::results {
 namespace {
 
 // The differences of a document per product and warehouse (the master's products among them are
-// sorted out by knownProducts), read
-// from its count ledger alone: the count of each line's key is what its entries add since the
-// key's last replacing or clearing entry (a key cleared last is not counted), and a product's
-// difference is its keys' counts less its book quantity at its first entry of the document.
-// Entries stored before the book was stamped fall back to the lines' quantities on the sheet.
-// Columns: product, warehouse, counted, book at the first entry, book at the last entry.
+// sorted out by knownProducts), read from its count ledger alone: the count of each line's key is
+// what its entries add since the key's last replacing or clearing entry (a key cleared last is
+// not counted), and a product's difference is its keys' counts less its book quantity at the
+// first of those entries, so a count taken back and taken again (a recount) is against the book
+// of the new count. Entries stored before the book was stamped fall back to the lines' quantities
+// on the sheet. Columns: product, warehouse, counted, book at the first and at the last of them.
 const char* const kDifferencesSql =
     "select g.PROD_ID, g.WAREHOUSE, g.COUNTED, "
-    "COALESCE((select first 1 x.BOOK_QTY from PT_COUNT x where x.MASTERBILLID = g.MASTERBILLID "
-    "  and x.PROD_ID = g.PROD_ID and COALESCE(NULLIF(x.STOCK_ID, ''), g.DOC_STOCK) = g.WAREHOUSE order by x.ENTRY_ID), "
+    "COALESCE((select x.BOOK_QTY from PT_COUNT x where x.MASTERBILLID = g.MASTERBILLID and x.PROD_ID = g.PROD_ID "
+    "  and x.ENTRY_ID = g.FIRST_ID), "
     " (select sum(COALESCE(s.NOW_QTY, 0)) from PT_SUB s where s.MASTERBILLID = g.MASTERBILLID and s.PROD_ID = g.PROD_ID "
     "  and COALESCE(NULLIF(s.STOCK_ID, ''), g.DOC_STOCK) = g.WAREHOUSE and s.PT_QTY is not null), 0), "
-    "(select first 1 x.BOOK_QTY from PT_COUNT x where x.MASTERBILLID = g.MASTERBILLID "
-    "  and x.PROD_ID = g.PROD_ID and COALESCE(NULLIF(x.STOCK_ID, ''), g.DOC_STOCK) = g.WAREHOUSE "
-    "  order by x.ENTRY_ID desc) "
+    "(select x.BOOK_QTY from PT_COUNT x where x.MASTERBILLID = g.MASTERBILLID and x.PROD_ID = g.PROD_ID "
+    "  and x.ENTRY_ID = g.LAST_ID) "
     "from (select c.MASTERBILLID, c.PROD_ID, COALESCE(NULLIF(c.STOCK_ID, ''), m.STOCK_ID) as WAREHOUSE, "
-    "      m.STOCK_ID as DOC_STOCK, COALESCE(sum(c.QTY), 0) as COUNTED "
+    "      m.STOCK_ID as DOC_STOCK, COALESCE(sum(c.QTY), 0) as COUNTED, min(c.ENTRY_ID) as FIRST_ID, "
+    "      max(c.ENTRY_ID) as LAST_ID "
     "      from PT_COUNT c join PT_MASTER m on m.MASTERBILLID = c.MASTERBILLID "
     "      where c.MASTERBILLID = ? and c.KIND <> 'X' "
     "      and c.ENTRY_ID >= COALESCE((select max(r.ENTRY_ID) from PT_COUNT r where r.MASTERBILLID = c.MASTERBILLID "

@@ -178,6 +178,35 @@ TEST_F(Adjustment, CountsStoredBeforeTheBookWasStampedAreCountedAgainstTheSheet)
     EXPECT_EQ(db.storeQty("P1"), 6.0); // 7 + (9 - 10)
 }
 
+// A product flagged for a recount is taken back and counted again: its count is then against
+// the book of the recount, and the flag goes.
+TEST_F(Adjustment, ARecountIsCountedAgainstTheBookOfTheRecount)
+{
+    db.product("P1", "1", 10.0);
+    db.line(kDoc, "P1", 10, QStringLiteral("A01"));
+    db.line(kDoc, "P1", 10, QStringLiteral("B01"));
+    count("P1", 4, QStringLiteral("A01"));
+    db.exec("update STORE_QTY set NOW_QTY = NOW_QTY - 1"); // a sale between the shelves
+    count("P1", 5, QStringLiteral("B01"));
+    lines.load(db.connection, kDoc);
+    EXPECT_TRUE(lines.at(0).bookChanged);
+    EXPECT_EQ(lines.at(0).bookAtCount, 10.0);
+    for (const char* shelf : {"A01", "B01"})
+        pending.add({key("P1", QString::fromLatin1(shelf)), CountKind::Cleared, std::nullopt});
+    pending.add({key("P1", QStringLiteral("A01")), CountKind::Scanned, 4.0});
+    pending.add({key("P1", QStringLiteral("B01")), CountKind::Scanned, 6.0});
+    saveCounts(db.connection, kDoc, "U01", pending, &lines);
+    lines.load(db.connection, kDoc);
+    EXPECT_FALSE(lines.at(0).bookChanged);
+    EXPECT_EQ(lines.at(1).bookAtCount, 9.0);
+    const AdjustmentPreview preview = previewAdjustment(db.connection, kDoc);
+    ASSERT_EQ(preview.movements.size(), 1u);
+    EXPECT_FALSE(preview.movements[0].bookChanged);
+    EXPECT_EQ(preview.movements[0].difference, 1.0); // 4 + 6 against 9
+    adjustStock(db.connection, kDoc, "MGR", "2026/12/22");
+    EXPECT_EQ(db.storeQty("P1"), 10.0);
+}
+
 // A suite database made elsewhere may keep the master and the stock without an index: the
 // preview reads each of them once, not once per movement.
 TEST_F(Adjustment, ThePreviewOfManyMovementsReadsAMasterWithoutIndexesOnce)
