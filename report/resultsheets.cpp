@@ -150,7 +150,7 @@ struct Col {
 const Col kCols[] = {
     {"項次", 12, Qt::AlignCenter},
     {"商品編號", 28, Qt::AlignLeft | Qt::AlignVCenter},
-    {"商品名稱", 70, Qt::AlignLeft | Qt::AlignVCenter},
+    {"商品名稱", 52, Qt::AlignLeft | Qt::AlignVCenter},
     {"盤點儲位", 22, Qt::AlignLeft | Qt::AlignVCenter},
     {"單位", 12, Qt::AlignCenter},
     {"現有數量", 22, Qt::AlignRight | Qt::AlignVCenter},
@@ -158,6 +158,7 @@ const Col kCols[] = {
     {"差異數", 22, Qt::AlignRight | Qt::AlignVCenter},
     {"單位成本", 20, Qt::AlignRight | Qt::AlignVCenter},
     {"差異金額", 23, Qt::AlignRight | Qt::AlignVCenter},
+    {"盤點中異動", 30, Qt::AlignCenter},
 };
 
 constexpr double kRowMm = 6.5;
@@ -227,7 +228,8 @@ int paintDifferenceReport(QPrinter& printer, const DifferenceReport& report)
                                      quantity(l.ptQty.value_or(0)),
                                      quantity(l.erQty.value_or(0)),
                                      amount(l.unitCost()),
-                                     amount(l.differenceValue().value_or(0))};
+                                     amount(l.differenceValue().value_or(0)),
+                                     l.bookChanged ? QStringLiteral("庫存於盤點中異動") : QString()};
             x = 0;
             for (std::size_t c = 0; c < std::size(kCols); ++c) {
                 p.drawText(rect(x + 1, y, kCols[c].mm - 2, kRowMm), kCols[c].align, cells[c]);

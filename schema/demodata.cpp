@@ -386,6 +386,9 @@ void loadDemoData(fb::Attachment& attachment)
                   " UNITNAME, PUT_IT, PT_QTY, PT_CLASS, ER_QTY, REMARK, STOCK_ID, STORE_ID, STD_COST,"
                   " CHG_DATE, CHG_USER, AVG_COST, KEYINTIME, PUT_ID)"
                   " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    Inserter entry(attachment, tra,
+                   "INSERT INTO PT_COUNT (ENTRY_ID, MASTERBILLID, PROD_ID, STOCK_ID, PUT_ID, QTY, KIND, USER_ID,"
+                   " ENTERED_AT) VALUES (GEN_ID(GEN_PT_COUNT, 1), ?, ?, ?, ?, ?, 'T', ?, CURRENT_TIMESTAMP)");
     for (std::size_t d = 0; d < std::size(documents); ++d) {
         const Document& doc = documents[d];
         const Warehouse& w = kWarehouses[doc.warehouse];
@@ -406,10 +409,13 @@ void loadDemoData(fb::Attachment& attachment)
                 char key[48];
                 std::snprintf(key, sizeof key, "%s%d", doc.keyTime, 10 + n * 7 % 90);
                 line({big5(doc.number), big5(p.id), big5(p.name), big5(p.scale), big5(p.barcode), number(q.qty),
-                      big5(p.unit), textOrNull(p.putIt), d == 0 ? number(counted) : Value(), textOrNull(p.cycle),
-                      d == 0 ? number(counted - q.qty) : Value(), n == 0 && d == 0 ? big5("外箱破損") : Value(),
-                      big5(w.id), Value(), number(p.stdCost), Value(), Value(), number(p.avgCost), big5(key),
-                      Value()});
+                      big5(p.unit), textOrNull(p.putIt), Value(), textOrNull(p.cycle), Value(),
+                      n == 0 && d == 0 ? big5("外箱破損") : Value(), big5(w.id), Value(), number(p.stdCost), Value(),
+                      Value(), number(p.avgCost), big5(key), Value()});
+                // Its count is an entry of the ledger, from which the server derives PT_QTY and ER_QTY.
+                if (d == 0)
+                    entry({big5(doc.number), big5(p.id), big5(w.id), big5(p.putIt), number(counted),
+                           big5(kEmployees[doc.employee].id)});
                 ++n;
             }
         }

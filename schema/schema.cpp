@@ -83,8 +83,17 @@ void grantModuleRights(fb::Attachment& attachment, std::string_view user)
 
 void grantResultsRights(fb::Attachment& attachment, std::string_view user, bool manager)
 {
-    grantModuleRights(attachment, user);
+    checkUserName(user);
     const std::string to = " TO " + std::string(user);
+    // Counting changes no line itself: a line's count and difference follow its entries through
+    // PT_COUNT_AI_LINES, so the account may add lines it finds but change none, nor any stock.
+    for (const char* table : {"PT_MASTER", "PT_SUB", "STOCK_ITEM", "PRODUCT", "STORE_QTY", "EMPLOYEE", "PROD_ITEM"})
+        attachment.executeImmediate(std::string("GRANT SELECT ON ") + table + to);
+    attachment.executeImmediate("GRANT INSERT ON PT_SUB" + to);
+    // A save holds its document's header (select ... with lock), which takes a right to update
+    // it: a column that only says who changed the header last.
+    attachment.executeImmediate("GRANT UPDATE (CHG_USER) ON PT_MASTER" + to);
+    attachment.executeImmediate("GRANT SELECT, INSERT, UPDATE ON SYS_FORMDATA" + to);
     attachment.executeImmediate("GRANT SELECT, INSERT ON PT_COUNT" + to);
     attachment.executeImmediate("GRANT USAGE ON SEQUENCE GEN_PT_COUNT" + to);
     for (const char* table : {"PT_RECOUNT", "PT_TOLERANCE"})

@@ -3,22 +3,72 @@
 #include "data/sql/turn.h"
 #include "data/textcodec.h"
 #include "documents/core/document.h"
+#include "documents/core/lines.h"
 #include "documents/results/counts.h"
+
+#include <cstdint>
+#include <unordered_map>
 
 namespace varnok::documents::results {
 
 namespace {
 
-// The differences of a document per product and warehouse, of products the master knows.
+// The differences of a document per product and warehouse (the master's products among them are
+// sorted out by knownProducts), read from its count ledger alone: the count of each line's key is
+// what its entries add since the key's last replacing or clearing entry (a key cleared last is
+// not counted), and a product's difference is its keys' counts less its book quantity at the
+// first of those entries, so a count taken back and taken again (a recount) is against the book
+// of the new count. Entries stored before the book was stamped fall back to the lines' quantities
+// on the sheet. Columns: product, warehouse, counted, book at the first and at the last of them.
 const char* const kDifferencesSql =
-    "select s.PROD_ID, COALESCE(NULLIF(s.STOCK_ID, ''), m.STOCK_ID), sum(s.ER_QTY) "
-    "from PT_SUB s join PT_MASTER m on m.MASTERBILLID = s.MASTERBILLID "
-    "where s.MASTERBILLID = ? and s.ER_QTY is not null "
-    "and COALESCE(NULLIF(s.STOCK_ID, ''), m.STOCK_ID, '') <> '' "
-    "and exists (select 1 from PRODUCT p where p.PROD_ID = s.PROD_ID) "
-    "group by 1, 2";
+    "select g.PROD_ID, g.WAREHOUSE, g.COUNTED, "
+    "COALESCE((select x.BOOK_QTY from PT_COUNT x where x.MASTERBILLID = g.MASTERBILLID and x.PROD_ID = g.PROD_ID "
+    "  and x.ENTRY_ID = g.FIRST_ID), "
+    " (select sum(COALESCE(s.NOW_QTY, 0)) from PT_SUB s where s.MASTERBILLID = g.MASTERBILLID and s.PROD_ID = g.PROD_ID "
+    "  and COALESCE(NULLIF(s.STOCK_ID, ''), g.DOC_STOCK) = g.WAREHOUSE and s.PT_QTY is not null), 0), "
+    "(select x.BOOK_QTY from PT_COUNT x where x.MASTERBILLID = g.MASTERBILLID and x.PROD_ID = g.PROD_ID "
+    "  and x.ENTRY_ID = g.LAST_ID) "
+    "from (select c.MASTERBILLID, c.PROD_ID, COALESCE(NULLIF(c.STOCK_ID, ''), m.STOCK_ID) as WAREHOUSE, "
+    "      m.STOCK_ID as DOC_STOCK, COALESCE(sum(c.QTY), 0) as COUNTED, min(c.ENTRY_ID) as FIRST_ID, "
+    "      max(c.ENTRY_ID) as LAST_ID "
+    "      from PT_COUNT c join PT_MASTER m on m.MASTERBILLID = c.MASTERBILLID "
+    "      where c.MASTERBILLID = ? and c.KIND <> 'X' "
+    "      and c.ENTRY_ID >= COALESCE((select max(r.ENTRY_ID) from PT_COUNT r where r.MASTERBILLID = c.MASTERBILLID "
+    "        and r.PROD_ID = c.PROD_ID and r.STOCK_ID = c.STOCK_ID and r.PUT_ID = c.PUT_ID and r.KIND in ('R', 'X')), 0) "
+    "      and COALESCE(NULLIF(c.STOCK_ID, ''), m.STOCK_ID, '') <> '' "
+    "      group by 1, 2, 3, 4) g";
+
+// A row of kDifferencesSql as a movement (no stock read yet).
+Movement movementOf(const std::vector<data::Value>& row)
+{
+    Movement m;
+    m.product = std::string(row[0].bytes());
+    m.warehouse = std::string(row[1].bytes());
+    m.counted = row[2].toDouble();
+    m.bookAtCount = row[3].toDouble();
+    const std::optional<double> last = row[4].toNumber();
+    m.bookChanged = last && *last != m.bookAtCount;
+    m.difference = documents::difference(m.counted, m.bookAtCount).value_or(0.0);
+    return m;
+}
 
 data::Value text(std::string_view bytes) { return data::Value::fromBytes(bytes); }
+
+// The products of the master that a document counts or lists, with their names, in one statement
+// that reads the master once: a suite database may keep PRODUCT without an index, where a look-up
+// per movement would read it whole each time.
+std::unordered_map<std::string, std::string> knownProducts(data::Turn& turn, const std::string& document)
+{
+    data::Turn::Statement st = turn.prepare(
+        "select p.PROD_ID, p.PROD_NAME from PRODUCT p where exists (select 1 from PT_COUNT c where c.MASTERBILLID = ? "
+        "and c.PROD_ID = p.PROD_ID) or exists (select 1 from PT_SUB s where s.MASTERBILLID = ? and s.PROD_ID = p.PROD_ID)");
+    data::Turn::Rows rs = st.open({text(document), text(document)});
+    std::unordered_map<std::string, std::string> out;
+    std::vector<data::Value> row;
+    while (rs.next(row))
+        out.emplace(std::string(row[0].bytes()), std::string(row[1].bytes()));
+    return out;
+}
 
 } // namespace
 
@@ -26,33 +76,43 @@ AdjustmentPreview previewAdjustment(data::Connection& connection, const std::str
 {
     return data::inTurns(connection, [&](data::Turn& turn) {
         AdjustmentPreview out;
-        data::Turn::Statement diffs = turn.prepare(kDifferencesSql);
-        data::Turn::Statement stock = turn.prepare(
-                            "select sum(q.NOW_QTY), count(q.PROD_ID), (select first 1 p.PROD_NAME from PRODUCT p "
-                            "where p.PROD_ID = ?) from STORE_QTY q where q.PROD_ID = ? and q.STOCK_ID = ?");
-        data::Turn::Rows rs = diffs.open({text(document)});
+        const std::unordered_map<std::string, std::string> known = knownProducts(turn, document);
+        // The stock of the counted products, summed per product and warehouse, in one statement.
+        struct Stock {
+            std::optional<double> qty;
+            std::int64_t rows = 0;
+        };
+        std::unordered_map<std::string, Stock> stock;
+        auto stockKey = [](std::string_view product, std::string_view warehouse) {
+            return std::string(product) + '\0' + std::string(warehouse);
+        };
         std::vector<data::Value> row;
+        {
+            data::Turn::Statement st = turn.prepare(
+                "select q.PROD_ID, q.STOCK_ID, sum(q.NOW_QTY), count(*) from STORE_QTY q where exists (select 1 from "
+                "PT_COUNT c where c.MASTERBILLID = ? and c.PROD_ID = q.PROD_ID) group by 1, 2");
+            data::Turn::Rows qs = st.open({text(document)});
+            while (qs.next(row))
+                stock[stockKey(row[0].bytes(), row[1].bytes())] = {row[2].toNumber(), row[3].toInt()};
+        }
+        data::Turn::Statement diffs = turn.prepare(kDifferencesSql);
+        data::Turn::Rows rs = diffs.open({text(document)});
         while (rs.next(row)) {
-            Movement m;
-            m.product = std::string(row[0].bytes());
-            m.warehouse = std::string(row[1].bytes());
-            m.difference = row[2].toDouble();
-            if (m.difference == 0)
+            Movement m = movementOf(row);
+            auto name = known.find(m.product);
+            if (m.difference == 0 || name == known.end())
                 continue;
-            if (std::optional<std::vector<data::Value>> qty =
-                    stock.first({text(m.product), text(m.product), text(m.warehouse)})) {
-                if ((*qty)[1].toInt() > 0)
-                    m.onHand = (*qty)[0].toNumber();
-                m.name = std::string((*qty)[2].bytes());
-            }
+            m.name = name->second;
+            if (auto q = stock.find(stockKey(m.product, m.warehouse)); q != stock.end() && q->second.rows > 0)
+                m.onHand = q->second.qty;
             out.movements.push_back(std::move(m));
         }
-        data::Turn::Statement unknown = turn.prepare(
-                              "select distinct s.PROD_ID from PT_SUB s where s.MASTERBILLID = ? and s.ER_QTY is not null "
-                              "and not exists (select 1 from PRODUCT p where p.PROD_ID = s.PROD_ID)");
+        data::Turn::Statement unknown =
+            turn.prepare("select distinct s.PROD_ID from PT_SUB s where s.MASTERBILLID = ? and s.ER_QTY is not null");
         data::Turn::Rows us = unknown.open({text(document)});
         while (us.next(row))
-            out.unknownProducts.push_back(std::string(row[0].bytes()));
+            if (!known.count(std::string(row[0].bytes())))
+                out.unknownProducts.push_back(std::string(row[0].bytes()));
         std::optional<std::vector<data::Value>> left = turn.first(
                            "select (select count(*) from PT_RECOUNT r where r.MASTERBILLID = ? and not exists "
                            "(select 1 from PT_COUNT c where c.MASTERBILLID = r.MASTERBILLID and c.PROD_ID = r.PROD_ID "
@@ -69,7 +129,7 @@ AdjustmentPreview previewAdjustment(data::Connection& connection, const std::str
 }
 
 int adjustStock(data::Connection& connection, const std::string& document, const std::string& user,
-                const std::string& date, const std::function<void(std::size_t made)>& moving)
+                const std::string& date, const std::function<void(std::size_t made)>& moving, bool leaveOutChanged)
 {
     int movements = 0;
     data::inTurns(connection, [&](data::Turn& turn) {
@@ -77,6 +137,7 @@ int adjustStock(data::Connection& connection, const std::string& document, const
         lockDocument(turn, document, false);
         if (std::optional<AdjustmentRecord> before = adjustmentOf(turn, document))
             throw CountsRefused(adjustedBeforeMessage(data::fromBig5(document), *before));
+        const std::unordered_map<std::string, std::string> known = knownProducts(turn, document);
         data::Turn::Statement diffs = turn.prepare(kDifferencesSql);
         // The suite may keep two quantity rows of one product and warehouse: one of them takes
         // the whole movement, so the product's stock moves by the difference exactly once.
@@ -87,10 +148,10 @@ int adjustStock(data::Connection& connection, const std::string& document, const
         data::Turn::Rows rs = diffs.open({text(document)});
         std::vector<data::Value> row;
         while (rs.next(row)) {
-            const double d = row[2].toDouble();
-            if (d == 0)
+            const Movement m = movementOf(row);
+            if (m.difference == 0 || (leaveOutChanged && m.bookChanged) || !known.count(m.product))
                 continue;
-            const data::Value by = data::Value::fromDouble(d);
+            const data::Value by = data::Value::fromDouble(m.difference);
             if (move.execute({by, row[0], row[1]}) == 0)
                 make.execute({row[0], row[1], by});
             if (++movements % static_cast<int>(kTellEvery) == 0 && moving)

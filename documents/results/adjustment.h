@@ -12,13 +12,19 @@ class Connection;
 
 namespace varnok::documents::results {
 
-/// One movement of an adjustment: a product's stock in one warehouse moves by the summed
-/// differences of its lines.
+/// One movement of an adjustment: a product's stock in one warehouse moves by its difference,
+/// its counts in the document less its book quantity when its first count was taken, so that
+/// what was sold before the count is in the book already and what was sold after stays sold.
 struct Movement {
     std::string product;
     std::string warehouse;
     std::string name;
     std::optional<double> onHand; ///< STORE_QTY now, summed over its rows; none without a row
+    double counted = 0;           ///< the sum of its counts in the document
+    double bookAtCount = 0;       ///< the book quantity at its first count entry
+    /// The book moved between its first and last count entry ("庫存於盤點中異動"): a sale or a
+    /// receipt during the count, which a recount or the manager sorts out.
+    bool bookChanged = false;
     double difference = 0;
     double after() const { return onHand.value_or(0.0) + difference; }
 };
@@ -38,12 +44,14 @@ struct AdjustmentPreview {
 AdjustmentPreview previewAdjustment(data::Connection& connection, const std::string& document);
 
 /// Moves the stock by the differences: STORE_QTY.NOW_QTY of each product and warehouse grows by
-/// the sum of its lines' ER_QTY (one quantity row takes it; a missing row is made), so what was
-/// sold since the lines were made stays sold. One transaction with the document's header
+/// its Movement::difference, read from the count ledger (one quantity row takes it; a missing
+/// row is made), so what was sold after the count stays sold. With `leaveOutChanged`, products
+/// whose book moved during their count (Movement::bookChanged) are left for a recount. One transaction with the document's header
 /// locked, recorded in PT_APPLY: all the movements or none. Throws CountsRefused for a
 /// document adjusted before (by any workstation) or without a header. Returns the movements.
 /// `moving`, when given, is told the movements made so far, every few hundred of them.
 int adjustStock(data::Connection& connection, const std::string& document, const std::string& user,
-                const std::string& date, const std::function<void(std::size_t made)>& moving = {});
+                const std::string& date, const std::function<void(std::size_t made)>& moving = {},
+                bool leaveOutChanged = false);
 
 } // namespace varnok::documents::results

@@ -68,28 +68,16 @@ data::Value text(std::string_view bytes) { return data::Value::fromBytes(bytes);
 
 const std::string kKeyWhere = " where " + keyConditionSql();
 
-// PT_QTY and ER_QTY set together: the count `counted` (SQL) and its difference.
-std::string countSql(const std::string& counted)
-{
-    return "PT_QTY = " + counted + ", ER_QTY = " + differenceSql(counted);
-}
-
 struct CountStatements {
     data::Turn::Statement insertEntry;
-    data::Turn::Statement addToLine;  // one line of the key takes the added quantity
-    data::Turn::Statement zeroOthers; // the key's other lines, counted with it
-    data::Turn::Statement zeroUncounted;
-    data::Turn::Statement clearLines;
+    data::Turn::Statement lineOfKey;
     data::Turn::Statement insertLine;
 
     explicit CountStatements(data::Turn& turn)
         : insertEntry(turn.prepare(
               "insert into PT_COUNT (ENTRY_ID, MASTERBILLID, PROD_ID, STOCK_ID, PUT_ID, QTY, KIND, USER_ID, "
               "ENTERED_AT) values (?, ?, ?, ?, ?, ?, ?, ?, DATEADD(-CAST(? AS BIGINT) MILLISECOND TO CURRENT_TIMESTAMP))"))
-        , addToLine(turn.prepare("update PT_SUB set " + countSql("COALESCE(PT_QTY, 0) + ?") + kKeyWhere + " rows 1"))
-        , zeroOthers(turn.prepare("update PT_SUB set " + countSql("0") + kKeyWhere))
-        , zeroUncounted(turn.prepare("update PT_SUB set " + countSql("0") + kKeyWhere + " and PT_QTY is null"))
-        , clearLines(turn.prepare("update PT_SUB set PT_QTY = null, ER_QTY = null" + kKeyWhere))
+        , lineOfKey(turn.prepare("select 1 from PT_SUB" + kKeyWhere + " rows 1"))
         , insertLine(turn.prepare("insert into PT_SUB (MASTERBILLID, PROD_ID, PROD_NAME, PROD_SCALE, PROD_BARCODE, "
                                   "NOW_QTY, UNITNAME, PUT_IT, STOCK_ID, STD_COST, AVG_COST, REMARK, PUT_ID, KEYINTIME) "
                                   "select ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ? from RDB$DATABASE where not exists "
@@ -144,7 +132,7 @@ bool storedOrSetAside(data::Turn::Statement* mark, data::Turn::Statement* undo, 
 } // namespace
 
 std::vector<SetAside> saveCounts(data::Connection& connection, const std::string& document, const std::string& user,
-                                 PendingCounts& pending, const ResultLines* lines,
+                                 PendingCounts& pending, const ResultLines* /*lines*/,
                                  const std::function<void(std::size_t done, std::size_t total)>& saving)
 {
     std::vector<SetAside> setAside;
@@ -221,25 +209,12 @@ std::vector<SetAside> saveCounts(data::Connection& connection, const std::string
                 setAside.push_back({e.key, e, setAside[line->second].failure});
                 continue;
             }
-            storedOrSetAside(markp, undop, [&] {
-                st.insertEntry.execute(entry);
-                if (e.kind == CountKind::Cleared) {
-                    st.clearLines.execute(keyParams);
-                    return;
-                }
-                if (e.kind == CountKind::TerminalReplace)
-                    st.zeroOthers.execute(keyParams);
-                const data::Value by = data::Value::fromDouble(e.qty.value_or(0.0));
-                const data::Value add[] = {by, by, keyParams[0], keyParams[1], keyParams[2], keyParams[3]};
-                if (st.addToLine.execute(add) == 0)
-                    throw CountsRefused(QStringLiteral("盤點單 %1 已沒有商品 %2 (儲位 %3) 的明細，盤點未儲存。")
-                                            .arg(data::fromBig5(document), data::fromBig5(e.key.product),
-                                                 data::fromBig5(e.key.location)));
-                // The other lines of one key are counted with the line that took the count, so
-                // that the key's count is summed once against all their quantities on hand.
-                if (e.kind != CountKind::TerminalReplace && (!lines || lines->rowsOfKey(e.key).size() > 1))
-                    st.zeroUncounted.execute(keyParams);
-            }, setAside, e.key, e);
+            // PT_COUNT_AI_LINES moves the lines' PT_QTY and ER_QTY by the entry.
+            if (e.kind != CountKind::Cleared && !st.lineOfKey.first(keyParams))
+                throw CountsRefused(QStringLiteral("盤點單 %1 已沒有商品 %2 (儲位 %3) 的明細，盤點未儲存。")
+                                        .arg(data::fromBig5(document), data::fromBig5(e.key.product),
+                                             data::fromBig5(e.key.location)));
+            storedOrSetAside(markp, undop, [&] { st.insertEntry.execute(entry); }, setAside, e.key, e);
         }
     };
     try {

@@ -80,9 +80,10 @@ struct SetAside {
 /// How often long work on the results tables tells its progress: every this many rows.
 inline constexpr std::size_t kTellEvery = 256;
 
-/// Saves the counts of `document`: the found lines, one PT_COUNT row per entry (stamped with
-/// the moment it was taken: the server's time less how long it waited), and PT_QTY
-/// and ER_QTY of the lines they name, in one transaction with the document's header locked.
+/// Saves the counts of `document`: the found lines and one PT_COUNT row per entry (stamped with
+/// the moment it was taken: the server's time less how long it waited), in one transaction
+/// with the document's header locked; the server's triggers stamp each entry and move PT_QTY
+/// and ER_QTY of the lines it names.
 /// Workstations saving counts of one document at the same time take turns on that lock; a
 /// turn lost to another workstation is tried again from the start, so no count is lost and
 /// none counts twice. Throws CountsRefused when the document has been adjusted or has no

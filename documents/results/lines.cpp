@@ -1,5 +1,7 @@
 #include "documents/results/lines.h"
 
+#include <cstdint>
+
 #include "data/sql/turn.h"
 
 #include <algorithm>
@@ -74,6 +76,51 @@ void ResultLines::load(data::Connection& connection, const std::string& document
             l.keyinTime = bytes(row[14]);
             lines_.push_back(std::move(l));
             index(size() - 1);
+        }
+        // The book at the first and the last entry that counts of each product (each key's entries
+        // since its last replacing or clearing one), by product and the lines' warehouse: the
+        // adjustment's rule (kDifferencesSql).
+        struct Entry {
+            std::int64_t id;
+            std::optional<double> book;
+        };
+        std::unordered_map<LineKey, std::vector<Entry>, LineKeyHash> counting;
+        data::Turn::Statement entries = turn.prepare("select PROD_ID, STOCK_ID, PUT_ID, KIND, ENTRY_ID, BOOK_QTY from "
+                                                     "PT_COUNT where MASTERBILLID = ? order by ENTRY_ID");
+        data::Turn::Rows es = entries.open({number});
+        while (es.next(row)) {
+            std::vector<Entry>& e = counting[{bytes(row[0]), bytes(row[1]), bytes(row[2])}];
+            const std::string kind = bytes(row[3]);
+            if (kind == "X" || kind == "R")
+                e.clear();
+            if (kind != "X")
+                e.push_back({row[4].toInt(), row[5].toNumber()});
+        }
+        struct Books {
+            Entry first{0, std::nullopt}, last{0, std::nullopt};
+            bool any = false;
+        };
+        std::unordered_map<std::string, Books> books;
+        auto productKey = [](const std::string& product, const std::string& warehouse) {
+            return product + '\0' + warehouse;
+        };
+        for (const auto& [k, e] : counting) {
+            if (e.empty())
+                continue;
+            Books& b = books[productKey(k.product, k.warehouse)];
+            if (!b.any || e.front().id < b.first.id)
+                b.first = e.front();
+            if (!b.any || e.back().id > b.last.id)
+                b.last = e.back();
+            b.any = true;
+        }
+        for (ResultLine& l : lines_) {
+            auto found = books.find(productKey(l.product, l.key().warehouse));
+            if (found == books.end())
+                continue;
+            const Books& b = found->second;
+            l.bookAtCount = b.first.book;
+            l.bookChanged = b.first.book && b.last.book && *b.first.book != *b.last.book;
         }
         data::Turn::Statement marks = turn.prepare("select PROD_ID, STOCK_ID, PUT_ID from PT_RECOUNT where MASTERBILLID = ?");
         data::Turn::Rows ms = marks.open({number});

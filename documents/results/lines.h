@@ -24,6 +24,12 @@ using documents::LineKeyHash;
 struct ResultLine {
     std::string product, name, spec, barcode, unit, putIt, putId, warehouse, remark, keyinTime;
     std::optional<double> nowQty, ptQty, erQty, stdCost, avgCost;
+    /// The book quantity of the line's product and warehouse at the first of its count entries
+    /// that count (since each key's last replacing or clearing one), as the server stamped it;
+    /// none before a count is saved.
+    std::optional<double> bookAtCount;
+    /// The book moved between the first and the last count entry of the product ("庫存於盤點中異動").
+    bool bookChanged = false;
     bool recount = false;
 
     /// Its key, in the location it is counted in.

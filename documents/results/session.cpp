@@ -174,11 +174,12 @@ AdjustmentPreview CountSession::previewAdjustment()
     return results::previewAdjustment(connection_, document_);
 }
 
-int CountSession::adjust(const std::function<void(std::size_t made)>& moving)
+int CountSession::adjust(const std::function<void(std::size_t made)>& moving, bool leaveOutChanged)
 {
     int moved = 0;
     try {
-        moved = adjustStock(connection_, document_, workstation_.userId, data::toBig5(dateText(now().date())), moving);
+        moved = adjustStock(connection_, document_, workstation_.userId, data::toBig5(dateText(now().date())), moving,
+                            leaveOutChanged);
     } catch (const CountsRefused&) {
         // Another workstation adjusted first, after the preview: the session shows the
         // document as adjusted from now on, its counts closed.

@@ -116,7 +116,7 @@ public:
     AdjustmentPreview previewAdjustment();
     /// Moves the stock by the differences (adjustStock) as of today, and opens the document
     /// again; returns the movements. `moving` is told the movements made so far.
-    int adjust(const std::function<void(std::size_t made)>& moving = {});
+    int adjust(const std::function<void(std::size_t made)>& moving = {}, bool leaveOutChanged = false);
 
 signals:
     /// Line `line` changed, or was appended (a found line: the last of lines()).

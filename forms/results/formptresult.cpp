@@ -219,7 +219,8 @@ void TFormPtResult::build()
     using C = ResultLinesModel::Column;
     for (const auto& [column, width] : std::initializer_list<std::pair<C, int>>{
              {C::Product, 82}, {C::Name, 190}, {C::Spec, 88}, {C::Unit, 40}, {C::PutIt, 62}, {C::PutId, 62},
-             {C::NowQty, 64}, {C::PtQty, 64}, {C::ErQty, 58}, {C::Value, 78}, {C::Recount, 36}, {C::Remark, 110}})
+             {C::NowQty, 64}, {C::BookQty, 72}, {C::PtQty, 64}, {C::ErQty, 58}, {C::Value, 78}, {C::BookChanged, 110},
+             {C::Recount, 36}, {C::Remark, 110}})
         columnWidths_[static_cast<int>(column)] = width;
     connect(GridLines->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
         if (!sizingColumns_ && column < model_->columnCount())
@@ -563,12 +564,17 @@ void TFormPtResult::ButtonAdjustClick()
     constexpr std::size_t kListed = 20;
     for (std::size_t i = 0; i < preview.movements.size() && i < kListed; ++i) {
         const results::Movement& m = preview.movements[i];
-        text += QStringLiteral("%1 %2 分倉 %3：%4 → %5（%6）\n")
+        text += QStringLiteral("%1 %2 分倉 %3：%4 → %5（%6）%7\n")
                     .arg(data::fromBig5(m.product), data::fromBig5(m.name), data::fromBig5(m.warehouse),
                          ResultLinesModel::numberText(m.onHand.value_or(0)), ResultLinesModel::numberText(m.after()),
                          (m.difference > 0 ? QStringLiteral("+") : QString()) +
-                             ResultLinesModel::numberText(m.difference));
+                             ResultLinesModel::numberText(m.difference),
+                         m.bookChanged ? QStringLiteral(" 庫存於盤點中異動") : QString());
     }
+    const auto changed = static_cast<std::size_t>(std::count_if(
+        preview.movements.begin(), preview.movements.end(), [](const results::Movement& m) { return m.bookChanged; }));
+    if (changed > 0)
+        text += QStringLiteral("%1 項商品庫存於盤點中異動，可先複盤。\n").arg(changed);
     if (preview.movements.size() > kListed)
         text += QStringLiteral("……其餘 %1 項\n").arg(preview.movements.size() - kListed);
     if (!preview.unknownProducts.empty())
@@ -581,12 +587,23 @@ void TFormPtResult::ButtonAdjustClick()
     text += QStringLiteral("調整後盤點數量不能再修改，確定調整庫存嗎？");
     if (platform::askYesNo(this, text) != platform::MessageButton::Yes)
         return;
+    // A sale or receipt during a product's count: the manager adjusts it as it stands or leaves it
+    // for a recount.
+    bool leaveOutChanged = false;
+    if (changed > 0) {
+        const platform::MessageButton asStands = platform::askYesNoCancel(
+            this, QStringLiteral("%1 項庫存於盤點中異動的商品也照目前盤點調整嗎？（否：這些商品不調整，留待複盤）").arg(changed));
+        if (asStands == platform::MessageButton::Cancel)
+            return;
+        leaveOutChanged = asStands == platform::MessageButton::No;
+    }
     int moved = 0;
     {
         // Long work: the window stays drawn and takes no other command until the stock has moved.
         Work work(*this);
         const std::size_t expected = preview.movements.size();
-        moved = session_.adjust([&](std::size_t made) { workProgress(made, std::max(expected, made + 1)); });
+        moved = session_.adjust([&](std::size_t made) { workProgress(made, std::max(expected, made + 1)); },
+                                leaveOutChanged);
     }
     platform::showMessage(this, QStringLiteral("庫存調整完成，共 %1 項商品..!").arg(moved));
 }

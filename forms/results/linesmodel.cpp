@@ -29,6 +29,8 @@ QString caption(ResultLinesModel::Column c)
     case C::ErQty: column = "ER_QTY"; break;
     case C::Remark: column = "REMARK"; break;
     case C::Value: return QStringLiteral("差異金額");
+    case C::BookQty: return QStringLiteral("盤點時庫存");
+    case C::BookChanged: return QStringLiteral("盤點中異動");
     case C::Recount: return QStringLiteral("複盤");
     }
     const documents::Column* def = documents::findColumn(documents::kLineRecord, column);
@@ -63,8 +65,8 @@ void ResultLinesModel::setBlind(bool blind)
     blind_ = blind;
     using C = Column;
     columns_ = blind ? std::vector<C>{C::Product, C::Name, C::Spec, C::Unit, C::PutIt, C::PutId, C::PtQty, C::Remark}
-                     : std::vector<C>{C::Product, C::Name,  C::Spec,  C::Unit,    C::PutIt,   C::PutId,
-                                      C::NowQty,  C::PtQty, C::ErQty, C::Value, C::Recount, C::Remark};
+                     : std::vector<C>{C::Product, C::Name,  C::Spec,  C::Unit,        C::PutIt,   C::PutId, C::NowQty,
+                                      C::BookQty, C::PtQty, C::ErQty, C::Value, C::BookChanged, C::Recount, C::Remark};
     rebuildRows();
     endResetModel();
 }
@@ -147,7 +149,8 @@ QVariant ResultLinesModel::data(const QModelIndex& index, int role) const
         return {};
     const ResultLine& l = lines().at(lineOf(index.row()));
     const Column c = columnKind(index.column());
-    const bool numeric = c == Column::NowQty || c == Column::PtQty || c == Column::ErQty || c == Column::Value;
+    const bool numeric = c == Column::NowQty || c == Column::BookQty || c == Column::PtQty || c == Column::ErQty ||
+                         c == Column::Value;
     if (role == Qt::TextAlignmentRole)
         return numeric ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
     if (role == Qt::BackgroundRole) {
@@ -167,6 +170,8 @@ QVariant ResultLinesModel::data(const QModelIndex& index, int role) const
     case Column::PutIt: return data::fromBig5(l.putIt);
     case Column::PutId: return data::fromBig5(l.putId);
     case Column::NowQty: return numberText(l.nowQty);
+    case Column::BookQty: return numberText(l.bookAtCount);
+    case Column::BookChanged: return l.bookChanged ? QStringLiteral("庫存於盤點中異動") : QString();
     case Column::PtQty: return numberText(l.ptQty);
     case Column::ErQty: return numberText(l.erQty);
     case Column::Value: {

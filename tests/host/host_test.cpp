@@ -93,8 +93,13 @@ TEST(Host, ADemoFolderOfAnOlderVersionIsBroughtUpToTheTablesOfThisOne)
         // The demo database as a version made it before the count-results tables.
         varnok::fb::Attachment db = varnok::fb::Attachment::connect(
             varnok::test::embeddedParams((h.dir / "data" / "varnok-demo.fdb").string()));
-        db.executeImmediate("DROP TRIGGER PT_MASTER_BD_RESULTS");
+        for (const char* trigger : {"PT_MASTER_BD_RESULTS", "PT_MASTER_BD_LEDGER", "PT_MASTER_BU_SEALED",
+                                    "PT_SUB_BIUD_SEALED", "PT_COUNT_BI_STAMP", "PT_COUNT_BI_SEALED",
+                                    "PT_COUNT_BUD_LEDGER", "PT_COUNT_AI_LINES", "PT_RECOUNT_BIUD_SEALED",
+                                    "PT_TOLERANCE_BIUD_SEALED"})
+            db.executeImmediate(std::string("DROP TRIGGER ") + trigger);
         db.executeImmediate("DROP EXCEPTION E_PT_ADJUSTED");
+        db.executeImmediate("DROP EXCEPTION E_PT_LEDGER");
         for (const char* table : {"PT_APPLY", "PT_TOLERANCE", "PT_RECOUNT", "PT_COUNT"})
             db.executeImmediate(std::string("DROP TABLE ") + table);
         db.detach();

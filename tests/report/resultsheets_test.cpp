@@ -162,6 +162,33 @@ TEST(ResultsReports, TheDifferenceReportFillsItsPagesAndEndsWithTheTotals)
     }
 }
 
+// A product whose book moved during its count is flagged on the report, read from the ledger.
+TEST(ResultsReports, TheDifferenceReportFlagsABookThatMovedDuringTheCount)
+{
+    ReportHost host;
+    const std::vector<DemoLine> lines = demoLines(2);
+    ASSERT_EQ(lines.size(), 2u);
+    host.exec(QStringLiteral("update PT_SUB set PT_QTY = null, ER_QTY = null where MASTERBILLID = ?"), {test::big5(kDemo)});
+    auto entry = [&](const DemoLine& l, double qty) {
+        host.exec(QStringLiteral("insert into PT_COUNT (ENTRY_ID, MASTERBILLID, PROD_ID, STOCK_ID, PUT_ID, QTY, KIND, "
+                                 "ENTERED_AT) values (GEN_ID(GEN_PT_COUNT, 1), ?, ?, ?, ?, ?, 'T', CURRENT_TIMESTAMP)"),
+                  {test::big5(kDemo), test::big5(l.product), test::big5(l.warehouse), test::big5(l.location),
+                   data::Value::fromDouble(qty)});
+    };
+    entry(lines[0], lines[0].onHand - 2);
+    entry(lines[1], lines[1].onHand + 3);
+    host.exec(QStringLiteral("update STORE_QTY set NOW_QTY = NOW_QTY - 1 where PROD_ID = ?"), {test::big5(lines[0].product)});
+    entry(lines[0], 1);
+    const QString pdf = host.file("moved.pdf");
+    const test::RunResult r =
+        host.run({QStringLiteral("FormPtResult"), kDemo, QStringLiteral("--differences"), QStringLiteral("--pdf"), pdf});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString text = pdfText(pdf);
+    EXPECT_EQ(text.count(QStringLiteral("庫存於盤點中異動")), 1) << text.toStdString();
+    const qsizetype flag = text.indexOf(QStringLiteral("庫存於盤點中異動"));
+    EXPECT_GT(flag, text.indexOf(lines[0].product)) << text.toStdString();
+}
+
 TEST(ResultsReports, TheCountWindowHasNoResultReports)
 {
     ReportHost host;

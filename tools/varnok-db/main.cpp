@@ -26,8 +26,8 @@ constexpr const char* kUsage =
     "       varnok-db schema DATABASE\n"
     "       varnok-db upgrade DATABASE     (adds what this version needs to a database made before; says what)\n"
     "       varnok-db grant DATABASE USER   (what the count window needs, for a clerk's account)\n"
-    "                 [--results]          and the count-results window, for a clerk counting\n"
-    "                 [--results-manager]  and adjusting the stock too\n"
+    "                 [--results]          or the count-results window instead, for a clerk counting\n"
+    "                 [--results-manager]  or that window and adjusting the stock\n"
     "DATABASE is a file path (embedded) or host:/path or host/port:/path (a server).\n"
     "A server's account is read from ISC_USER and ISC_PASSWORD; an embedded file needs none.\n";
 
@@ -160,10 +160,10 @@ int main(int argc, char** argv)
             else
                 schema::grantModuleRights(att, o->user);
             att.detach();
-            std::cerr << "varnok-db: " << o->user << " may now use the count window"
-                      << (o->results == 2 ? ", count and adjust the stock"
-                          : o->results   ? " and count"
-                                         : "")
+            std::cerr << "varnok-db: " << o->user
+                      << (o->results == 2 ? " may now count and adjust the stock in the count-results window"
+                          : o->results   ? " may now count in the count-results window (and change no line nor stock)"
+                                         : " may now use the count window")
                       << " on " << o->database << "\n";
         } else if (o->command == "upgrade") {
             fb::Attachment att = fb::Attachment::connect(params(o->database));

@@ -32,16 +32,18 @@ TEST(AdjustmentDrill, ServerKilledDuringTheAdjustmentLeavesAllOrNothing)
         fb::Transaction t(att);
         fb::Statement product(att, t, "insert into PRODUCT (PROD_ID) values (?)");
         fb::Statement qty(att, t, "insert into STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) values (?, 'W01', 10)");
-        fb::Statement line(att, t,
-                           "insert into PT_SUB (MASTERBILLID, PROD_ID, STOCK_ID, NOW_QTY, PT_QTY, ER_QTY) "
-                           "values (?, ?, 'W01', 10, ?, ?)");
+        fb::Statement line(att, t, "insert into PT_SUB (MASTERBILLID, PROD_ID, STOCK_ID, NOW_QTY) values (?, ?, 'W01', 10)");
+        // The counts, from which the server derives the lines' PT_QTY and ER_QTY.
+        fb::Statement entry(att, t,
+                            "insert into PT_COUNT (ENTRY_ID, MASTERBILLID, PROD_ID, STOCK_ID, PUT_ID, QTY, KIND, "
+                            "ENTERED_AT) values (GEN_ID(GEN_PT_COUNT, 1), ?, ?, 'W01', '', ?, 'T', CURRENT_TIMESTAMP)");
         for (int i = 0; i < kProducts; ++i) {
             const data::Value id = data::Value::fromBytes("K" + std::to_string(100000 + i));
             product.execute(t, {id});
             qty.execute(t, {id});
             const double counted = 10 + (i % 7) - 3; // -3 .. +3, some right
-            line.execute(t, {data::Value::fromBytes(kDoc), id, data::Value::fromDouble(counted),
-                             data::Value::fromDouble(counted - 10)});
+            line.execute(t, {data::Value::fromBytes(kDoc), id});
+            entry.execute(t, {data::Value::fromBytes(kDoc), id, data::Value::fromDouble(counted)});
         }
         t.commit();
     }

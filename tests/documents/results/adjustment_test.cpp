@@ -83,15 +83,154 @@ TEST_F(Adjustment, MovesTheStockByExactlyTheDifferences)
     EXPECT_EQ(applied[0][2].toInt(), 4);
 }
 
-TEST_F(Adjustment, StockThatMovedSinceTheLinesWereMadeKeepsItsMovement)
+// A store counts while it sells: the difference is the count less the book when the product
+// was first counted, added to the stock as it is at the adjustment.
+TEST_F(Adjustment, ASaleBeforeTheCountIsSubtractedOnceAndASaleAfterItIsKept)
+{
+    struct Case {
+        const char* what;
+        std::optional<double> nowQty; // on the sheet
+        double soldBefore;
+        double counted;
+        double soldAfter;
+        double after;
+    };
+    const Case cases[] = {
+        {"no sale", 10, 0, 9, 0, 9},
+        {"2 sold before the count", 10, 2, 8, 0, 8},
+        {"2 sold after the count", 10, 0, 10, 2, 8},
+        {"3 sold before, 1 after", 10, 3, 6, 1, 5},
+        // The terminal import makes lines without a quantity on the sheet.
+        {"an imported line without NOW_QTY", std::nullopt, 0, 16, 0, 16},
+        {"an imported line, 4 sold before", std::nullopt, 4, 12, 0, 12},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ResultsDb fresh;
+        fresh.document(kDoc);
+        fresh.product("P1", "1", 10.0);
+        fresh.line(kDoc, "P1", c.nowQty);
+        fresh.exec("update STORE_QTY set NOW_QTY = NOW_QTY - ?", {val(c.soldBefore)});
+        ResultLines l;
+        l.load(fresh.connection, kDoc);
+        PendingCounts p;
+        p.typed(key("P1"), std::nullopt, c.counted);
+        saveCounts(fresh.connection, kDoc, "U01", p, &l);
+        fresh.exec("update STORE_QTY set NOW_QTY = NOW_QTY - ?", {val(c.soldAfter)});
+        const double before = *fresh.storeQty("P1");
+        AdjustmentPreview preview = previewAdjustment(fresh.connection, kDoc);
+        EXPECT_FALSE(!preview.movements.empty() && preview.movements[0].bookChanged);
+        adjustStock(fresh.connection, kDoc, "MGR", "2026/12/22");
+        EXPECT_EQ(fresh.storeQty("P1"), c.after);
+        // Against the ledger alone: the count less the book the server stamped on it.
+        EXPECT_EQ(*fresh.storeQty("P1"),
+                  before + *fresh.number("select sum(QTY) - min(BOOK_QTY) from PT_COUNT where PROD_ID = 'P1'"));
+    }
+}
+
+// The book moved between a product's first and last count (counted on two shelves, a sale
+// between): flagged, and the manager adjusts it as it stands or leaves it out.
+TEST_F(Adjustment, ABookThatMovedDuringAProductsCountIsFlaggedAndMayBeLeftOut)
+{
+    for (bool leaveOut : {false, true}) {
+        SCOPED_TRACE(leaveOut ? "left out" : "adjusted as it stands");
+        test::ResultsDb fresh;
+        fresh.document(kDoc);
+        fresh.product("P1", "1", 10.0);
+        fresh.product("P2", "2", 5.0);
+        fresh.line(kDoc, "P1", 10, QStringLiteral("A01"));
+        fresh.line(kDoc, "P1", 10, QStringLiteral("B01"));
+        fresh.line(kDoc, "P2", 5);
+        ResultLines l;
+        l.load(fresh.connection, kDoc);
+        PendingCounts p;
+        p.typed(key("P1", QStringLiteral("A01")), std::nullopt, 4);
+        p.typed(key("P2"), std::nullopt, 6);
+        saveCounts(fresh.connection, kDoc, "U01", p, &l);
+        fresh.exec("update STORE_QTY set NOW_QTY = NOW_QTY - 1 where PROD_ID = 'P1'");
+        p.typed(key("P1", QStringLiteral("B01")), std::nullopt, 5);
+        saveCounts(fresh.connection, kDoc, "U01", p, &l);
+        AdjustmentPreview preview = previewAdjustment(fresh.connection, kDoc);
+        ASSERT_EQ(preview.movements.size(), 2u);
+        const Movement& p1 = preview.movements[0].product == "P1" ? preview.movements[0] : preview.movements[1];
+        const Movement& p2 = preview.movements[0].product == "P1" ? preview.movements[1] : preview.movements[0];
+        EXPECT_TRUE(p1.bookChanged);
+        EXPECT_EQ(p1.bookAtCount, 10.0);
+        EXPECT_EQ(p1.difference, -1.0); // 4 + 5 counted against the book at the first count
+        EXPECT_FALSE(p2.bookChanged);
+        EXPECT_EQ(adjustStock(fresh.connection, kDoc, "MGR", "2026/12/22", {}, leaveOut), leaveOut ? 1 : 2);
+        EXPECT_EQ(fresh.storeQty("P1"), leaveOut ? 9.0 : 8.0);
+        EXPECT_EQ(fresh.storeQty("P2"), 6.0);
+    }
+}
+
+// Counts stored by a version before the ledger's stamps have no book: the lines' quantities on
+// the sheet stand in for it.
+TEST_F(Adjustment, CountsStoredBeforeTheBookWasStampedAreCountedAgainstTheSheet)
+{
+    db.product("P1", "1", 7.0);
+    db.line(kDoc, "P1", 10);
+    db.exec("alter trigger PT_COUNT_BI_STAMP inactive");
+    count("P1", 9);
+    db.exec("alter trigger PT_COUNT_BI_STAMP active");
+    ASSERT_EQ(db.number("select BOOK_QTY from PT_COUNT"), std::nullopt);
+    adjustStock(db.connection, kDoc, "MGR", "2026/12/22");
+    EXPECT_EQ(db.storeQty("P1"), 6.0); // 7 + (9 - 10)
+}
+
+// A product flagged for a recount is taken back and counted again: its count is then against
+// the book of the recount, and the flag goes.
+TEST_F(Adjustment, ARecountIsCountedAgainstTheBookOfTheRecount)
 {
     db.product("P1", "1", 10.0);
-    db.line(kDoc, "P1", 10);
-    // Three sold after the sheet was printed, before the adjustment.
-    db.exec("update STORE_QTY set NOW_QTY = 7 where PROD_ID = 'P1'");
-    count("P1", 9);
+    db.line(kDoc, "P1", 10, QStringLiteral("A01"));
+    db.line(kDoc, "P1", 10, QStringLiteral("B01"));
+    count("P1", 4, QStringLiteral("A01"));
+    db.exec("update STORE_QTY set NOW_QTY = NOW_QTY - 1"); // a sale between the shelves
+    count("P1", 5, QStringLiteral("B01"));
+    lines.load(db.connection, kDoc);
+    EXPECT_TRUE(lines.at(0).bookChanged);
+    EXPECT_EQ(lines.at(0).bookAtCount, 10.0);
+    for (const char* shelf : {"A01", "B01"})
+        pending.add({key("P1", QString::fromLatin1(shelf)), CountKind::Cleared, std::nullopt});
+    pending.add({key("P1", QStringLiteral("A01")), CountKind::Scanned, 4.0});
+    pending.add({key("P1", QStringLiteral("B01")), CountKind::Scanned, 6.0});
+    saveCounts(db.connection, kDoc, "U01", pending, &lines);
+    lines.load(db.connection, kDoc);
+    EXPECT_FALSE(lines.at(0).bookChanged);
+    EXPECT_EQ(lines.at(1).bookAtCount, 9.0);
+    const AdjustmentPreview preview = previewAdjustment(db.connection, kDoc);
+    ASSERT_EQ(preview.movements.size(), 1u);
+    EXPECT_FALSE(preview.movements[0].bookChanged);
+    EXPECT_EQ(preview.movements[0].difference, 1.0); // 4 + 6 against 9
     adjustStock(db.connection, kDoc, "MGR", "2026/12/22");
-    EXPECT_EQ(db.storeQty("P1"), 6.0);
+    EXPECT_EQ(db.storeQty("P1"), 10.0);
+}
+
+// A suite database made elsewhere may keep the master and the stock without an index: the
+// preview reads each of them once, not once per movement.
+TEST_F(Adjustment, ThePreviewOfManyMovementsReadsAMasterWithoutIndexesOnce)
+{
+    constexpr int kProducts = 20000;
+    db.exec("execute block as declare i int = 0; declare p varchar(20); begin while (i < " + std::to_string(kProducts) +
+            ") do begin p = 'Q' || lpad(i, 6, '0'); "
+            "insert into PRODUCT (PROD_ID, PROD_NAME) values (:p, 'N' || :p); "
+            "insert into STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) values (:p, 'W01', 5); "
+            "insert into PT_SUB (MASTERBILLID, PROD_ID, NOW_QTY, PUT_IT, STOCK_ID) values ('" + kDoc +
+            "', :p, 5, 'A01', 'W01'); "
+            "insert into PT_COUNT (ENTRY_ID, MASTERBILLID, PROD_ID, STOCK_ID, PUT_ID, QTY, KIND, ENTERED_AT) values "
+            "(GEN_ID(GEN_PT_COUNT, 1), '" + kDoc + "', :p, 'W01', 'A01', 5 + mod(:i, 3), 'T', CURRENT_TIMESTAMP); "
+            "i = i + 1; end end");
+    db.exec("alter table PRODUCT drop constraint PK_PRODUCT");
+    db.exec("drop index IX_STORE_QTY_PROD_STOCK");
+    const AdjustmentPreview preview = previewAdjustment(db.connection, kDoc);
+    ASSERT_EQ(preview.movements.size(), static_cast<std::size_t>(kProducts - (kProducts + 2) / 3));
+    const Movement& first = preview.movements.front(); // Q000001: counted 6 against 5
+    EXPECT_EQ(first.product, "Q000001");
+    EXPECT_EQ(first.name, "NQ000001");
+    EXPECT_EQ(first.onHand, 5.0);
+    EXPECT_EQ(first.difference, 1.0);
+    EXPECT_TRUE(preview.unknownProducts.empty());
 }
 
 TEST_F(Adjustment, ASecondAdjustmentAndLaterCountsAreRefused)
@@ -142,7 +281,8 @@ TEST_F(Adjustment, ALineWithoutWarehouseMovesTheDocumentsWarehouse)
     pending.typed({"P1", "", "A01"}, std::nullopt, 3.0);
     saveCounts(db.connection, kDoc, "U01", pending, &lines);
     adjustStock(db.connection, kDoc, "MGR", "2026/12/22");
-    EXPECT_EQ(db.storeQty("P1"), 7.0); // no quantity on hand in the line: the whole count is the difference
+    // The line has no quantity on the sheet: the count is against the document's warehouse's book.
+    EXPECT_EQ(db.storeQty("P1"), 3.0);
 }
 
 TEST_F(Adjustment, AClerksAccountCountsAndOnlyAManagersAdjusts)

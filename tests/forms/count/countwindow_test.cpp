@@ -410,7 +410,9 @@ TEST(CountWindow, AnAdjustedDocumentStaysAndAnotherGoesWithItsCounts)
         test::CountHost host(test::freshDatabase("deletecounted"));
         const char* const docs[] = {"202612220001", "202612220002"};
         if (!resultsTables) {
-            host.exec("drop trigger PT_MASTER_BD_RESULTS");
+            for (const char* trigger : {"PT_MASTER_BD_RESULTS", "PT_MASTER_BD_LEDGER", "PT_MASTER_BU_SEALED",
+                                        "PT_SUB_BIUD_SEALED"})
+                host.exec(QStringLiteral("drop trigger %1").arg(QLatin1String(trigger)));
             for (const char* table : {"PT_COUNT", "PT_RECOUNT", "PT_TOLERANCE", "PT_APPLY"})
                 host.exec(QStringLiteral("drop table %1").arg(QLatin1String(table)));
         }

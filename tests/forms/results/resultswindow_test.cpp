@@ -122,7 +122,7 @@ TEST(ResultsWindow, AManagerSeesQuantitiesOnHandAndDifferences)
     auto f = host.open();
     EXPECT_EQ(f->windowTitle(), "盤點結果");
     EXPECT_FALSE(f->blind());
-    EXPECT_EQ(titles(*f).join(","), "商品編號,商品名稱,商品規格,單位,儲位,盤點儲位,現有數量,盤點數,差異數,差異金額,複盤,備註");
+    EXPECT_EQ(titles(*f).join(","), "商品編號,商品名稱,商品規格,單位,儲位,盤點儲位,現有數量,盤點時庫存,盤點數,差異數,差異金額,盤點中異動,複盤,備註");
     EXPECT_EQ(f->bsSkinStatusPanel1->text(), "資料檢視狀態...");
     EXPECT_EQ(cell(*f, 0, ResultLinesModel::Column::NowQty), "10");
     EXPECT_TRUE(f->ButtonAdjust->isVisible());
@@ -166,6 +166,44 @@ TEST(ResultsWindow, ABlindClerkSeesNeitherQuantityOnHandNorDifference)
     // The adjustment refuses a clerk even when its button is reached.
     f->ButtonAdjust->click();
     EXPECT_EQ(boxes.take(), std::vector<QString>{"權限不足...!"});
+}
+
+// A sale between two counts of one product: the grid shows the book at the first count beside
+// the sheet and flags the line; the manager may leave the product out of the adjustment.
+TEST(ResultsWindow, ABookThatMovedDuringTheCountIsFlaggedAndMayBeLeftOut)
+{
+    test::ScriptedMessages boxes;
+    ResultsHost host(true);
+    auto f = host.open();
+    const int count = f->linesModel()->columnOf(ResultLinesModel::Column::PtQty);
+    f->GridLines->setFocus();
+    f->GridLines->setCurrentIndex(f->linesModel()->index(0, count));
+    typeCount(*f, "4");
+    f->GridLines->setCurrentIndex(f->linesModel()->index(1, count));
+    typeCount(*f, "5");
+    QTest::keyClick(f.get(), Qt::Key_F8);
+    EXPECT_EQ(cell(*f, 0, ResultLinesModel::Column::BookQty), "10");
+    EXPECT_EQ(cell(*f, 0, ResultLinesModel::Column::BookChanged), "");
+    host.db.exec("update STORE_QTY set NOW_QTY = NOW_QTY - 1 where PROD_ID = 'P1'"); // a sale
+    f->GridLines->setCurrentIndex(f->linesModel()->index(0, count));
+    typeCount(*f, "9"); // the rest of P1, on another shelf
+    QTest::keyClick(f.get(), Qt::Key_F8);
+    EXPECT_EQ(cell(*f, 0, ResultLinesModel::Column::BookQty), "10");
+    EXPECT_EQ(cell(*f, 0, ResultLinesModel::Column::BookChanged), "庫存於盤點中異動");
+    EXPECT_EQ(cell(*f, 1, ResultLinesModel::Column::BookChanged), "");
+    EXPECT_TRUE(boxes.take().empty());
+
+    boxes.answer(platform::MessageButton::Yes);
+    boxes.answer(platform::MessageButton::No); // leave P1 out
+    f->ButtonAdjust->click();
+    const std::vector<QString> shown = boxes.take();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_TRUE(shown[0].contains("P1 商品P1 分倉 W01：9 → 8（-1） 庫存於盤點中異動")) << shown[0].toStdString();
+    EXPECT_TRUE(shown[0].contains("1 項商品庫存於盤點中異動，可先複盤。")) << shown[0].toStdString();
+    EXPECT_EQ(shown[1], "1 項庫存於盤點中異動的商品也照目前盤點調整嗎？（否：這些商品不調整，留待複盤）");
+    EXPECT_EQ(shown[2], "庫存調整完成，共 1 項商品..!");
+    EXPECT_EQ(host.db.storeQty("P1"), 9.0);
+    EXPECT_EQ(host.db.storeQty("P2"), 5.0);
 }
 
 TEST(ResultsWindow, CountsTypedInTheGridAreQuantitiesEnterToTheNextLine)
@@ -594,8 +632,10 @@ TEST(ResultsWindow, AnAdjustmentOfManyProductsKeepsTheWindowDrawn)
     forEachProduct(host.db, kProducts,
                    "insert into PRODUCT (PROD_ID, PROD_NAME, AVG_COST, STD_COST) values (:p, :p, 1, 1); "
                    "insert into STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) values (:p, 'W01', 5); "
-                   "insert into PT_SUB (MASTERBILLID, PROD_ID, NOW_QTY, PT_QTY, ER_QTY, PUT_IT, STOCK_ID, AVG_COST) "
-                   "values ('" + kDoc + "', :p, 5, 7, 2, 'A01', 'W01', 1);");
+                   "insert into PT_SUB (MASTERBILLID, PROD_ID, NOW_QTY, PUT_IT, STOCK_ID, AVG_COST) "
+                   "values ('" + kDoc + "', :p, 5, 'A01', 'W01', 1); "
+                   "insert into PT_COUNT (ENTRY_ID, MASTERBILLID, PROD_ID, STOCK_ID, PUT_ID, QTY, KIND, ENTERED_AT) "
+                   "values (GEN_ID(GEN_PT_COUNT, 1), '" + kDoc + "', :p, 'W01', 'A01', 7, 'T', CURRENT_TIMESTAMP);");
     auto f = host.open();
 
     LongWorkWatch watch(*f);
