@@ -33,8 +33,10 @@ varnok_layer_rule(forms/count USES base data settings documents/core documents/c
                   forms/base forms/search WIDGETS)
 varnok_layer_rule(forms/results USES base data settings documents/core documents/count documents/results platform
                   forms/base forms/search WIDGETS)
+varnok_layer_rule(forms/plan USES base data settings documents/core documents/count documents/results platform
+                  forms/base WIDGETS)
 varnok_layer_rule(module USES base data settings documents/core documents/count documents/results platform
-                  forms/base forms/count forms/results forms/search WIDGETS)
+                  forms/base forms/count forms/plan forms/results forms/search WIDGETS)
 varnok_layer_rule(terminal USES base data settings platform WIDGETS)
 varnok_layer_rule(host USES base data settings platform WIDGETS)
 varnok_layer_rule(report USES base data settings schema documents/core documents/count documents/results platform
