@@ -2,6 +2,9 @@
 
 #include "data/sql/connection.h"
 
+#include <QDate>
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +31,13 @@ struct StockValue {
     std::string product;
     double value = 0;
     ValueClass valueClass = ValueClass::C;
+    /// The sum of its quantities on hand in the warehouse; none without a row there.
+    std::optional<double> onHand = {};
+    std::string location = {}; ///< PUT_ID, as the count window's location list
+    std::string subclass = {}; ///< PD_ITEMID
+    /// The day of the adjustment of the last adjusted document that counted it here; none:
+    /// never counted.
+    std::optional<QDate> lastCounted = {};
 };
 
 /// Ranks `values` by value, largest first (equal values by product), and gives each its class.
@@ -39,7 +49,8 @@ void classify(std::vector<StockValue>& values, const ClassBounds& bounds);
 /// The products of `warehouse` that the count window's generation lines up (goods whose stock is
 /// kept), with the value of their stock there: the sum of their quantities on hand, taken as its
 /// absolute value, times AVG_COST, else STD_COST when AVG_COST is missing or 0, else 0;
-/// ranked and classed.
+/// ranked and classed, each with the last day it was counted there: the adjustment day of the
+/// latest adjusted document (PT_APPLY) whose line of it in this warehouse holds a count.
 std::vector<StockValue> stockValues(data::Connection& connection, const std::string& warehouse,
                                     const ClassBounds& bounds);
 
