@@ -68,7 +68,7 @@ std::vector<StockValue> stockValues(data::Connection& connection, const std::str
         // the last adjusted count of each product found in one pass over the adjusted lines.
         data::Turn::Statement s = turn.prepare(
             "select A.PROD_ID, sum(B.NOW_QTY), count(B.PROD_ID), coalesce(nullif(A.AVG_COST, 0), A.STD_COST, 0), "
-            "A.PUT_ID, A.PD_ITEMID, L.LAST_DATE "
+            "A.PUT_ID, A.PD_ITEMID, L.LAST_DATE, A.PROD_NAME "
             "from PRODUCT A left outer join STORE_QTY B on B.PROD_ID = A.PROD_ID and B.STOCK_ID = ? "
             "left outer join (select S.PROD_ID, max(P.APPLY_DATE) as LAST_DATE from PT_SUB S "
             "  join PT_APPLY P on P.MASTERBILLID = S.MASTERBILLID "
@@ -76,7 +76,7 @@ std::vector<StockValue> stockValues(data::Connection& connection, const std::str
             "  where S.PT_QTY is not null and coalesce(nullif(S.STOCK_ID, ''), M.STOCK_ID) = ? "
             "  group by S.PROD_ID) L on L.PROD_ID = A.PROD_ID "
             "where A.FLAG = ? and A.STOCK_QTY = ? "
-            "group by A.PROD_ID, A.AVG_COST, A.STD_COST, A.PUT_ID, A.PD_ITEMID, L.LAST_DATE");
+            "group by A.PROD_ID, A.AVG_COST, A.STD_COST, A.PUT_ID, A.PD_ITEMID, L.LAST_DATE, A.PROD_NAME");
         const data::Value stock = data::Value::fromBytes(warehouse);
         data::Turn::Rows rows = s.open(
             {stock, stock, data::Value::fromBytes(data::toBig5(QStringLiteral("商品"))), data::Value::fromBytes("Y")});
@@ -89,6 +89,7 @@ std::vector<StockValue> stockValues(data::Connection& connection, const std::str
             v.value = std::abs(v.onHand.value_or(0)) * row[3].toNumber().value_or(0);
             v.location = std::string(row[4].bytes());
             v.subclass = std::string(row[5].bytes());
+            v.name = std::string(row[7].bytes());
             if (!row[6].isNull()) {
                 const QDate d = QDate::fromString(QString::fromLatin1(row[6].bytes().data(), static_cast<qsizetype>(row[6].bytes().size())),
                                                   QStringLiteral("yyyy/MM/dd"));

@@ -30,6 +30,7 @@ void checkBounds(const ClassBounds& bounds);
 struct StockValue {
     std::string product;
     double value = 0;
+    std::string name = {}; ///< PROD_NAME
     ValueClass valueClass = ValueClass::C;
     /// The sum of its quantities on hand in the warehouse; none without a row there.
     std::optional<double> onHand = {};

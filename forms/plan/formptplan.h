@@ -3,9 +3,16 @@
 #include "data/clientdataset.h"
 #include "data/sql/connection.h"
 #include "data/sql/sqlprovider.h"
+#include "documents/plan/due.h"
 #include "forms/base/formbasedata.h"
 
+#include <vector>
+
+class QCheckBox;
 class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
 
 namespace varnok::platform {
 class DBEdit;
@@ -13,16 +20,21 @@ class DBEdit;
 
 namespace varnok::forms {
 
-/// The count planner ("盤點計畫"): which products of a warehouse are due for a count, and the
-/// count documents made of them.
+/// The count planner ("盤點計畫"): which products of a warehouse are due for a count, by value
+/// class and last count, by stock at or below zero and by a seeded sample, shown before any
+/// document is made.
 ///
-/// Rights: the window's own row of the permission table, FormPtPlan; S_BROWSE to look, S_INSERT
-/// to make documents.
+/// Rights: the window's own row of the permission table, FormPtPlan; S_BROWSE to look (and to
+/// preview), S_EDIT to keep a warehouse's class settings, S_INSERT to make documents.
 class TFormPtPlan : public TFormBaseData {
     Q_OBJECT
 public:
     explicit TFormPtPlan(QWidget* parent = nullptr);
     ~TFormPtPlan() override;
+
+    /// Shows the due products of the current warehouse by the filters and settings shown.
+    void preview();
+    const std::vector<documents::plan::DueProduct>& due() const { return due_; }
 
     /// The window's connection, by the named connection Tolmar.
     data::Connection SQLConnection1{QStringLiteral("SQLConnection1")};
@@ -35,15 +47,44 @@ public:
     // Controls.
     platform::DBEdit* EditStock = nullptr;
     platform::DBEdit* EditStockName = nullptr;
-    QLabel* LabelPlan = nullptr;
+    QLineEdit* EditBoundA = nullptr;
+    QLineEdit* EditBoundB = nullptr;
+    QLineEdit* EditPerYearA = nullptr;
+    QLineEdit* EditPerYearB = nullptr;
+    QLineEdit* EditPerYearC = nullptr;
+    QPushButton* ButtonClasses = nullptr;
+    QCheckBox* CheckCycle = nullptr;
+    QCheckBox* CheckNoStock = nullptr;
+    QCheckBox* CheckSample = nullptr;
+    QLineEdit* EditSampleSize = nullptr;
+    QLineEdit* EditSeed = nullptr;
+    QLineEdit* EditSubclass = nullptr;
+    QLineEdit* EditLocation = nullptr;
+    QPushButton* ButtonPreview = nullptr;
+    QTableWidget* GridDue = nullptr;
+    QLabel* LabelTotals = nullptr;
 
 protected:
     /// The browsing toolbar over the warehouses: nothing is typed into this window's records.
     std::vector<ToolbarCommand> toolbarCommands() override;
+    /// The preview, and the keeping of a warehouse's class settings.
+    std::vector<Command> windowCommands() override;
+    void FormCreate() override;
+
+    void ButtonPreviewClick();
+    void ButtonClassesClick();
 
 private:
     void build();
     void bindData();
+    /// The current warehouse's class settings into their boxes, and an empty preview.
+    void showWarehouse();
+    std::string warehouse() const;
+    documents::plan::ClassSettings settingsShown() const;
+    documents::plan::DueFilters filtersShown() const;
+    void showDue();
+
+    std::vector<documents::plan::DueProduct> due_;
 };
 
 } // namespace varnok::forms
