@@ -2,6 +2,8 @@
 
 #include "data/textcodec.h"
 #include "documents/core/clock.h"
+#include "documents/core/workstation.h"
+#include "platform/messages.h"
 #include "platform/command.h"
 #include "platform/dbedit.h"
 #include "settings/namedconnection.h"
@@ -26,6 +28,7 @@ namespace plan = documents::plan;
 namespace {
 
 const Right kKeepSettings{"S_EDIT"};
+const Right kMakeDocuments{"S_INSERT"};
 
 QLabel* label(QWidget* parent, const QString& text)
 {
@@ -99,6 +102,7 @@ TFormPtPlan::TFormPtPlan(QWidget* parent)
     bindData();
     SQLConnection1.open(settings::namedConnection("Tolmar"));
     CDS_Stock.open();
+    documents_.open();
 }
 
 TFormPtPlan::~TFormPtPlan() = default;
@@ -172,6 +176,20 @@ void TFormPtPlan::build()
     filters->addWidget(ButtonPreview);
     client->addLayout(filters);
 
+    auto* making = new QHBoxLayout;
+    CheckPerLocation = check(p, "CheckPerLocation", QStringLiteral("依儲位分單"));
+    CheckPerLocation->setChecked(false);
+    making->addWidget(CheckPerLocation);
+    making->addWidget(label(p, QStringLiteral("每張最多")));
+    EditMaxProducts = edit(p, "EditMaxProducts", 60);
+    EditMaxProducts->setText(QStringLiteral("0"));
+    making->addWidget(EditMaxProducts);
+    making->addWidget(label(p, QStringLiteral("項商品（0 不限）")));
+    making->addStretch(1);
+    ButtonMake = button(p, "ButtonMake", QStringLiteral("產生盤點單"));
+    making->addWidget(ButtonMake);
+    client->addLayout(making);
+
     GridDue = new QTableWidget(0, 8, p);
     GridDue->setObjectName(QStringLiteral("GridDue"));
     GridDue->setHorizontalHeaderLabels({QStringLiteral("商品編號"), QStringLiteral("商品名稱"), QStringLiteral("等級"),
@@ -218,12 +236,15 @@ std::vector<Command> TFormPtPlan::windowCommands()
          .enabledWhen = some},
         {.name = "ButtonClasses", .rights = {kKeepSettings}, .handler = [this] { ButtonClassesClick(); },
          .enabledWhen = some},
+        {.name = "ButtonMake", .rights = {kMakeDocuments}, .handler = [this] { ButtonMakeClick(); },
+         .longWork = LongWork::Framed, .enabledWhen = [this] { return !due_.empty(); }},
     };
 }
 
 void TFormPtPlan::FormCreate()
 {
     TFormBaseData::FormCreate();
+    documents_.workstation = documents::thisWorkstation();
     // A new seed each time the window opens; the clerk may type the one of an earlier plan.
     EditSeed->setText(QString::number(static_cast<quint64>(documents::now().toMSecsSinceEpoch())));
     showWarehouse();
@@ -239,6 +260,7 @@ std::string TFormPtPlan::warehouse() const
 void TFormPtPlan::showWarehouse()
 {
     due_.clear();
+    made_.clear();
     showDue();
     const std::string stock = warehouse();
     const plan::ClassSettings s = stock.empty() ? plan::ClassSettings{} : plan::classSettings(SQLConnection1, stock);
@@ -290,7 +312,35 @@ void TFormPtPlan::preview()
     Work work(*this);
     due_ = plan::dueList(plan::stockValues(SQLConnection1, warehouse(), s.bounds), s.counts, f,
                          documents::now().date());
+    previewed_ = {warehouse(), s, f, {}, documents_.workstation.userId};
     showDue();
+    updateCommands();
+}
+
+void TFormPtPlan::ButtonMakeClick()
+{
+    plan::PlanRecord record = previewed_;
+    record.parting.perLocation = CheckPerLocation->isChecked();
+    record.parting.maxProducts = wholeOf(EditMaxProducts, QStringLiteral("每張最多商品數"));
+    if (record.parting.maxProducts < 0)
+        throw std::runtime_error(
+            QStringLiteral("每張最多商品數「%1」不能小於 0..!").arg(record.parting.maxProducts).toStdString());
+    const std::size_t documents = plan::partDue(due_, record.parting).size();
+    if (platform::askYesNo(this, QStringLiteral("確定以 %1 項應盤商品產生 %2 張盤點單嗎？").arg(due_.size()).arg(documents))
+        != platform::MessageButton::Yes)
+        return;
+    {
+        Work work(*this);
+        made_ = plan::makeDocuments(documents_, due_, record);
+    }
+    QStringList numbers;
+    for (const plan::MadeDocument& m : made_)
+        numbers << text(m.number);
+    platform::showMessage(this, QStringLiteral("已產生盤點單 %1 張：%2").arg(made_.size()).arg(numbers.join(QStringLiteral("、"))));
+    // What was planned is on its documents now: the next plan starts from a new preview.
+    due_.clear();
+    showDue();
+    updateCommands();
 }
 
 void TFormPtPlan::ButtonClassesClick()

@@ -3,7 +3,9 @@
 #include "data/clientdataset.h"
 #include "data/sql/connection.h"
 #include "data/sql/sqlprovider.h"
+#include "documents/count/countdocuments.h"
 #include "documents/plan/due.h"
+#include "documents/plan/making.h"
 #include "forms/base/formbasedata.h"
 
 #include <vector>
@@ -35,6 +37,8 @@ public:
     /// Shows the due products of the current warehouse by the filters and settings shown.
     void preview();
     const std::vector<documents::plan::DueProduct>& due() const { return due_; }
+    /// The count documents made by the last make, in the order made.
+    const std::vector<documents::plan::MadeDocument>& made() const { return made_; }
 
     /// The window's connection, by the named connection Tolmar.
     data::Connection SQLConnection1{QStringLiteral("SQLConnection1")};
@@ -61,6 +65,9 @@ public:
     QLineEdit* EditSubclass = nullptr;
     QLineEdit* EditLocation = nullptr;
     QPushButton* ButtonPreview = nullptr;
+    QCheckBox* CheckPerLocation = nullptr;
+    QLineEdit* EditMaxProducts = nullptr;
+    QPushButton* ButtonMake = nullptr;
     QTableWidget* GridDue = nullptr;
     QLabel* LabelTotals = nullptr;
 
@@ -73,6 +80,8 @@ protected:
 
     void ButtonPreviewClick();
     void ButtonClassesClick();
+    /// Makes the count documents of the products previewed, after the clerk's yes.
+    void ButtonMakeClick();
 
 private:
     void build();
@@ -85,6 +94,11 @@ private:
     void showDue();
 
     std::vector<documents::plan::DueProduct> due_;
+    // What the preview shown was made of: the documents are made of the same.
+    documents::plan::PlanRecord previewed_;
+    std::vector<documents::plan::MadeDocument> made_;
+    // The count documents, as the count window keeps them, for the documents a plan makes.
+    documents::CountDocuments documents_;
 };
 
 } // namespace varnok::forms

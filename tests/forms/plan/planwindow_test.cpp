@@ -2,6 +2,7 @@
 #include "data/firebird/fb.h"
 #include "data/textcodec.h"
 #include "documents/plan/due.h"
+#include "forms/count/formvarnok.h"
 #include "forms/plan/formptplan.h"
 #include "platform/dbedit.h"
 #include "settings/namedconnection.h"
@@ -179,4 +180,58 @@ TEST(PlanWindow, ClassSettingsAreKeptPerWarehouseWithTheEditRight)
         f->dbSBtnPrior->click();
         EXPECT_EQ(f->EditPerYearA->text(), QString::number(c.keptA));
     }
+}
+
+TEST(PlanWindow, MakesTheDocumentsOfItsPreviewWithTheInsertRightAndTheCountWindowOpensThem)
+{
+    const std::string database = planDatabase();
+    std::vector<std::string> numbers;
+    {
+        struct Case {
+            const char* what;
+            int insert;
+            std::vector<QString> shown;
+            std::size_t made;
+        };
+        // The clerk says no, then yes; without the right nothing is asked.
+        const Case cases[] = {
+            {"may not make", 0, {"權限不足...!"}, 0},
+            {"says no", 1, {"確定以 2 項應盤商品產生 2 張盤點單嗎？"}, 0},
+            {"says yes", 1,
+             {"確定以 2 項應盤商品產生 2 張盤點單嗎？", "已產生盤點單 2 張：202612220001、202612220002"}, 2},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            test::ScriptedMessages boxes;
+            test::WindowHost<forms::TFormPtPlan> host(database, {{"FormPtPlan", c.insert, 1, 1, 1, 1, 1}});
+            auto f = host.open();
+            EXPECT_FALSE(f->ButtonMake->isEnabled());
+            f->CheckSample->setChecked(false);
+            f->ButtonPreview->click();
+            // P6 never counted (B01), P3 out of stock (B01); one document each.
+            ASSERT_EQ(f->due().size(), 2u);
+            EXPECT_TRUE(f->ButtonMake->isEnabled());
+            f->EditMaxProducts->setText("1");
+            boxes.answer(c.made ? platform::MessageButton::Yes : platform::MessageButton::No);
+            f->ButtonMake->click();
+            EXPECT_EQ(boxes.take(), c.shown);
+            EXPECT_EQ(f->made().size(), c.made);
+            for (const auto& m : f->made())
+                numbers.push_back(m.number);
+        }
+    }
+    ASSERT_EQ(numbers, (std::vector<std::string>{"202612220001", "202612220002"}));
+
+    test::ScriptedMessages boxes;
+    test::WindowHost<forms::TFormVarnok> host(database, {{"FormVarnok"}});
+    auto f = host.open();
+    ASSERT_TRUE(f->CDS_PTMaster.locate("MASTERBILLID", data::Value::fromBytes(numbers[0])));
+    EXPECT_EQ(f->CDS_PTMaster.fieldByName("STOCK_ID").asString(), "W01");
+    ASSERT_EQ(f->CDS_PTSUB.recordCount(), 1);
+    EXPECT_EQ(f->CDS_PTSUB.fieldByName("PROD_ID").asString(), "P6");
+    EXPECT_EQ(f->CDS_PTSUB.fieldByName("NOW_QTY").asString(), "2");
+    EXPECT_EQ(f->CDS_PTSUB.fieldByName("KEYINTIME").asString(), "20261222-10000005");
+    ASSERT_TRUE(f->CDS_PTMaster.locate("MASTERBILLID", data::Value::fromBytes(numbers[1])));
+    EXPECT_EQ(f->CDS_PTSUB.fieldByName("PROD_ID").asString(), "P3");
+    EXPECT_TRUE(boxes.take().empty());
 }
