@@ -4,6 +4,7 @@
 #include "documents/plan/due.h"
 #include "forms/count/formvarnok.h"
 #include "forms/plan/formptplan.h"
+#include "forms/results/formptresult.h"
 #include "platform/dbedit.h"
 #include "settings/namedconnection.h"
 #include "tests/data/firebird/support/fbtest.h"
@@ -234,4 +235,19 @@ TEST(PlanWindow, MakesTheDocumentsOfItsPreviewWithTheInsertRightAndTheCountWindo
     ASSERT_TRUE(f->CDS_PTMaster.locate("MASTERBILLID", data::Value::fromBytes(numbers[1])));
     EXPECT_EQ(f->CDS_PTSUB.fieldByName("PROD_ID").asString(), "P3");
     EXPECT_TRUE(boxes.take().empty());
+    f.reset();
+
+    // The count-results window counts it: a scan of P6 is the line's count.
+    test::WindowHost<forms::TFormPtResult> results(database, {{"FormPtResult"}, {"FormPtResultMgr"}});
+    auto r = results.open();
+    ASSERT_TRUE(r->CDS_PTMaster.locate("MASTERBILLID", data::Value::fromBytes(numbers[0])));
+    ASSERT_EQ(r->lines().size(), 1u);
+    r->scan("P6*2");
+    r->saveCounts();
+    EXPECT_FALSE(r->hasPendingCounts());
+    EXPECT_TRUE(boxes.take().empty());
+    fb::Attachment db = fb::Attachment::connect(test::embeddedParams(database));
+    EXPECT_EQ(test::rows(db, "select PT_QTY from PT_SUB where MASTERBILLID = '" + numbers[0] + "'").at(0).at(0).toDouble(),
+              2.0);
+    db.detach();
 }
