@@ -14,7 +14,7 @@ set(VARNOK_WORKSTATION_FOLDER /var/lib/varnok CACHE PATH "The workstation folder
 
 install(TARGETS varnok-host varnok-rptdlg varnok-db varnok-demo cdstool
         RUNTIME DESTINATION ${VARNOK_HOST_DESTINATION})
-install(TARGETS VARNOK PTRESULT PT600Dll LIBRARY DESTINATION ${VARNOK_HOST_DESTINATION})
+install(TARGETS VARNOK PTRESULT PTPLAN PT600Dll LIBRARY DESTINATION ${VARNOK_HOST_DESTINATION})
 install(FILES ${PROJECT_SOURCE_DIR}/install/README.md DESTINATION ${VARNOK_HOST_DESTINATION})
 install(FILES ${PROJECT_SOURCE_DIR}/docs/terminal.md DESTINATION ${VARNOK_HOST_DESTINATION}/doc)
 install(FILES ${PROJECT_SOURCE_DIR}/demo/terminal-upload.csv
@@ -26,7 +26,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/demo/terminal-upload.csv
 
 # One menu entry per window (install/varnok-NAME.desktop.in and its icon install/varnok-NAME.svg),
 # each starting the host on the workstation folder.
-set(VARNOK_MENU_WINDOWS count results)
+set(VARNOK_MENU_WINDOWS count results plan)
 foreach(window IN LISTS VARNOK_MENU_WINDOWS)
     configure_file(${PROJECT_SOURCE_DIR}/install/varnok-${window}.desktop.in
                    ${CMAKE_BINARY_DIR}/install/varnok-${window}.desktop @ONLY)

@@ -25,6 +25,7 @@ varnok_layer_rule(schema USES base data)
 varnok_layer_rule(documents/core USES base data settings)
 varnok_layer_rule(documents/count USES base data settings documents/core)
 varnok_layer_rule(documents/results USES base data settings documents/core)
+varnok_layer_rule(documents/plan USES base data settings documents/core documents/count)
 varnok_layer_rule(platform USES base data settings WIDGETS)
 varnok_layer_rule(forms/base USES base data settings documents/core documents/count documents/results platform WIDGETS)
 varnok_layer_rule(forms/search USES base data settings documents/core documents/count documents/results platform
@@ -33,8 +34,11 @@ varnok_layer_rule(forms/count USES base data settings documents/core documents/c
                   forms/base forms/search WIDGETS)
 varnok_layer_rule(forms/results USES base data settings documents/core documents/count documents/results platform
                   forms/base forms/search WIDGETS)
-varnok_layer_rule(module USES base data settings documents/core documents/count documents/results platform
-                  forms/base forms/count forms/results forms/search WIDGETS)
+varnok_layer_rule(forms/plan USES base data settings documents/core documents/count documents/results documents/plan
+                  platform forms/base WIDGETS)
+varnok_layer_rule(module USES base data settings documents/core documents/count documents/results documents/plan
+                  platform
+                  forms/base forms/count forms/plan forms/results forms/search WIDGETS)
 varnok_layer_rule(terminal USES base data settings platform WIDGETS)
 varnok_layer_rule(host USES base data settings platform WIDGETS)
 varnok_layer_rule(report USES base data settings schema documents/core documents/count documents/results platform

@@ -1,6 +1,7 @@
 // The host program: loads a module from its own folder, calls ShowForm and unloads it.
 //   varnok-host                    open the count window (module VARNOK)
 //   varnok-host --module PTRESULT  open the count-results window instead
+//   varnok-host --module PTPLAN    open the count planner instead
 //   varnok-host --folder DIR       take the side files from the workstation folder DIR
 //   varnok-host --screenshot FILE  render the window offscreen into FILE (PNG) and close it
 //   varnok-host --help             how it finds its folder and its connection
@@ -89,7 +90,8 @@ int help()
         "Opens the window of a module beside this program, in %s, and returns when it is closed.\n"
         "\n"
         "  --module NAME      the module NAME.so beside this program: VARNOK (the count window,\n"
-        "                     the default) or PTRESULT (the count-results window)\n"
+        "                     the default), PTRESULT (the count-results window) or PTPLAN (the\n"
+        "                     count planner)\n"
         "  --folder DIR       the workstation folder (for the window, the terminal driver and the\n"
         "                     report program it starts: it sets %s)\n"
         "  --screenshot FILE  render the window offscreen into FILE (PNG) and close it\n"
@@ -214,6 +216,8 @@ QString windowTitle(const std::string& module)
         return QStringLiteral("盤點單據");
     if (module == "PTRESULT")
         return QStringLiteral("盤點結果");
+    if (module == "PTPLAN")
+        return QStringLiteral("盤點計畫");
     return text(module);
 }
 

@@ -13,6 +13,8 @@ extern const unsigned char kSuiteSql[];
 extern const std::size_t kSuiteSqlSize;
 extern const unsigned char kResultsSql[];
 extern const std::size_t kResultsSqlSize;
+extern const unsigned char kPlanSql[];
+extern const std::size_t kPlanSqlSize;
 } // namespace detail
 
 std::string_view suiteSql()
@@ -40,6 +42,11 @@ void runScript(fb::Attachment& attachment, std::string_view script)
 std::string_view resultsSql()
 {
     return {reinterpret_cast<const char*>(detail::kResultsSql), detail::kResultsSqlSize};
+}
+
+std::string_view planSql()
+{
+    return {reinterpret_cast<const char*>(detail::kPlanSql), detail::kPlanSqlSize};
 }
 
 void createSchema(fb::Attachment& attachment)

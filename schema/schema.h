@@ -17,6 +17,10 @@ std::string_view suiteSql();
 /// tolerances and adjustments. No table of the suite changes.
 std::string_view resultsSql();
 
+/// The DDL of the count planner's own tables (plan.sql): the counts per year of each value
+/// class of a warehouse.
+std::string_view planSql();
+
 /// Runs every statement of an isql-style script (SET TERM understood), each committed on its
 /// own. Throws fb::DatabaseError naming the statement that failed.
 void runScript(fb::Attachment& attachment, std::string_view script);

@@ -22,10 +22,10 @@ constexpr char kLineIndex[] = "CREATE INDEX IX_PT_SUB_LINE ON PT_SUB (MASTERBILL
 constexpr char kStockIndex[] = "CREATE INDEX IX_STORE_QTY_PROD_STOCK ON STORE_QTY (PROD_ID, STOCK_ID);";
 
 // Our scripts, in the order a database is brought up. A new table of ours goes into one of
-// them (results.sql for the count-results window) and is an upgrade by that alone; a script
-// may hold CREATE TABLE, SEQUENCE, INDEX, EXCEPTION and TRIGGER, ALTER TABLE ... ADD column and
-// GRANT ... ON table TO TRIGGER.
-std::vector<std::string_view> ownScripts() { return {kLineIndex, kStockIndex, resultsSql()}; }
+// them (results.sql for the count-results window, plan.sql for the count planner) and is an
+// upgrade by that alone; a script may hold CREATE TABLE, SEQUENCE, INDEX, EXCEPTION and TRIGGER,
+// ALTER TABLE ... ADD column and GRANT ... ON table TO TRIGGER.
+std::vector<std::string_view> ownScripts() { return {kLineIndex, kStockIndex, resultsSql(), planSql()}; }
 
 bool hasRow(fb::Attachment& attachment, const std::string& sql, std::vector<data::Value> params)
 {

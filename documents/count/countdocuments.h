@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace varnok::documents {
@@ -135,6 +136,9 @@ public:
     /// after undoing every unsent line change. Nothing changes when the document has no
     /// warehouse or nothing meets the condition.
     Generation generateLines(int way, const Progress& progress = {});
+    /// The same lines for the products `products` (PROD_ID, as stored) alone, as generation
+    /// with no condition makes them: a planned count gets the lines the window would make.
+    Generation generateLinesOf(const std::vector<std::string>& products, const Progress& progress = {});
 
     // --- terminal import ----------------------------------------------------------------------
     /// Takes the records of `recordsPath` into ClientDataSet1 and appends a line for each
@@ -144,6 +148,8 @@ public:
                                const std::function<void(std::size_t done, std::size_t total)>& progress = {});
 
 private:
+    /// generateLines' run; `products`, when given, keeps the rows of those products alone.
+    Generation generate(int way, const std::unordered_set<std::string>* products, const Progress& progress);
     void holdDocument();
     /// The lines deleted.
     std::size_t deleteLinesInBlocks(const data::Value& number,

@@ -38,6 +38,18 @@ QString resultName(const char* source)
 
 Generation CountDocuments::generateLines(int way, const Progress& progress)
 {
+    return generate(way, nullptr, progress);
+}
+
+Generation CountDocuments::generateLinesOf(const std::vector<std::string>& products, const Progress& progress)
+{
+    const std::unordered_set<std::string> kept(products.begin(), products.end());
+    return generate(-1, &kept, progress);
+}
+
+Generation CountDocuments::generate(int way, const std::unordered_set<std::string>* products,
+                                    const Progress& progress)
+{
     auto text = [this](const char* field) { return CDS_PTMaster.fieldByName(QString::fromLatin1(field)).asString(); };
     if (text("STOCK_ID").isEmpty())
         return Generation::NoWarehouse;
@@ -85,10 +97,18 @@ Generation CountDocuments::generateLines(int way, const Progress& progress)
     CDS_Query.close();
     CDS_Query.setCommandText(sql, std::move(params));
     CDS_Query.open();
-    if (CDS_Query.isEmpty())
+    // Of a list of products, the rows of those alone, in the order the query gives them.
+    std::vector<int> chosen;
+    if (products) {
+        const int product = CDS_Query.fieldByName(QStringLiteral("PROD_ID")).index();
+        for (int row = 0; row < CDS_Query.recordCount(); ++row)
+            if (products->count(std::string(CDS_Query.cell(row, product).bytes())))
+                chosen.push_back(row);
+    }
+    if (CDS_Query.isEmpty() || (products && chosen.empty()))
         return Generation::NothingFound;
 
-    const int rows = CDS_Query.recordCount();
+    const int rows = products ? static_cast<int>(chosen.size()) : CDS_Query.recordCount();
     if (progress.started)
         progress.started(rows);
 
@@ -129,7 +149,7 @@ Generation CountDocuments::generateLines(int way, const Progress& progress)
     for (int row = 0; row < rows; ++row) {
         ++taken;
         // The product's row is read in one pass, and each of its cells moved into the line.
-        std::vector<data::Value> product = CDS_Query.rowValues(row);
+        std::vector<data::Value> product = CDS_Query.rowValues(products ? chosen[static_cast<std::size_t>(row)] : row);
         CDS_PTSUB.insert();
         for (const Copy& c : copies)
             c.line->setValue(std::move(product[static_cast<std::size_t>(c.column)]));

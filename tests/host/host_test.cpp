@@ -40,7 +40,7 @@ struct HostFolder {
     varnok::test::TempDir dir{"varnok host"};
     HostFolder()
     {
-        for (const char* f : {"varnok-host", "VARNOK.so", "PTRESULT.so", "varnok-demo"})
+        for (const char* f : {"varnok-host", "VARNOK.so", "PTRESULT.so", "PTPLAN.so", "varnok-demo"})
             fs::copy_file(fs::path(VARNOK_BIN_DIR) / f, dir / f);
     }
     int layOut() const { return layOut(dir.path()); }
@@ -136,7 +136,7 @@ TEST(Host, ADemoFolderIsLaidOutAsAWorkstationFolderAndTheWindowOpensOnIt)
     EXPECT_EQ(mode(station / "data"), 02770u);
     EXPECT_TRUE(fs::is_directory(station / "data" / "varnok-demo.fdb.lock"));
 
-    for (const char* window : {"", " --module PTRESULT"}) {
+    for (const char* window : {"", " --module PTRESULT", " --module PTPLAN"}) {
         const std::string png = (station / "window.png").string();
         RunResult r = run(clerk + "env -u VARNOK_CONNECTIONS " + h.host() + window + " --folder '" +
                           station.path().string() + "' --screenshot '" + png + "'");
@@ -312,6 +312,9 @@ TEST(Host, AWindowThatCannotOpenSaysWhyInABoxAndOnStandardError)
         {"the results window, no database file",
          [](const HostFolder& h) { pointAt(h.dir.path(), (h.dir / "data" / "gone.fdb").string()); }, "",
          "--module PTRESULT", "盤點結果", "無法開啟資料庫檔案。\nI/O error", "gone.fdb"},
+        {"the count planner, no database file",
+         [](const HostFolder& h) { pointAt(h.dir.path(), (h.dir / "data" / "gone.fdb").string()); }, "",
+         "--module PTPLAN", "盤點計畫", "無法開啟資料庫檔案。\nI/O error", "gone.fdb"},
         {"no server", [](const HostFolder& h) { pointAt(h.dir.path(), "127.0.0.1/1:/srv/varnok/store.fdb"); }, "", "",
          "盤點單據", "無法連線到資料庫伺服器。\nUnable to complete network request to host \"127.0.0.1\"", "127.0.0.1"},
         {"no workstation folder", none, "env -u VARNOK_HOME ", "--folder /nonexistent/station", "盤點單據",

@@ -103,7 +103,7 @@ TEST_P(ModuleExports, OnlyShowForm)
     EXPECT_EQ(symbols, std::vector<std::string>{"ShowForm"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Modules, ModuleExports, ::testing::Values("VARNOK.so", "PTRESULT.so"),
+INSTANTIATE_TEST_SUITE_P(Modules, ModuleExports, ::testing::Values("VARNOK.so", "PTRESULT.so", "PTPLAN.so"),
                          [](const auto& info) { return std::string(info.param).substr(0, std::string(info.param).find('.')); });
 
 TEST(Module, LoadingAndUnloadingTouchesNothing)

@@ -26,7 +26,8 @@ constexpr const char* kDetails =
     "                        data/varnok-demo.fdb.lock is made beside it when it is first opened\n"
     "  dbxconnections.ini    the connection [Tolmar] to that database\n"
     "  Power.dat             every right in the count window (FormVarnok), the count-results\n"
-    "                        window (FormPtResult) and its manager's row (FormPtResultMgr)\n"
+    "                        window (FormPtResult), its manager's row (FormPtResultMgr) and the\n"
+    "                        count planner (FormPtPlan)\n"
     "  Halvane.ini           the workstation's settings: user E001, store S01, warehouse W01\n"
     "                        (these three readable by the folder's group, written by you alone)\n"
     "  PT600.ini, temppdt.dat, pt600-taken.txt, pt600-rejects.txt\n"
@@ -72,7 +73,8 @@ int main(int argc, char** argv)
         if (!fs::exists(host / "Power.dat")) {
             // The demo's user may do everything, the count-results window's manager rights too.
             varnok::hostkit::writePermissionTable((host / "Power.dat").string(),
-                                                  {{"FormVarnok"}, {"FormPtResult"}, {"FormPtResultMgr"}});
+                                                  {{"FormVarnok"}, {"FormPtResult"}, {"FormPtResultMgr"},
+                                                   {"FormPtPlan"}});
             readable(host / "Power.dat");
         }
         if (!fs::exists(host / "Halvane.ini")) {
