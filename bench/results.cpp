@@ -154,8 +154,17 @@ void fillAdjustment(const std::string& path, int lines)
         product.execute(t, {id});
         qty.execute(t, {id});
     }
-    fb::Statement(db, t, "update PT_SUB set PT_QTY = NOW_QTY + 1, ER_QTY = 1").execute(t);
     t.commit();
+    // Every line counted once, one more than the book: the server stamps the book (100) on each
+    // entry and derives the lines.
+    fb::Transaction counting(db);
+    fb::Statement(db, counting,
+                  "insert into PT_COUNT (ENTRY_ID, MASTERBILLID, PROD_ID, STOCK_ID, PUT_ID, QTY, KIND, USER_ID, "
+                  "ENTERED_AT) select GEN_ID(GEN_PT_COUNT, 1), MASTERBILLID, PROD_ID, " +
+                      documents::keyWarehouseSql() + ", " + documents::countedLocationSql() +
+                      ", 101, 'T', 'U01', CURRENT_TIMESTAMP from PT_SUB where MASTERBILLID = ?")
+        .execute(counting, {data::Value::fromBytes(kLinesBill)});
+    counting.commit();
     db.detach();
 }
 
@@ -180,8 +189,10 @@ PairResult measureAdjustment(const TempFolder& work, const std::string& templ, i
             fb::Attachment att = fb::Attachment::connect(embedded(db));
             Stopwatch w;
             fb::Transaction t(att);
+            // The differences from the ledger: each product's counts less the book at its count.
             fb::Statement diffs(att, t,
-                                "select PROD_ID, STOCK_ID, ER_QTY from PT_SUB where MASTERBILLID = ? and ER_QTY is not null");
+                                "select PROD_ID, STOCK_ID, sum(QTY) - max(BOOK_QTY) from PT_COUNT where MASTERBILLID = ? "
+                                "group by PROD_ID, STOCK_ID");
             fb::Statement move(att, t, "update STORE_QTY set NOW_QTY = NOW_QTY + ? where PROD_ID = ? and STOCK_ID = ?");
             fb::ResultSet rs = diffs.open(t, {data::Value::fromBytes(kLinesBill)});
             std::vector<data::Value> row;
