@@ -13,56 +13,138 @@ namespace varnok::documents::results {
 
 namespace {
 
-// The differences of a document per product and warehouse (the master's products among them are
-// sorted out by knownProducts), read from its count ledger alone: the count of each line's key is
-// what its entries add since the key's last replacing or clearing entry (a key cleared last is
-// not counted), and a product's difference is its keys' counts less its book quantity at the
-// first of those entries, so a count taken back and taken again (a recount) is against the book
-// of the new count. Entries stored before the book was stamped fall back to the lines' quantities
-// on the sheet. Columns: product, warehouse, counted, book at the first and at the last of them.
-const char* const kDifferencesSql =
-    "select g.PROD_ID, g.WAREHOUSE, g.COUNTED, "
-    "COALESCE((select x.BOOK_QTY from PT_COUNT x where x.MASTERBILLID = g.MASTERBILLID and x.PROD_ID = g.PROD_ID "
-    "  and x.ENTRY_ID = g.FIRST_ID), "
-    " (select sum(COALESCE(s.NOW_QTY, 0)) from PT_SUB s where s.MASTERBILLID = g.MASTERBILLID and s.PROD_ID = g.PROD_ID "
-    "  and COALESCE(NULLIF(s.STOCK_ID, ''), g.DOC_STOCK) = g.WAREHOUSE and s.PT_QTY is not null), 0), "
-    "(select x.BOOK_QTY from PT_COUNT x where x.MASTERBILLID = g.MASTERBILLID and x.PROD_ID = g.PROD_ID "
-    "  and x.ENTRY_ID = g.LAST_ID) "
-    "from (select c.MASTERBILLID, c.PROD_ID, COALESCE(NULLIF(c.STOCK_ID, ''), m.STOCK_ID) as WAREHOUSE, "
-    "      m.STOCK_ID as DOC_STOCK, COALESCE(sum(c.QTY), 0) as COUNTED, min(c.ENTRY_ID) as FIRST_ID, "
-    "      max(c.ENTRY_ID) as LAST_ID "
-    "      from PT_COUNT c join PT_MASTER m on m.MASTERBILLID = c.MASTERBILLID "
-    "      where c.MASTERBILLID = ? and c.KIND <> 'X' "
-    "      and c.ENTRY_ID >= COALESCE((select max(r.ENTRY_ID) from PT_COUNT r where r.MASTERBILLID = c.MASTERBILLID "
-    "        and r.PROD_ID = c.PROD_ID and r.STOCK_ID = c.STOCK_ID and r.PUT_ID = c.PUT_ID and r.KIND in ('R', 'X')), 0) "
-    "      and COALESCE(NULLIF(c.STOCK_ID, ''), m.STOCK_ID, '') <> '' "
-    "      group by 1, 2, 3, 4) g";
+data::Value text(std::string_view bytes) { return data::Value::fromBytes(bytes); }
 
-// A row of kDifferencesSql as a movement (no stock read yet).
-Movement movementOf(const std::vector<data::Value>& row)
+// The differences of a document per product and warehouse, in product and warehouse order (the
+// master's products among them are sorted out by knownProducts), read from its count ledger
+// alone in one pass over its entries: the count of each line's key is what its entries add
+// since the key's last replacing or clearing entry (a key cleared last is not counted), and a
+// product's difference is its keys' counts less its book quantity at the first of those
+// entries, so a count taken back and taken again (a recount) is against the book of the new
+// count. Entries stored before the book was stamped fall back to the lines' quantities on the
+// sheet.
+std::vector<Movement> ledgerDifferences(data::Turn& turn, const std::string& document)
 {
-    Movement m;
-    m.product = std::string(row[0].bytes());
-    m.warehouse = std::string(row[1].bytes());
-    m.counted = row[2].toDouble();
-    m.bookAtCount = row[3].toDouble();
-    const std::optional<double> last = row[4].toNumber();
-    m.bookChanged = last && *last != m.bookAtCount;
-    m.difference = documents::difference(m.counted, m.bookAtCount).value_or(0.0);
-    return m;
+    data::Turn::Statement entries = turn.prepare(
+        "select c.PROD_ID, COALESCE(NULLIF(c.STOCK_ID, ''), m.STOCK_ID), c.STOCK_ID, c.PUT_ID, c.ENTRY_ID, c.KIND, "
+        "c.QTY, c.BOOK_QTY from PT_COUNT c join PT_MASTER m on m.MASTERBILLID = c.MASTERBILLID "
+        "where c.MASTERBILLID = ? and COALESCE(NULLIF(c.STOCK_ID, ''), m.STOCK_ID, '') <> '' "
+        "order by 1, 2, 3, 4, 5");
+    struct Entry {
+        std::int64_t id = 0;
+        std::optional<double> book;
+    };
+    // What a product and warehouse has counted so far, and what one key adds since its last
+    // replacing or clearing entry.
+    struct Sum {
+        double counted = 0;
+        bool any = false;
+        Entry first, last;
+        void add(std::int64_t id, std::optional<double> qty, std::optional<double> book)
+        {
+            counted += qty.value_or(0.0);
+            if (!any || id < first.id)
+                first = {id, book};
+            if (!any || id > last.id)
+                last = {id, book};
+            any = true;
+        }
+        void add(const Sum& other)
+        {
+            if (!other.any)
+                return;
+            counted += other.counted;
+            if (!any || other.first.id < first.id)
+                first = other.first;
+            if (!any || other.last.id > last.id)
+                last = other.last;
+            any = true;
+        }
+    };
+    std::vector<Movement> out;
+    std::vector<std::optional<double>> lastBook; // of each movement's last entry
+    std::vector<std::size_t> unstamped;          // movements whose first entry has no book
+    std::string product, warehouse, keyStock, keyPut;
+    Sum group, key;
+    auto endGroup = [&] {
+        if (!group.any)
+            return;
+        Movement m;
+        m.product = product;
+        m.warehouse = warehouse;
+        m.counted = group.counted;
+        m.bookAtCount = group.first.book.value_or(0.0);
+        lastBook.push_back(group.last.book);
+        if (!group.first.book)
+            unstamped.push_back(out.size());
+        out.push_back(std::move(m));
+    };
+    bool started = false;
+    std::vector<data::Value> row;
+    data::Turn::Rows rs = entries.open({text(document)});
+    while (rs.next(row)) {
+        const std::string_view p = row[0].bytes(), w = row[1].bytes(), ks = row[2].bytes(), kp = row[3].bytes();
+        const bool sameGroup = started && p == product && w == warehouse;
+        if (!sameGroup || ks != keyStock || kp != keyPut) {
+            group.add(key);
+            key = {};
+            if (!sameGroup) {
+                endGroup();
+                group = {};
+                product = p;
+                warehouse = w;
+            }
+            keyStock = ks;
+            keyPut = kp;
+            started = true;
+        }
+        const std::string_view kind = row[5].bytes();
+        if (kind == "R" || kind == "X")
+            key = {};
+        if (kind != "X")
+            key.add(row[4].toInt(), row[6].toNumber(), row[7].toNumber());
+    }
+    rs.close();
+    group.add(key);
+    endGroup();
+
+    if (!unstamped.empty()) {
+        data::Turn::Statement sheet = turn.prepare(
+            "select s.PROD_ID, COALESCE(NULLIF(s.STOCK_ID, ''), m.STOCK_ID), sum(COALESCE(s.NOW_QTY, 0)) from PT_SUB s "
+            "join PT_MASTER m on m.MASTERBILLID = s.MASTERBILLID where s.MASTERBILLID = ? and s.PT_QTY is not null "
+            "group by 1, 2");
+        std::unordered_map<std::string, double> onSheet;
+        data::Turn::Rows ss = sheet.open({text(document)});
+        while (ss.next(row))
+            onSheet[std::string(row[0].bytes()) + '\0' + std::string(row[1].bytes())] = row[2].toDouble();
+        for (std::size_t i : unstamped) {
+            Movement& m = out[i];
+            const auto q = onSheet.find(m.product + '\0' + m.warehouse);
+            m.bookAtCount = q == onSheet.end() ? 0.0 : q->second;
+        }
+    }
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        Movement& m = out[i];
+        m.bookChanged = lastBook[i] && *lastBook[i] != m.bookAtCount;
+        m.difference = documents::difference(m.counted, m.bookAtCount).value_or(0.0);
+    }
+    return out;
 }
 
-data::Value text(std::string_view bytes) { return data::Value::fromBytes(bytes); }
 
 // The products of the master that a document counts or lists, with their names, in one statement
 // that reads the master once: a suite database may keep PRODUCT without an index, where a look-up
 // per movement would read it whole each time.
-std::unordered_map<std::string, std::string> knownProducts(data::Turn& turn, const std::string& document)
+std::unordered_map<std::string, std::string> knownProducts(data::Turn& turn, const std::string& document,
+                                                           bool listedToo)
 {
-    data::Turn::Statement st = turn.prepare(
+    // The adjustment moves only what the ledger counts; the preview also names the listed lines.
+    const std::string sql =
         "select p.PROD_ID, p.PROD_NAME from PRODUCT p where exists (select 1 from PT_COUNT c where c.MASTERBILLID = ? "
-        "and c.PROD_ID = p.PROD_ID) or exists (select 1 from PT_SUB s where s.MASTERBILLID = ? and s.PROD_ID = p.PROD_ID)");
-    data::Turn::Rows rs = st.open({text(document), text(document)});
+        "and c.PROD_ID = p.PROD_ID)" +
+        std::string(listedToo ? " or exists (select 1 from PT_SUB s where s.MASTERBILLID = ? and s.PROD_ID = p.PROD_ID)" : "");
+    data::Turn::Statement st = turn.prepare(sql);
+    data::Turn::Rows rs = listedToo ? st.open({text(document), text(document)}) : st.open({text(document)});
     std::unordered_map<std::string, std::string> out;
     std::vector<data::Value> row;
     while (rs.next(row))
@@ -76,7 +158,7 @@ AdjustmentPreview previewAdjustment(data::Connection& connection, const std::str
 {
     return data::inTurns(connection, [&](data::Turn& turn) {
         AdjustmentPreview out;
-        const std::unordered_map<std::string, std::string> known = knownProducts(turn, document);
+        const std::unordered_map<std::string, std::string> known = knownProducts(turn, document, true);
         // The stock of the counted products, summed per product and warehouse, in one statement.
         struct Stock {
             std::optional<double> qty;
@@ -95,10 +177,7 @@ AdjustmentPreview previewAdjustment(data::Connection& connection, const std::str
             while (qs.next(row))
                 stock[stockKey(row[0].bytes(), row[1].bytes())] = {row[2].toNumber(), row[3].toInt()};
         }
-        data::Turn::Statement diffs = turn.prepare(kDifferencesSql);
-        data::Turn::Rows rs = diffs.open({text(document)});
-        while (rs.next(row)) {
-            Movement m = movementOf(row);
+        for (Movement& m : ledgerDifferences(turn, document)) {
             auto name = known.find(m.product);
             if (m.difference == 0 || name == known.end())
                 continue;
@@ -137,27 +216,22 @@ int adjustStock(data::Connection& connection, const std::string& document, const
         lockDocument(turn, document, false);
         if (std::optional<AdjustmentRecord> before = adjustmentOf(turn, document))
             throw CountsRefused(adjustedBeforeMessage(data::fromBig5(document), *before));
-        const std::unordered_map<std::string, std::string> known = knownProducts(turn, document);
-        data::Turn::Statement diffs = turn.prepare(kDifferencesSql);
+        const std::unordered_map<std::string, std::string> known = knownProducts(turn, document, false);
         // The suite may keep two quantity rows of one product and warehouse: one of them takes
         // the whole movement, so the product's stock moves by the difference exactly once.
         data::Turn::Statement move = turn.prepare(
                            "update STORE_QTY set NOW_QTY = COALESCE(NOW_QTY, 0) + ? where PROD_ID = ? and STOCK_ID = ? "
                            "rows 1");
         data::Turn::Statement make = turn.prepare("insert into STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) values (?, ?, ?)");
-        data::Turn::Rows rs = diffs.open({text(document)});
-        std::vector<data::Value> row;
-        while (rs.next(row)) {
-            const Movement m = movementOf(row);
+        for (const Movement& m : ledgerDifferences(turn, document)) {
             if (m.difference == 0 || (leaveOutChanged && m.bookChanged) || !known.count(m.product))
                 continue;
             const data::Value by = data::Value::fromDouble(m.difference);
-            if (move.execute({by, row[0], row[1]}) == 0)
-                make.execute({row[0], row[1], by});
+            if (move.execute({by, text(m.product), text(m.warehouse)}) == 0)
+                make.execute({text(m.product), text(m.warehouse), by});
             if (++movements % static_cast<int>(kTellEvery) == 0 && moving)
                 moving(static_cast<std::size_t>(movements));
         }
-        rs.close();
         turn.execute("insert into PT_APPLY (MASTERBILLID, APPLY_DATE, APPLY_USER, APPLIED_AT, MOVEMENTS) "
                      "values (?, ?, ?, CURRENT_TIMESTAMP, ?)",
                      {text(document), text(date), text(user), data::Value::fromInt(movements)});

@@ -79,7 +79,7 @@ void ResultLines::load(data::Connection& connection, const std::string& document
         }
         // The book at the first and the last entry that counts of each product (each key's entries
         // since its last replacing or clearing one), by product and the lines' warehouse: the
-        // adjustment's rule (kDifferencesSql).
+        // adjustment's rule (ledgerDifferences).
         struct Entry {
             std::int64_t id;
             std::optional<double> book;
