@@ -34,3 +34,19 @@ function(varnok_gtest name)
         PROPERTIES LABELS "${labels}" RUN_SERIAL ${serial}
                    ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 endfunction()
+
+# varnok_window_module(NAME FORMS_LIBRARY [SOURCES file...]): a window's module NAME.so, a
+# shared library whose one exported symbol is ShowForm (module/exports.map).
+function(varnok_window_module name forms)
+    cmake_parse_arguments(ARG "" "" "SOURCES" ${ARGN})
+    set(sources ${ARG_SOURCES})
+    if(NOT sources)
+        set(sources showform.cpp)
+    endif()
+    set(map ${PROJECT_SOURCE_DIR}/module/exports.map)
+    add_library(${name} SHARED ${sources})
+    set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name})
+    varnok_layer_target(${name} LAYER module LINK ${forms})
+    target_link_options(${name} PRIVATE -Wl,--version-script=${map} -Wl,--no-undefined)
+    set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${map})
+endfunction()
