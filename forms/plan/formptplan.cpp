@@ -2,6 +2,7 @@
 
 #include "data/textcodec.h"
 #include "documents/core/clock.h"
+#include "documents/results/quantities.h"
 #include "documents/core/workstation.h"
 #include "platform/messages.h"
 #include "platform/command.h"
@@ -61,13 +62,13 @@ QCheckBox* check(QWidget* parent, const char* name, const QString& caption)
     return c;
 }
 
+// A percentage typed by the clerk, read as every quantity a clerk types is.
 double percentOf(const QLineEdit* e, const QString& what)
 {
-    bool ok = false;
-    const double v = e->text().trimmed().toDouble(&ok);
-    if (!ok)
-        throw std::runtime_error(QStringLiteral("%1「%2」不是數字..!").arg(what, e->text()).toStdString());
-    return v;
+    const documents::results::QuantityRead q = documents::results::readQuantity(e->text(), documents::Sign::Positive, what);
+    if (!q.value)
+        throw std::runtime_error((q.refusal + QStringLiteral("..!")).toStdString());
+    return *q.value;
 }
 
 int wholeOf(const QLineEdit* e, const QString& what)

@@ -137,6 +137,8 @@ TEST(PlanWindow, BadFiltersAreSaidAndLeaveThePreviewAsItWas)
     const Case cases[] = {
         {f->EditSeed, "12x", "種子「12x」不是整數..!"},
         {f->EditBoundA, "abc", "A類價值%「abc」不是數字..!"},
+        {f->EditBoundA, "nan", "A類價值%「nan」不是數字..!"},
+        {f->EditBoundA, "8e1", "A類價值%「8e1」不可用指數寫法..!"},
         {f->EditBoundB, "30", "A 類 80% 加 B 類 30% 須在 0 到 100% 之間..!"},
         {f->EditPerYearB, "0", "B 類每年盤點次數 0 須在 1 到 365 之間..!"},
     };
