@@ -5,8 +5,10 @@
 #include "documents/core/document.h"
 #include "documents/core/lines.h"
 #include "documents/results/counts.h"
+#include "documents/results/ledger.h"
 
 #include <cstdint>
+#include <map>
 #include <unordered_map>
 
 namespace varnok::documents::results {
@@ -25,88 +27,32 @@ data::Value text(std::string_view bytes) { return data::Value::fromBytes(bytes);
 // sheet.
 std::vector<Movement> ledgerDifferences(data::Turn& turn, const std::string& document)
 {
-    data::Turn::Statement entries = turn.prepare(
-        "select c.PROD_ID, COALESCE(NULLIF(c.STOCK_ID, ''), m.STOCK_ID), c.STOCK_ID, c.PUT_ID, c.ENTRY_ID, c.KIND, "
-        "c.QTY, c.BOOK_QTY from PT_COUNT c join PT_MASTER m on m.MASTERBILLID = c.MASTERBILLID "
-        "where c.MASTERBILLID = ? and COALESCE(NULLIF(c.STOCK_ID, ''), m.STOCK_ID, '') <> '' "
-        "order by 1, 2, 3, 4, 5");
-    struct Entry {
-        std::int64_t id = 0;
-        std::optional<double> book;
-    };
-    // What a product and warehouse has counted so far, and what one key adds since its last
-    // replacing or clearing entry.
-    struct Sum {
-        double counted = 0;
-        bool any = false;
-        Entry first, last;
-        void add(std::int64_t id, std::optional<double> qty, std::optional<double> book)
-        {
-            counted += qty.value_or(0.0);
-            if (!any || id < first.id)
-                first = {id, book};
-            if (!any || id > last.id)
-                last = {id, book};
-            any = true;
-        }
-        void add(const Sum& other)
-        {
-            if (!other.any)
-                return;
-            counted += other.counted;
-            if (!any || other.first.id < first.id)
-                first = other.first;
-            if (!any || other.last.id > last.id)
-                last = other.last;
-            any = true;
-        }
-    };
+    // An entry without a warehouse of its own counts in the document's.
+    std::string docStock;
+    if (std::optional<std::vector<data::Value>> m =
+            turn.first("select STOCK_ID from PT_MASTER where MASTERBILLID = ?", {text(document)}))
+        docStock = std::string(m->at(0).bytes());
+    std::map<std::pair<std::string, std::string>, LedgerSum> sums;
+    for (const auto& [key, sum] : ledgerSums(turn, document)) {
+        const std::string& warehouse = key.second.empty() ? docStock : key.second;
+        if (!warehouse.empty())
+            sums[{key.first, warehouse}].add(sum);
+    }
     std::vector<Movement> out;
     std::vector<std::optional<double>> lastBook; // of each movement's last entry
     std::vector<std::size_t> unstamped;          // movements whose first entry has no book
-    std::string product, warehouse, keyStock, keyPut;
-    Sum group, key;
-    auto endGroup = [&] {
-        if (!group.any)
-            return;
+    std::vector<data::Value> row;
+    for (const auto& [key, sum] : sums) {
         Movement m;
-        m.product = product;
-        m.warehouse = warehouse;
-        m.counted = group.counted;
-        m.bookAtCount = group.first.book.value_or(0.0);
-        lastBook.push_back(group.last.book);
-        if (!group.first.book)
+        m.product = key.first;
+        m.warehouse = key.second;
+        m.counted = sum.counted;
+        m.bookAtCount = sum.first.book.value_or(0.0);
+        lastBook.push_back(sum.last.book);
+        if (!sum.first.book)
             unstamped.push_back(out.size());
         out.push_back(std::move(m));
-    };
-    bool started = false;
-    std::vector<data::Value> row;
-    data::Turn::Rows rs = entries.open({text(document)});
-    while (rs.next(row)) {
-        const std::string_view p = row[0].bytes(), w = row[1].bytes(), ks = row[2].bytes(), kp = row[3].bytes();
-        const bool sameGroup = started && p == product && w == warehouse;
-        if (!sameGroup || ks != keyStock || kp != keyPut) {
-            group.add(key);
-            key = {};
-            if (!sameGroup) {
-                endGroup();
-                group = {};
-                product = p;
-                warehouse = w;
-            }
-            keyStock = ks;
-            keyPut = kp;
-            started = true;
-        }
-        const std::string_view kind = row[5].bytes();
-        if (kind == "R" || kind == "X")
-            key = {};
-        if (kind != "X")
-            key.add(row[4].toInt(), row[6].toNumber(), row[7].toNumber());
     }
-    rs.close();
-    group.add(key);
-    endGroup();
 
     if (!unstamped.empty()) {
         data::Turn::Statement sheet = turn.prepare(

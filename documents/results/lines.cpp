@@ -1,10 +1,10 @@
 #include "documents/results/lines.h"
 
-#include <cstdint>
-
 #include "data/sql/turn.h"
+#include "documents/results/ledger.h"
 
 #include <algorithm>
+#include <map>
 
 namespace varnok::documents::results {
 
@@ -77,48 +77,14 @@ void ResultLines::load(data::Connection& connection, const std::string& document
             lines_.push_back(std::move(l));
             index(size() - 1);
         }
-        // The book at the first and the last entry that counts of each product (each key's entries
-        // since its last replacing or clearing one), by product and the lines' warehouse: the
-        // adjustment's rule (ledgerDifferences).
-        struct Entry {
-            std::int64_t id;
-            std::optional<double> book;
-        };
-        std::unordered_map<LineKey, std::vector<Entry>, LineKeyHash> counting;
-        data::Turn::Statement entries = turn.prepare("select PROD_ID, STOCK_ID, PUT_ID, KIND, ENTRY_ID, BOOK_QTY from "
-                                                     "PT_COUNT where MASTERBILLID = ? order by ENTRY_ID");
-        data::Turn::Rows es = entries.open({number});
-        while (es.next(row)) {
-            std::vector<Entry>& e = counting[{bytes(row[0]), bytes(row[1]), bytes(row[2])}];
-            const std::string kind = bytes(row[3]);
-            if (kind == "X" || kind == "R")
-                e.clear();
-            if (kind != "X")
-                e.push_back({row[4].toInt(), row[5].toNumber()});
-        }
-        struct Books {
-            Entry first{0, std::nullopt}, last{0, std::nullopt};
-            bool any = false;
-        };
-        std::unordered_map<std::string, Books> books;
-        auto productKey = [](const std::string& product, const std::string& warehouse) {
-            return product + '\0' + warehouse;
-        };
-        for (const auto& [k, e] : counting) {
-            if (e.empty())
-                continue;
-            Books& b = books[productKey(k.product, k.warehouse)];
-            if (!b.any || e.front().id < b.first.id)
-                b.first = e.front();
-            if (!b.any || e.back().id > b.last.id)
-                b.last = e.back();
-            b.any = true;
-        }
+        // The book at the first and the last entry that counts of each product, by product and the
+        // lines' warehouse: the adjustment's rule.
+        const std::map<std::pair<std::string, std::string>, LedgerSum> books = ledgerSums(turn, document);
         for (ResultLine& l : lines_) {
-            auto found = books.find(productKey(l.product, l.key().warehouse));
+            auto found = books.find({l.product, l.key().warehouse});
             if (found == books.end())
                 continue;
-            const Books& b = found->second;
+            const LedgerSum& b = found->second;
             l.bookAtCount = b.first.book;
             l.bookChanged = b.first.book && b.last.book && *b.first.book != *b.last.book;
         }

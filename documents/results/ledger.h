@@ -1,0 +1,33 @@
+#pragma once
+
+#include "data/sql/turn.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace varnok::documents::results {
+
+/// One entry of the count ledger, as the sums below keep it.
+struct LedgerEntry {
+    std::int64_t id = 0;
+    std::optional<double> book; ///< the book quantity the server stamped, none before stamping
+};
+
+/// What the entries of a product in one warehouse count: each line key's entries since its last
+/// replacing or clearing entry (a key cleared last counts nothing), summed, with the first and
+/// the last of them. The difference of the product is `counted` less the book at `first`.
+struct LedgerSum {
+    bool any = false; ///< whether an entry counts at all
+    double counted = 0;
+    LedgerEntry first, last;
+    void add(const LedgerSum& other);
+};
+
+/// The sums of a document's ledger by product and the warehouse its entries name (STOCK_ID as
+/// stored, empty for none), in that order; read in one pass over the entries.
+std::map<std::pair<std::string, std::string>, LedgerSum> ledgerSums(data::Turn& turn, const std::string& document);
+
+} // namespace varnok::documents::results
