@@ -4,6 +4,9 @@
 #include "data/textcodec.h"
 #include "data/value.h"
 
+#include <QDate>
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -306,9 +309,102 @@ std::vector<Quantity> demoQuantities(const std::vector<Product>& products)
             out.push_back({p.id, kWarehouses[w].id, qty});
         }
     }
+    // Stock that ran out in the main warehouse, or below nothing where sales were booked before
+    // the goods: household goods and stationery, none of the demo's open documents.
+    int shortages = 0;
+    const double short_[] = {0, -3, 0, -12, -1, 0, -5, -2};
+    for (Quantity& q : out) {
+        const Product& p = *std::find_if(products.begin(), products.end(), [&](const Product& x) { return x.id == q.prodId; });
+        if (q.stockId != "W01" || (p.subclass != "B02" && p.subclass != "C01" && p.subclass != "A06") ||
+            p.cycle == "日" || shortages >= static_cast<int>(std::size(short_)))
+            continue;
+        if ((q.prodId.back() - '0') % 3 == 1)
+            q.qty = short_[shortages++];
+    }
     // A second lot of the first product in the main warehouse: each lot is a row of its own.
     out.push_back({products.front().id, "W01", 36});
     return out;
+}
+
+// Which products of the main warehouse the past documents counted, and when.
+struct PastLine {
+    std::size_t product; // into the products
+    double counted;      // the product's count in the warehouse, over all its lots
+};
+struct PastDocument {
+    QDate date;
+    bool full; // the yearly count of every product
+    std::vector<PastLine> lines;
+};
+
+// A year of counting in the main warehouse, as the planner finds it: a stock take of every
+// product thirteen months ago, then cycle counts that count the valuable products (the first
+// 80 % of the value) about monthly, the next 15 % quarterly and the rest once; each product's
+// last count is picked so that every class has products counted lately, products overdue and
+// products never counted. Each document was adjusted on its day.
+std::vector<PastDocument> pastDocuments(const std::vector<Product>& products, const std::vector<Quantity>& quantities,
+                                        const QDate& today)
+{
+    const int offsets[] = {-395, -300, -240, -180, -150, -120, -90, -60, -45, -30, -20, -10, -5};
+    std::vector<PastDocument> docs;
+    for (int o : offsets)
+        docs.push_back({today.addDays(o), o == offsets[0], {}});
+    // The products of the main warehouse that generation lines up, with their stock value.
+    struct Kept {
+        std::size_t product;
+        double onHand, value;
+        char valueClass;
+    };
+    std::vector<Kept> kept;
+    for (std::size_t i = 0; i < products.size(); ++i) {
+        const Product& p = products[i];
+        if (p.flag != "商品" || p.stockQty != "Y")
+            continue;
+        double onHand = 0;
+        for (const Quantity& q : quantities)
+            onHand += q.prodId == p.id && q.stockId == "W01" ? q.qty : 0;
+        kept.push_back({i, onHand, std::abs(onHand) * (p.avgCost != 0 ? p.avgCost : p.stdCost), 'C'});
+    }
+    std::vector<Kept*> ranked;
+    double total = 0;
+    for (Kept& k : kept) {
+        ranked.push_back(&k);
+        total += k.value;
+    }
+    std::stable_sort(ranked.begin(), ranked.end(), [](const Kept* l, const Kept* r) { return l->value > r->value; });
+    double before = 0;
+    for (Kept* k : ranked) {
+        k->valueClass = k->value <= 0 ? 'C' : before < total * 0.80 ? 'A' : before < total * 0.95 ? 'B' : 'C';
+        before += k->value;
+    }
+    // Where each class's last count falls, in days before today: lately, then overdue.
+    const std::vector<int> lastA = {-5, -10, -20, -10, -5, -20, -45, -60, -90};
+    const std::vector<int> lastB = {-20, -60, -90, -45, -120, -180};
+    const std::vector<int> lastC = {-30, -120, -240, -150, -395};
+    const std::vector<int> everyA = {-300, -240, -180, -150, -120, -90, -60, -45, -30, -20, -10, -5};
+    const std::vector<int> everyB = {-300, -180, -90};
+    std::size_t n[3] = {0, 0, 0};
+    for (const Kept& k : kept) {
+        const int c = k.valueClass - 'A';
+        const std::size_t nth = n[c]++;
+        // One in nine of each class was never counted, nor taken into the stock take.
+        if (nth % 9 == 4)
+            continue;
+        const std::vector<int>& lasts = c == 0 ? lastA : c == 1 ? lastB : lastC;
+        const int last = lasts[nth % lasts.size()];
+        for (std::size_t d = 0; d < docs.size(); ++d) {
+            const int o = offsets[d];
+            const bool cycled = (c == 0 && std::find(everyA.begin(), everyA.end(), o) != everyA.end()) ||
+                                (c == 1 && std::find(everyB.begin(), everyB.end(), o) != everyB.end());
+            if (!(docs[d].full || o == last || (cycled && o < last)) || o > last)
+                continue;
+            // Most counts agree with the books; now and then one is short or over.
+            const std::size_t seen = docs[d].lines.size() + k.product;
+            const double difference = seen % 13 == 3 ? -1 : seen % 29 == 5 ? 2 : seen % 31 == 8 ? -3 : 0;
+            docs[d].lines.push_back({k.product, std::max(0.0, k.onHand + difference)});
+        }
+    }
+    return docs;
 }
 
 class Inserter {
@@ -325,9 +421,86 @@ private:
     fb::Statement stmt_;
 };
 
+// The past documents as the count window made and counted them and the count-results window
+// adjusted them: a line per lot (none: one without a quantity), the count an entry of the
+// ledger at the moment it was taken, then the adjustment.
+void loadPastDocuments(fb::Attachment& attachment, fb::Transaction& tra, const std::vector<Product>& products,
+                       const std::vector<Quantity>& quantities, const QDate& today)
+{
+    // The clerks of the past counts; 李俊傑 counted only the demo's open document of 2024/03/15.
+    const int clerks[] = {0, 1, 2, 3, 5, 6, 7};
+    const std::string taken[] = {"202403010001", "202403010002", "202403150001"};
+    Inserter header(attachment, tra,
+                    "INSERT INTO PT_MASTER (MASTERBILLID, BILL_DATE, EMPLOYEE_ID, EMPLOYEE_NAME, STOCK_ID, STOCK_NAME,"
+                    " TOTAL_COST, STORE_ID, CHG_DATE, CHG_USER, PT_KIND) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    Inserter line(attachment, tra,
+                  "INSERT INTO PT_SUB (MASTERBILLID, PROD_ID, PROD_NAME, PROD_SCALE, PROD_BARCODE, NOW_QTY,"
+                  " UNITNAME, PUT_IT, PT_CLASS, STOCK_ID, STD_COST, AVG_COST, KEYINTIME)"
+                  " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    Inserter entry(attachment, tra,
+                   "INSERT INTO PT_COUNT (ENTRY_ID, MASTERBILLID, PROD_ID, STOCK_ID, PUT_ID, QTY, KIND, USER_ID,"
+                   " ENTERED_AT) VALUES (GEN_ID(GEN_PT_COUNT, 1), ?, ?, ?, ?, ?, 'T', ?, CAST(? AS TIMESTAMP))");
+    Inserter apply(attachment, tra,
+                   "INSERT INTO PT_APPLY (MASTERBILLID, APPLY_DATE, APPLY_USER, APPLIED_AT, MOVEMENTS)"
+                   " VALUES (?, ?, ?, CAST(? AS TIMESTAMP), ?)");
+    std::map<std::string, std::vector<const Quantity*>> lots;
+    for (const Quantity& q : quantities) {
+        if (q.stockId == "W01")
+            lots[q.prodId].push_back(&q);
+    }
+    const Warehouse& w = kWarehouses[0];
+    const std::vector<PastDocument> docs = pastDocuments(products, quantities, today);
+    for (std::size_t d = 0; d < docs.size(); ++d) {
+        const PastDocument& doc = docs[d];
+        if (doc.lines.empty())
+            continue;
+        const std::string day = doc.date.toString(QStringLiteral("yyyyMMdd")).toStdString();
+        const std::string date = doc.date.toString(QStringLiteral("yyyy/MM/dd")).toStdString();
+        const std::string iso = doc.date.toString(QStringLiteral("yyyy-MM-dd")).toStdString();
+        std::string bill = day + "0001";
+        while (std::find(std::begin(taken), std::end(taken), bill) != std::end(taken))
+            bill = day + std::to_string(std::stoi(bill.substr(8)) + 1 + 10000).substr(1);
+        const Employee& e = kEmployees[clerks[d % std::size(clerks)]];
+        double total = 0;
+        int movements = 0;
+        for (std::size_t n = 0; n < doc.lines.size(); ++n) {
+            const PastLine& l = doc.lines[n];
+            const Product& p = products[l.product];
+            // Made at nine, a second a line.
+            char key[48];
+            std::snprintf(key, sizeof key, "%s-%02zu%02zu%02zu%02zu", day.c_str(), 9 + n / 3600, n / 60 % 60,
+                          n % 60, 10 + n * 7 % 90);
+            const auto it = lots.find(p.id);
+            double onHand = 0;
+            auto addLine = [&](const Value& qty) {
+                line({big5(bill), big5(p.id), big5(p.name), big5(p.scale), big5(p.barcode), qty, big5(p.unit),
+                      textOrNull(p.putIt), textOrNull(p.cycle), big5(w.id), number(p.stdCost), number(p.avgCost),
+                      big5(key)});
+            };
+            if (it == lots.end()) {
+                addLine(Value());
+            } else {
+                for (const Quantity* q : it->second) {
+                    addLine(number(q->qty));
+                    onHand += q->qty;
+                    total += q->qty * p.stdCost;
+                }
+            }
+            movements += l.counted != onHand;
+            // Counted from ten on, a few seconds apart.
+            char at[48];
+            std::snprintf(at, sizeof at, "%s %02zu:%02zu:%02zu", iso.c_str(), 10 + n / 900, n / 15 % 60, n * 4 % 60);
+            entry({big5(bill), big5(p.id), big5(w.id), big5(p.putIt), number(l.counted), big5(e.id), big5(at)});
+        }
+        header({big5(bill), big5(date), big5(e.id), big5(e.name), big5(w.id), big5(w.name), number(cents(total)),
+                big5("S01"), big5(date), big5(e.id), big5(doc.full ? "3" : "0")});
+        apply({big5(bill), big5(date), big5("E001"), big5(iso + " 17:30:00"), Value::fromInt(movements)});
+    }
+}
+
 } // namespace
 
-void loadDemoData(fb::Attachment& attachment)
+void loadDemoData(fb::Attachment& attachment, const QDate& today)
 {
     fb::Transaction tra(attachment);
     const std::vector<Product> products = demoProducts();
@@ -424,6 +597,7 @@ void loadDemoData(fb::Attachment& attachment)
                 big5(w.id), big5(w.name), number(cents(total)), big5(doc.store), big5(doc.date), big5(e.id),
                 big5(doc.subclass), big5(doc.kind)});
     }
+    loadPastDocuments(attachment, tra, products, quantities, today);
     tra.commit();
 }
 

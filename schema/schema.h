@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDate>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,8 +55,10 @@ void grantResultsRights(fb::Attachment& attachment, std::string_view user, bool 
 
 /// Fills the tables with the demo data: a Traditional Chinese product master of a few hundred
 /// products, warehouses with quantities on hand, employees, subclasses and a few count
-/// documents, all text in Big5. Expects empty tables.
-void loadDemoData(fb::Attachment& attachment);
+/// documents, all text in Big5; and a year of past counts in the main warehouse before `today`,
+/// counted and adjusted, so that the count planner finds products counted lately, overdue and
+/// never counted, and stock at zero or below. Expects empty tables.
+void loadDemoData(fb::Attachment& attachment, const QDate& today = QDate::currentDate());
 
 /// Adds `count` products ("G0000001"...: numbering goes on after products generated before),
 /// each with a quantity on hand in warehouse W01 (made when missing), in one transaction with

@@ -10,7 +10,8 @@
 //                                    each, as a window posts them; print "posted N, turns K"
 //   varnok_fbprobe watch DATABASE    as a results window: read every document and line in a
 //                                    transaction kept open, print "ready", wait for a line, then
-//                                    save a count into every line read and a document WATCH of
+//                                    save a count into every line read (of a document not
+//                                    adjusted: the others are sealed) and a document WATCH of
 //                                    one line; print "saved N"
 //   varnok_fbprobe count DATABASE    print "documents N lines M"
 // Every failure prints the error and exits 3.
@@ -84,7 +85,10 @@ int watch(fb::Attachment& att)
     std::cout << "ready" << std::endl;
     waitForGo();
     fb::Transaction save(att);
-    fb::Statement count(att, save, "UPDATE PT_SUB SET PT_QTY = 1, ER_QTY = 0 WHERE MASTERBILLID = ? AND PROD_ID = ?");
+    // The lines of an adjusted document are sealed: they are read, and left as they are.
+    fb::Statement count(att, save,
+                        "UPDATE PT_SUB SET PT_QTY = 1, ER_QTY = 0 WHERE MASTERBILLID = ? AND PROD_ID = ? AND NOT EXISTS "
+                        "(SELECT 1 FROM PT_APPLY P WHERE P.MASTERBILLID = PT_SUB.MASTERBILLID)");
     for (const auto& [number, product] : seen)
         count.execute(save, {text(number), text(product)});
     storeDocument(att, save, "WATCH", 1);

@@ -4,6 +4,7 @@
 #include "data/sql/connection.h"
 #include "documents/core/clock.h"
 #include "documents/plan/due.h"
+#include "schema/schema.h"
 #include "settings/hostfolder.h"
 #include "settings/namedconnection.h"
 #include "tests/data/firebird/support/fbtest.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -229,5 +231,61 @@ TEST(LastCounted, TheAdjustmentDayOfTheLatestAdjustedDocumentThatCountedItInThis
         // adjusted; P4: counted in W02 only.
         EXPECT_EQ(got, (std::vector<std::string>{"P1 2026/11/30", "P2 2026/03/01", "P3 never", "P4 never"}));
     }
+    settings::overrideHostFolderForTesting({});
+}
+
+// The demo's main warehouse after a year of counts before its day: each class has products
+// counted lately, overdue and never counted; stock at zero and below is there; every past
+// document was adjusted on its own day and is numbered by it.
+TEST(DemoCounts, AYearOfPastCountsShowsEveryKindOfDueProduct)
+{
+    test::TempDir dir{"varnok-plan"};
+    const std::string database = test::freshDatabase("plan-demo");
+    unsetenv("VARNOK_CONNECTIONS");
+    settings::overrideHostFolderForTesting(dir.withSeparator());
+    hostkit::writeConnections((dir / "dbxconnections.ini").string(), database);
+    {
+        fb::Attachment db = fb::Attachment::connect(test::embeddedParams(database));
+        schema::loadDemoData(db, kToday);
+        const std::vector<std::vector<data::Value>> past =
+            test::rows(db, "select count(*), sum(iif(P.APPLY_DATE = M.BILL_DATE and M.MASTERBILLID starting with "
+                           "replace(M.BILL_DATE, '/', '') and M.STOCK_ID = 'W01', 1, 0)) from PT_MASTER M "
+                           "join PT_APPLY P on P.MASTERBILLID = M.MASTERBILLID");
+        EXPECT_GT(past.at(0).at(0).toInt(), 10);
+        EXPECT_EQ(past.at(0).at(1).toInt(), past.at(0).at(0).toInt());
+        db.detach();
+    }
+    data::Connection c;
+    c.open(settings::namedConnection("Tolmar"));
+    const std::vector<StockValue> values = stockValues(c, "W01", {});
+    const CountsPerYear counts;
+    std::map<std::string, int> kinds; // "A lately", "A overdue", "A never"...
+    int belowZero = 0, zero = 0;
+    for (const StockValue& v : values) {
+        const std::string kind = !v.lastCounted ? "never"
+                                 : cycleDue(v.lastCounted, counts.of(v.valueClass), kToday) ? "overdue"
+                                                                                             : "lately";
+        ++kinds[std::string(letterOf(v.valueClass)) + " " + kind];
+        if (v.lastCounted) {
+            EXPECT_LE(*v.lastCounted, kToday.addDays(-5)) << v.product;
+            EXPECT_GE(*v.lastCounted, kToday.addDays(-400)) << v.product;
+        }
+        belowZero += v.onHand && *v.onHand < 0;
+        zero += v.onHand && *v.onHand == 0;
+    }
+    for (const char* k : {"A lately", "A overdue", "A never", "B lately", "B overdue", "B never", "C lately",
+                          "C overdue", "C never"})
+        EXPECT_GT(kinds[k], 0) << k;
+    EXPECT_GT(belowZero, 0);
+    EXPECT_GT(zero, 0);
+
+    DueFilters filters;
+    filters.seed = 7;
+    std::set<DueReason> reasons;
+    for (const DueProduct& d : dueList(values, counts, filters, kToday))
+        reasons.insert(d.reason);
+    EXPECT_EQ(reasons, (std::set<DueReason>{DueReason::Never, DueReason::Overdue, DueReason::NoStock, DueReason::Sample}));
+
+    c.close();
     settings::overrideHostFolderForTesting({});
 }
