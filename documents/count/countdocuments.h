@@ -136,9 +136,17 @@ public:
     /// after undoing every unsent line change. Nothing changes when the document has no
     /// warehouse or nothing meets the condition.
     Generation generateLines(int way, const Progress& progress = {});
+    /// Where the products of generateLinesOf lie, when the caller knows: subclasses
+    /// (PD_ITEMID) and locations (PUT_ID), as stored; empty: anywhere. The server then reads
+    /// only those products of the master.
+    struct Within {
+        std::vector<std::string> subclasses;
+        std::vector<std::string> locations;
+    };
     /// The same lines for the products `products` (PROD_ID, as stored) alone, as generation
     /// with no condition makes them: a planned count gets the lines the window would make.
-    Generation generateLinesOf(const std::vector<std::string>& products, const Progress& progress = {});
+    Generation generateLinesOf(const std::vector<std::string>& products, const Progress& progress = {},
+                               const Within& within = {});
 
     // --- terminal import ----------------------------------------------------------------------
     /// Takes the records of `recordsPath` into ClientDataSet1 and appends a line for each
@@ -149,7 +157,8 @@ public:
 
 private:
     /// generateLines' run; `products`, when given, keeps the rows of those products alone.
-    Generation generate(int way, const std::unordered_set<std::string>* products, const Progress& progress);
+    Generation generate(int way, const std::unordered_set<std::string>* products, const Progress& progress,
+                        const Within& within = {});
     void holdDocument();
     /// The lines deleted.
     std::size_t deleteLinesInBlocks(const data::Value& number,

@@ -41,14 +41,15 @@ Generation CountDocuments::generateLines(int way, const Progress& progress)
     return generate(way, nullptr, progress);
 }
 
-Generation CountDocuments::generateLinesOf(const std::vector<std::string>& products, const Progress& progress)
+Generation CountDocuments::generateLinesOf(const std::vector<std::string>& products, const Progress& progress,
+                                           const Within& within)
 {
     const std::unordered_set<std::string> kept(products.begin(), products.end());
-    return generate(-1, &kept, progress);
+    return generate(-1, &kept, progress, within);
 }
 
 Generation CountDocuments::generate(int way, const std::unordered_set<std::string>* products,
-                                    const Progress& progress)
+                                    const Progress& progress, const Within& within)
 {
     auto text = [this](const char* field) { return CDS_PTMaster.fieldByName(QString::fromLatin1(field)).asString(); };
     if (text("STOCK_ID").isEmpty())
@@ -92,6 +93,18 @@ Generation CountDocuments::generate(int way, const std::unordered_set<std::strin
     }
     default:
         break;
+    }
+    // A few products of a large master: what the caller knows of where they lie is left to the
+    // server, so that the rest of the master is not read to be thrown away here.
+    for (const auto& [column, codes] : {std::pair{"A.PD_ITEMID", &within.subclasses}, {"A.PUT_ID", &within.locations}}) {
+        if (codes->empty())
+            continue;
+        QStringList marks;
+        for (const std::string& code : *codes) {
+            marks << QStringLiteral("?");
+            params.push_back(data::Value::fromBytes(code));
+        }
+        sql += QStringLiteral(" and %1 in (%2)").arg(QLatin1String(column), marks.join(QStringLiteral(", ")));
     }
 
     CDS_Query.close();

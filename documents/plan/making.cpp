@@ -87,7 +87,7 @@ std::vector<MadeDocument> makeDocuments(CountDocuments& documents, const std::ve
                 master.fieldByName(QStringLiteral("PT_KIND")).setAsString(QStringLiteral("1"));
             }
             documents.loadLines();
-            documents.generateLinesOf(products);
+            documents.generateLinesOf(products, {}, {plan.filters.subclasses, plan.filters.locations});
             m.lines = documents.CDS_PTSUB.recordCount();
             master.post();
         } catch (...) {

@@ -119,3 +119,40 @@ TEST(MakingDocuments, OneDocumentPerWarehouseWithoutALimit)
     EXPECT_EQ(partDue(due, {true, 0}).size(), 2u);
     EXPECT_EQ(partDue({}, {}).size(), 0u);
 }
+
+// A plan narrowed to subclasses and locations reads only those products of the master, and
+// still makes the lines of exactly its due products.
+TEST(MakingDocuments, ANarrowedPlanMakesTheLinesOfItsProductsAlone)
+{
+    Clock clock;
+    test::Documents d("plan-narrow");
+    test::seedProductMaster(d);
+    d.docs.open();
+    d.docs.workstation.userId = "U01";
+    struct Case {
+        std::vector<std::string> subclasses, locations;
+        std::vector<std::string> lines; // products, a line each
+    };
+    const Case cases[] = {
+        {{"A01"}, {"L2"}, {"P3"}},
+        {{"A01", "A02"}, {"L1"}, {"P1", "P4"}},
+        {{"A02"}, {}, {"P2", "P2", "P4"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines.front());
+        DueFilters filters;
+        filters.sample = false;
+        filters.noStock = false;
+        filters.subclasses = c.subclasses;
+        filters.locations = c.locations;
+        const std::vector<DueProduct> due =
+            dueList(stockValues(d.docs.SQLConnection1, "W01", {}), {}, filters, QDate(2026, 12, 22));
+        const std::vector<MadeDocument> made = makeDocuments(d.docs, due, {"W01", {}, filters, {}, "U01"});
+        ASSERT_EQ(made.size(), 1u);
+        ASSERT_TRUE(d.docs.CDS_PTMaster.locate("MASTERBILLID", data::Value::fromBytes(made[0].number)));
+        std::vector<std::string> lines;
+        for (const auto& [product, cells] : generatedColumns(d.docs))
+            lines.push_back(product);
+        EXPECT_EQ(lines, c.lines);
+    }
+}
