@@ -8,6 +8,7 @@
 // --quick divides every size by ten (a trial of the benchmark itself, not a measurement).
 #include "bench/databases.h"
 #include "bench/grid.h"
+#include "bench/plan.h"
 #include "bench/posts.h"
 #include "bench/qtmodel.h"
 #include "bench/rawclient.h"
@@ -587,7 +588,7 @@ int run(int argc, char** argv, const TempFolder& work)
         } else if (!std::strcmp(argv[i], "--rows") && i + 1 < argc) {
             rowsFile = argv[++i];
         } else {
-            std::cerr << "usage: varnok-bench [--runs N] [--quick] [--only fetch,apply,insert,generate,import,grid,posts,document,paints,open,counts,adjust]\n";
+            std::cerr << "usage: varnok-bench [--runs N] [--quick] [--only fetch,apply,insert,generate,import,grid,posts,document,paints,open,counts,adjust,plan]\n";
             return 2;
         }
     }
@@ -832,6 +833,28 @@ int run(int argc, char** argv, const TempFolder& work)
                                 adjusted.ours, "raw", adjusted.raw, 1.5, "<= 1.50", s.slowRuns));
     }
 
+    if (picked("plan")) {
+        // The planner over the product master of generation, bare and with ten past counts each.
+        const std::string bare = productsDb(s.products), counted = work.file("plan.fdb");
+        fillPlan(counted, s.products, 10 * s.products);
+        progress("plan: " + grouped(s.products) + " products, " + grouped(10 * s.products) + " past counts");
+        const PlanPair classes = measureStockValues(work, bare, s.runs), last = measureStockValues(work, counted, s.runs);
+        const PlanPair due = measureDueList(work, counted, s.runs);
+        const PlanPair all = measureMaking(work, bare, "", s.slowRuns), some = measureMaking(work, bare, "A01", s.runs);
+        const std::string of = " of " + grouped(s.products) + " products", past = " over " + grouped(10 * s.products) +
+                                                                                     " past counts";
+        rows.push_back(ratioRow("plan: value classes" + of + " / raw fetch", "plan", classes.ours, "raw", classes.raw,
+                                1.5, "<= 1.50", s.runs));
+        rows.push_back(ratioRow("plan: last counted" + of + past + " / raw fetch", "plan", last.ours, "raw", last.raw,
+                                1.5, "<= 1.50", s.runs));
+        rows.push_back(ratioRow("plan: due list (" + grouped(due.rows) + ")" + of + past + " / raw fetch", "plan",
+                                due.ours, "raw", due.raw, 1.5, "<= 1.50", s.runs));
+        rows.push_back(ratioRow("plan: documents of " + grouped(all.rows) + " lines / generation of them, posted",
+                                "plan", all.ours, "window", all.raw, 1.3, "<= 1.30", s.slowRuns));
+        rows.push_back(ratioRow("plan: documents of " + grouped(some.rows) + " lines (a subclass) / generation of them",
+                                "plan", some.ours, "window", some.raw, 1.3, "<= 1.30", s.runs));
+    }
+
     if (fetch) {
         Row peak{"peak memory per fetched line (" + nLines + " lines) / 300 B", "CDS", fetch->peakPerLine, "Qt",
                  fetch->qtPeakPerLine, fetch->peakPerLine / 300, "<= 1", fetch->peakPerLine <= 300, s.runs, "B"};
@@ -848,7 +871,7 @@ int run(int argc, char** argv, const TempFolder& work)
     return 0;
 }
 
-const char* const kMeasures[] = {"fetch", "apply", "insert", "generate", "import", "grid", "posts", "document", "paints", "open", "counts", "adjust"};
+const char* const kMeasures[] = {"fetch", "apply", "insert", "generate", "import", "grid", "posts", "document", "paints", "open", "counts", "adjust", "plan"};
 
 // Each measure in a process of its own, one after another: what one leaves behind (a heap grown
 // by Qt's model, the engine's caches and threads) would otherwise weigh on the next, and the

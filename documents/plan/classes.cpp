@@ -59,24 +59,28 @@ void classify(std::vector<StockValue>& values, const ClassBounds& bounds)
     }
 }
 
+std::string_view stockValuesSql()
+{
+    // One row per product, its quantities on hand in the warehouse summed by the server, and the
+    // last adjusted count of each product found in one pass over the adjusted lines.
+    return "select A.PROD_ID, sum(B.NOW_QTY), count(B.PROD_ID), coalesce(nullif(A.AVG_COST, 0), A.STD_COST, 0), "
+           "A.PUT_ID, A.PD_ITEMID, L.LAST_DATE, A.PROD_NAME "
+           "from PRODUCT A left outer join STORE_QTY B on B.PROD_ID = A.PROD_ID and B.STOCK_ID = ? "
+           "left outer join (select S.PROD_ID, max(P.APPLY_DATE) as LAST_DATE from PT_SUB S "
+           "  join PT_APPLY P on P.MASTERBILLID = S.MASTERBILLID "
+           "  join PT_MASTER M on M.MASTERBILLID = S.MASTERBILLID "
+           "  where S.PT_QTY is not null and coalesce(nullif(S.STOCK_ID, ''), M.STOCK_ID) = ? "
+           "  group by S.PROD_ID) L on L.PROD_ID = A.PROD_ID "
+           "where A.FLAG = ? and A.STOCK_QTY = ? "
+           "group by A.PROD_ID, A.AVG_COST, A.STD_COST, A.PUT_ID, A.PD_ITEMID, L.LAST_DATE, A.PROD_NAME";
+}
+
 std::vector<StockValue> stockValues(data::Connection& connection, const std::string& warehouse,
                                     const ClassBounds& bounds)
 {
     checkBounds(bounds);
     std::vector<StockValue> out = data::inTurns(connection, [&](data::Turn& turn) {
-        // One row per product, its quantities on hand in the warehouse summed by the server, and
-        // the last adjusted count of each product found in one pass over the adjusted lines.
-        data::Turn::Statement s = turn.prepare(
-            "select A.PROD_ID, sum(B.NOW_QTY), count(B.PROD_ID), coalesce(nullif(A.AVG_COST, 0), A.STD_COST, 0), "
-            "A.PUT_ID, A.PD_ITEMID, L.LAST_DATE, A.PROD_NAME "
-            "from PRODUCT A left outer join STORE_QTY B on B.PROD_ID = A.PROD_ID and B.STOCK_ID = ? "
-            "left outer join (select S.PROD_ID, max(P.APPLY_DATE) as LAST_DATE from PT_SUB S "
-            "  join PT_APPLY P on P.MASTERBILLID = S.MASTERBILLID "
-            "  join PT_MASTER M on M.MASTERBILLID = S.MASTERBILLID "
-            "  where S.PT_QTY is not null and coalesce(nullif(S.STOCK_ID, ''), M.STOCK_ID) = ? "
-            "  group by S.PROD_ID) L on L.PROD_ID = A.PROD_ID "
-            "where A.FLAG = ? and A.STOCK_QTY = ? "
-            "group by A.PROD_ID, A.AVG_COST, A.STD_COST, A.PUT_ID, A.PD_ITEMID, L.LAST_DATE, A.PROD_NAME");
+        data::Turn::Statement s = turn.prepare(std::string(stockValuesSql()));
         const data::Value stock = data::Value::fromBytes(warehouse);
         data::Turn::Rows rows = s.open(
             {stock, stock, data::Value::fromBytes(data::toBig5(QStringLiteral("商品"))), data::Value::fromBytes("Y")});
