@@ -27,7 +27,7 @@ const QDate kPlanDay(2026, 12, 31);
 
 std::vector<std::string> valueParams()
 {
-    return {"W01", "W01", data::toBig5(QStringLiteral("商品")), "Y"};
+    return {"W01", data::toBig5(QStringLiteral("商品")), "Y"};
 }
 
 // Runs `open` with the connection file naming `database` in place, as a window opens.
@@ -46,7 +46,7 @@ PlanPair measureValues(const TempFolder& work, const std::string& db, int runs, 
     data::Connection c;
     withConnections(work, db, [&] { c.open(settings::namedConnection("Tolmar")); });
     raw::Database rawDb(db);
-    const std::string sql(plan::stockValuesSql());
+    const std::string sql(plan::stockValuesSql()), lastSql(plan::lastCountedSql());
     plan::DueFilters filters;
     filters.seed = 1;
     std::vector<double> ours, raw;
@@ -60,6 +60,7 @@ PlanPair measureValues(const TempFolder& work, const std::string& db, int runs, 
         const double t = w.seconds();
         check(!due || dueCount > 0, "nothing is due");
         Stopwatch r;
+        rawDb.fetchAll(lastSql, {"W01"});
         const std::uint64_t n = rawDb.fetchAll(sql, valueParams());
         const double tr = r.seconds();
         check(n == values.size(), "the raw fetch read " + std::to_string(n) + " of " + std::to_string(values.size()));

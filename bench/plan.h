@@ -19,7 +19,7 @@ struct PlanPair {
     int rows = 0;
 };
 
-/// The value classes and last counts of W01 (stockValues) against the raw fetch of its statement.
+/// The value classes and last counts of W01 (stockValues) against the raw fetch of its statements.
 PlanPair measureStockValues(const TempFolder& work, const std::string& db, int runs);
 /// The due list (stockValues, then dueList) against the same raw fetch.
 PlanPair measureDueList(const TempFolder& work, const std::string& db, int runs);

@@ -310,11 +310,12 @@ std::vector<Quantity> demoQuantities(const std::vector<Product>& products)
         }
     }
     // Stock that ran out in the main warehouse, or below nothing where sales were booked before
-    // the goods: household goods and stationery, none of the demo's open documents.
+    // the goods: groceries, household goods and stationery, none on the demo's open documents.
     int shortages = 0;
     const double short_[] = {0, -3, 0, -12, -1, 0, -5, -2};
     for (Quantity& q : out) {
-        const Product& p = *std::find_if(products.begin(), products.end(), [&](const Product& x) { return x.id == q.prodId; });
+        const Product& p =
+            *std::find_if(products.begin(), products.end(), [&](const Product& x) { return x.id == q.prodId; });
         if (q.stockId != "W01" || (p.subclass != "B02" && p.subclass != "C01" && p.subclass != "A06") ||
             p.cycle == "日" || shortages >= static_cast<int>(std::size(short_)))
             continue;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace varnok::documents::plan {
 
@@ -61,18 +62,23 @@ void classify(std::vector<StockValue>& values, const ClassBounds& bounds)
 
 std::string_view stockValuesSql()
 {
-    // One row per product, its quantities on hand in the warehouse summed by the server, and the
-    // last adjusted count of each product found in one pass over the adjusted lines.
+    // One row per product, its quantities on hand in the warehouse summed by the server.
     return "select A.PROD_ID, sum(B.NOW_QTY), count(B.PROD_ID), coalesce(nullif(A.AVG_COST, 0), A.STD_COST, 0), "
-           "A.PUT_ID, A.PD_ITEMID, L.LAST_DATE, A.PROD_NAME "
+           "A.PUT_ID, A.PD_ITEMID, A.PROD_NAME "
            "from PRODUCT A left outer join STORE_QTY B on B.PROD_ID = A.PROD_ID and B.STOCK_ID = ? "
-           "left outer join (select S.PROD_ID, max(P.APPLY_DATE) as LAST_DATE from PT_SUB S "
-           "  join PT_APPLY P on P.MASTERBILLID = S.MASTERBILLID "
-           "  join PT_MASTER M on M.MASTERBILLID = S.MASTERBILLID "
-           "  where S.PT_QTY is not null and coalesce(nullif(S.STOCK_ID, ''), M.STOCK_ID) = ? "
-           "  group by S.PROD_ID) L on L.PROD_ID = A.PROD_ID "
            "where A.FLAG = ? and A.STOCK_QTY = ? "
-           "group by A.PROD_ID, A.AVG_COST, A.STD_COST, A.PUT_ID, A.PD_ITEMID, L.LAST_DATE, A.PROD_NAME";
+           "group by A.PROD_ID, A.AVG_COST, A.STD_COST, A.PUT_ID, A.PD_ITEMID, A.PROD_NAME";
+}
+
+std::string_view lastCountedSql()
+{
+    // One pass over the adjusted lines, read apart from the products: joined to them on the
+    // server it took three times as long as the two statements read one after the other.
+    return "select S.PROD_ID, max(P.APPLY_DATE) from PT_SUB S "
+           "join PT_APPLY P on P.MASTERBILLID = S.MASTERBILLID "
+           "join PT_MASTER M on M.MASTERBILLID = S.MASTERBILLID "
+           "where S.PT_QTY is not null and coalesce(nullif(S.STOCK_ID, ''), M.STOCK_ID) = ? "
+           "group by S.PROD_ID";
 }
 
 std::vector<StockValue> stockValues(data::Connection& connection, const std::string& warehouse,
@@ -80,12 +86,24 @@ std::vector<StockValue> stockValues(data::Connection& connection, const std::str
 {
     checkBounds(bounds);
     std::vector<StockValue> out = data::inTurns(connection, [&](data::Turn& turn) {
-        data::Turn::Statement s = turn.prepare(std::string(stockValuesSql()));
         const data::Value stock = data::Value::fromBytes(warehouse);
-        data::Turn::Rows rows = s.open(
-            {stock, stock, data::Value::fromBytes(data::toBig5(QStringLiteral("商品"))), data::Value::fromBytes("Y")});
-        std::vector<StockValue> read;
         std::vector<data::Value> row;
+        std::unordered_map<std::string, QDate> last;
+        {
+            data::Turn::Statement s = turn.prepare(std::string(lastCountedSql()));
+            data::Turn::Rows rows = s.open({stock});
+            while (rows.next(row)) {
+                const std::string_view day = row[1].bytes();
+                const QDate d = QDate::fromString(
+                    QString::fromLatin1(day.data(), static_cast<qsizetype>(day.size())), QStringLiteral("yyyy/MM/dd"));
+                if (d.isValid())
+                    last.emplace(std::string(row[0].bytes()), d);
+            }
+        }
+        data::Turn::Statement s = turn.prepare(std::string(stockValuesSql()));
+        data::Turn::Rows rows =
+            s.open({stock, data::Value::fromBytes(data::toBig5(QStringLiteral("商品"))), data::Value::fromBytes("Y")});
+        std::vector<StockValue> read;
         while (rows.next(row)) {
             StockValue v{std::string(row[0].bytes())};
             if (row[2].toInt() > 0)
@@ -93,13 +111,9 @@ std::vector<StockValue> stockValues(data::Connection& connection, const std::str
             v.value = std::abs(v.onHand.value_or(0)) * row[3].toNumber().value_or(0);
             v.location = std::string(row[4].bytes());
             v.subclass = std::string(row[5].bytes());
-            v.name = std::string(row[7].bytes());
-            if (!row[6].isNull()) {
-                const QDate d = QDate::fromString(QString::fromLatin1(row[6].bytes().data(), static_cast<qsizetype>(row[6].bytes().size())),
-                                                  QStringLiteral("yyyy/MM/dd"));
-                if (d.isValid())
-                    v.lastCounted = d;
-            }
+            v.name = std::string(row[6].bytes());
+            if (const auto at = last.find(v.product); at != last.end())
+                v.lastCounted = at->second;
             read.push_back(std::move(v));
         }
         return read;

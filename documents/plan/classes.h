@@ -53,8 +53,10 @@ void classify(std::vector<StockValue>& values, const ClassBounds& bounds);
 /// absolute value, times AVG_COST, else STD_COST when AVG_COST is missing or 0, else 0;
 /// ranked and classed, each with the last day it was counted there: the adjustment day of the
 /// latest adjusted document (PT_APPLY) whose line of it in this warehouse holds a count.
-/// The statement stockValues reads with: the warehouse twice, FLAG 商品 in Big5 and STOCK_QTY Y.
+/// The statements stockValues reads with: the products with their stock (the warehouse, FLAG
+/// 商品 in Big5 and STOCK_QTY Y), and the last adjusted count day of each product (the warehouse).
 std::string_view stockValuesSql();
+std::string_view lastCountedSql();
 
 std::vector<StockValue> stockValues(data::Connection& connection, const std::string& warehouse,
                                     const ClassBounds& bounds);
