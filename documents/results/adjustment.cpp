@@ -7,9 +7,12 @@
 #include "documents/results/counts.h"
 #include "documents/results/ledger.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace varnok::documents::results {
 
@@ -25,7 +28,8 @@ data::Value text(std::string_view bytes) { return data::Value::fromBytes(bytes);
 // entries, so a count taken back and taken again (a recount) is against the book of the new
 // count. Entries stored before the book was stamped fall back to the lines' quantities on the
 // sheet.
-std::vector<Movement> ledgerDifferences(data::Turn& turn, const std::string& document)
+std::vector<Movement> ledgerDifferences(data::Turn& turn, const std::string& document,
+                                        const std::function<void(std::size_t read)>& reading = {})
 {
     // An entry without a warehouse of its own counts in the document's.
     std::string docStock;
@@ -33,7 +37,7 @@ std::vector<Movement> ledgerDifferences(data::Turn& turn, const std::string& doc
             turn.first("select STOCK_ID from PT_MASTER where MASTERBILLID = ?", {text(document)}))
         docStock = std::string(m->at(0).bytes());
     std::map<std::pair<std::string, std::string>, LedgerSum> sums;
-    for (const auto& [key, sum] : ledgerSums(turn, document)) {
+    for (const auto& [key, sum] : ledgerSums(turn, document, reading)) {
         const std::string& warehouse = key.second.empty() ? docStock : key.second;
         if (!warehouse.empty())
             sums[{key.first, warehouse}].add(sum);
@@ -98,12 +102,60 @@ std::unordered_map<std::string, std::string> knownProducts(data::Turn& turn, con
     return out;
 }
 
+// The movements go to PT_ADJUST_MOVE in batches of this many, each batch one statement.
+constexpr std::size_t kMovesPerBatch = kTellEvery;
+
+// One statement that puts `rows` movements (product, warehouse, quantity) into PT_ADJUST_MOVE.
+std::string movesBatchSql(std::size_t rows)
+{
+    std::string params, inserts;
+    for (std::size_t i = 0; i < rows; ++i) {
+        const std::string n = std::to_string(i);
+        params += (i ? ", P" : "P") + n + " VARCHAR(20) = ?, S" + n + " VARCHAR(10) = ?, Q" + n + " DOUBLE PRECISION = ?";
+        inserts += "INSERT INTO PT_ADJUST_MOVE VALUES (:P" + n + ", :S" + n + ", :Q" + n + "); ";
+    }
+    return "EXECUTE BLOCK (" + params + ") AS BEGIN " + inserts + "END";
+}
+
+// Moves the stock by the movements in PT_ADJUST_MOVE in one statement that reads STORE_QTY once:
+// a join of equal keys that the server hashes where STORE_QTY has no index. The suite may keep
+// two quantity rows of one product and warehouse: one of them (the first stored) takes the whole
+// movement, so the product's stock moves by the difference exactly once; a movement without a
+// row makes one.
+constexpr char kMoveStockSql[] =
+    "EXECUTE BLOCK AS "
+    "DECLARE MOVE_KEY CHAR(8) CHARACTER SET OCTETS; "
+    "DECLARE STOCK_KEY CHAR(8) CHARACTER SET OCTETS; "
+    "DECLARE BY_QTY DOUBLE PRECISION; "
+    "BEGIN "
+    "FOR SELECT m.RDB$DB_KEY, MIN(q.RDB$DB_KEY), m.QTY FROM PT_ADJUST_MOVE m JOIN STORE_QTY q "
+    "ON q.PROD_ID = m.PROD_ID AND q.STOCK_ID = m.STOCK_ID GROUP BY m.RDB$DB_KEY, m.QTY "
+    "INTO :MOVE_KEY, :STOCK_KEY, :BY_QTY DO BEGIN "
+    "UPDATE STORE_QTY SET NOW_QTY = COALESCE(NOW_QTY, 0) + :BY_QTY WHERE RDB$DB_KEY = :STOCK_KEY; "
+    "DELETE FROM PT_ADJUST_MOVE WHERE RDB$DB_KEY = :MOVE_KEY; "
+    "END "
+    "INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) SELECT PROD_ID, STOCK_ID, QTY FROM PT_ADJUST_MOVE; "
+    "DELETE FROM PT_ADJUST_MOVE; "
+    "END";
+
 } // namespace
 
-AdjustmentPreview previewAdjustment(data::Connection& connection, const std::string& document)
+AdjustmentPreview previewAdjustment(data::Connection& connection, const std::string& document,
+                                    const std::function<void(std::size_t done, std::size_t total)>& reading)
 {
     return data::inTurns(connection, [&](data::Turn& turn) {
         AdjustmentPreview out;
+        // The entries to read, for the gauge: the master and the stock are read in a statement
+        // each before them.
+        std::size_t entries = 0;
+        std::function<void(std::size_t)> read;
+        if (reading) {
+            if (std::optional<std::vector<data::Value>> n =
+                    turn.first("select count(*) from PT_COUNT where MASTERBILLID = ?", {text(document)}))
+                entries = static_cast<std::size_t>(n->at(0).toInt());
+            reading(0, entries);
+            read = [&](std::size_t done) { reading(std::min(done, entries), entries); };
+        }
         const std::unordered_map<std::string, std::string> known = knownProducts(turn, document, true);
         // The stock of the counted products, summed per product and warehouse, in one statement.
         struct Stock {
@@ -123,7 +175,7 @@ AdjustmentPreview previewAdjustment(data::Connection& connection, const std::str
             while (qs.next(row))
                 stock[stockKey(row[0].bytes(), row[1].bytes())] = {row[2].toNumber(), row[3].toInt()};
         }
-        for (Movement& m : ledgerDifferences(turn, document)) {
+        for (Movement& m : ledgerDifferences(turn, document, read)) {
             auto name = known.find(m.product);
             if (m.difference == 0 || name == known.end())
                 continue;
@@ -149,6 +201,8 @@ AdjustmentPreview previewAdjustment(data::Connection& connection, const std::str
             out.notRecounted = static_cast<int>((*left)[0].toInt());
             out.uncounted = static_cast<int>((*left)[1].toInt());
         }
+        if (reading)
+            reading(entries, entries);
         return out;
     });
 }
@@ -163,21 +217,41 @@ int adjustStock(data::Connection& connection, const std::string& document, const
         if (std::optional<AdjustmentRecord> before = adjustmentOf(turn, document))
             throw CountsRefused(adjustedBeforeMessage(data::fromBig5(document), *before));
         const std::unordered_map<std::string, std::string> known = knownProducts(turn, document, false);
-        // The suite may keep two quantity rows of one product and warehouse: one of them takes
-        // the whole movement, so the product's stock moves by the difference exactly once.
-        data::Turn::Statement move = turn.prepare(
-                           "update STORE_QTY set NOW_QTY = COALESCE(NOW_QTY, 0) + ? where PROD_ID = ? and STOCK_ID = ? "
-                           "rows 1");
-        data::Turn::Statement make = turn.prepare("insert into STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) values (?, ?, ?)");
-        for (const Movement& m : ledgerDifferences(turn, document)) {
+        std::vector<const Movement*> batch;
+        std::vector<data::Value> params;
+        std::optional<data::Turn::Statement> full;
+        auto send = [&] {
+            if (batch.empty())
+                return;
+            params.clear();
+            for (const Movement* m : batch) {
+                params.push_back(text(m->product));
+                params.push_back(text(m->warehouse));
+                params.push_back(data::Value::fromDouble(m->difference));
+            }
+            if (batch.size() == kMovesPerBatch) {
+                if (!full)
+                    full.emplace(turn.prepare(movesBatchSql(kMovesPerBatch)));
+                full->execute(params);
+            } else {
+                turn.prepare(movesBatchSql(batch.size())).execute(params);
+            }
+            batch.clear();
+            if (moving)
+                moving(static_cast<std::size_t>(movements));
+        };
+        const std::vector<Movement> differences = ledgerDifferences(turn, document);
+        for (const Movement& m : differences) {
             if (m.difference == 0 || (leaveOutChanged && m.bookChanged) || !known.count(m.product))
                 continue;
-            const data::Value by = data::Value::fromDouble(m.difference);
-            if (move.execute({by, text(m.product), text(m.warehouse)}) == 0)
-                make.execute({text(m.product), text(m.warehouse), by});
-            if (++movements % static_cast<int>(kTellEvery) == 0 && moving)
-                moving(static_cast<std::size_t>(movements));
+            batch.push_back(&m);
+            ++movements;
+            if (batch.size() == kMovesPerBatch)
+                send();
         }
+        send();
+        if (movements > 0)
+            turn.execute(kMoveStockSql);
         turn.execute("insert into PT_APPLY (MASTERBILLID, APPLY_DATE, APPLY_USER, APPLIED_AT, MOVEMENTS) "
                      "values (?, ?, ?, CURRENT_TIMESTAMP, ?)",
                      {text(document), text(date), text(user), data::Value::fromInt(movements)});

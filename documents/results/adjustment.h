@@ -40,12 +40,16 @@ struct AdjustmentPreview {
 };
 
 /// What adjusting `document` would move now. Lines whose warehouse is empty move the
-/// document's warehouse.
-AdjustmentPreview previewAdjustment(data::Connection& connection, const std::string& document);
+/// document's warehouse. `reading`, when given, is told how many of the document's count
+/// entries are read (`done` of `total`), every few hundred.
+AdjustmentPreview previewAdjustment(data::Connection& connection, const std::string& document,
+                                    const std::function<void(std::size_t done, std::size_t total)>& reading = {});
 
 /// Moves the stock by the differences: STORE_QTY.NOW_QTY of each product and warehouse grows by
 /// its Movement::difference, read from the count ledger (one quantity row takes it; a missing
-/// row is made), so what was sold after the count stays sold. With `leaveOutChanged`, products
+/// row is made), so what was sold after the count stays sold. The movements go to the server in
+/// batches and move the stock in set-based statements, so a STORE_QTY without an index is read
+/// once, not once per movement. With `leaveOutChanged`, products
 /// whose book moved during their count (Movement::bookChanged) are left for a recount. One transaction with the document's header
 /// locked, recorded in PT_APPLY: all the movements or none. Throws CountsRefused for a
 /// document adjusted before (by any workstation) or without a header. Returns the movements.

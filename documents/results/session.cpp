@@ -164,14 +164,14 @@ std::size_t CountSession::markBeyond(const Tolerance& tolerance)
     return keys.size();
 }
 
-AdjustmentPreview CountSession::previewAdjustment()
+AdjustmentPreview CountSession::previewAdjustment(const std::function<void(std::size_t done, std::size_t total)>& reading)
 {
     if (std::optional<AdjustmentRecord> before = adjustmentOf(connection_, document_)) {
         // Adjusted by another workstation meanwhile: the session shows it so from now on.
         open(document_, warehouse_);
         throw CountsRefused(adjustedBeforeMessage(data::fromBig5(document_), *before));
     }
-    return results::previewAdjustment(connection_, document_);
+    return results::previewAdjustment(connection_, document_, reading);
 }
 
 int CountSession::adjust(const std::function<void(std::size_t made)>& moving, bool leaveOutChanged)

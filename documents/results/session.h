@@ -112,8 +112,9 @@ public:
 
     // --- adjustment ---------------------------------------------------------------------------
     /// What adjusting the document would move now. A document adjusted meanwhile elsewhere is
-    /// refused (CountsRefused), and the session shows it adjusted from then on.
-    AdjustmentPreview previewAdjustment();
+    /// refused (CountsRefused), and the session shows it adjusted from then on. `reading` is told
+    /// the count entries read so far of all, every few hundred.
+    AdjustmentPreview previewAdjustment(const std::function<void(std::size_t done, std::size_t total)>& reading = {});
     /// Moves the stock by the differences (adjustStock) as of today, and opens the document
     /// again; returns the movements. `moving` is told the movements made so far.
     int adjust(const std::function<void(std::size_t made)>& moving = {}, bool leaveOutChanged = false);

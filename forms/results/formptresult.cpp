@@ -9,6 +9,7 @@
 #include "forms/search/getdata.h"
 #include "platform/command.h"
 #include "platform/dbedit.h"
+#include "platform/gauge.h"
 #include "platform/messages.h"
 #include "platform/os.h"
 #include "settings/hostfolder.h"
@@ -203,9 +204,14 @@ void TFormPtResult::build()
     GridLines->setObjectName(QStringLiteral("GridLines"));
     client->addWidget(GridLines, 1);
 
+    auto* bottom = new QHBoxLayout;
     LabelTotals = new QLabel(p);
     LabelTotals->setObjectName(QStringLiteral("LabelTotals"));
-    client->addWidget(LabelTotals);
+    bottom->addWidget(LabelTotals, 1);
+    GaugeWork = new platform::Gauge(QStringLiteral("GaugeWork"), p);
+    GaugeWork->setFixedSize(200, 16);
+    bottom->addWidget(GaugeWork);
+    client->addLayout(bottom);
 
     // The grid shows the session's lines; a count typed into it is the window's command.
     model_ = std::make_unique<ResultLinesModel>(session_);
@@ -513,6 +519,12 @@ void TFormPtResult::SpeedButton2Click()
                              objectName().toStdString(), data::fromBig5(session_.document()).toStdString()});
 }
 
+void TFormPtResult::showProgress(std::size_t done, std::size_t total)
+{
+    GaugeWork->setMaxValue(static_cast<int>(total));
+    GaugeWork->setProgress(static_cast<int>(done));
+}
+
 // --- commands -------------------------------------------------------------------------------
 
 void TFormPtResult::ButtonZeroClick()
@@ -556,8 +568,13 @@ void TFormPtResult::ButtonRecountClick()
 void TFormPtResult::ButtonAdjustClick()
 {
     keepPendingCounts();
-    // Refused for a document adjusted meanwhile elsewhere, which the window then shows so.
-    const results::AdjustmentPreview preview = session_.previewAdjustment();
+    // Refused for a document adjusted meanwhile elsewhere, which the window then shows so. Long
+    // work: on a suite database without indexes the reading takes seconds.
+    results::AdjustmentPreview preview;
+    {
+        Work work(*this);
+        preview = session_.previewAdjustment([this](std::size_t done, std::size_t total) { workProgress(done, total); });
+    }
     QString text = QStringLiteral("盤點單 %1 將調整 %2 項商品的庫存：\n")
                        .arg(data::fromBig5(session_.document()))
                        .arg(preview.movements.size());
