@@ -7,6 +7,8 @@
 #include "documents/results/counts.h"
 #include "documents/results/ledger.h"
 
+#include <QStringList>
+
 #include <algorithm>
 #include <cstdint>
 #include <map>
@@ -139,6 +141,14 @@ constexpr char kMoveStockSql[] =
     "END";
 
 } // namespace
+
+QString movementNote(const Movement& movement)
+{
+    QStringList notes;
+    if (movement.bookChanged)
+        notes << QStringLiteral("庫存於盤點中異動");
+    return notes.join(QStringLiteral("，"));
+}
 
 AdjustmentPreview previewAdjustment(data::Connection& connection, const std::string& document,
                                     const std::function<void(std::size_t done, std::size_t total)>& reading)

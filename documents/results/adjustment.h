@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -28,6 +30,10 @@ struct Movement {
     double difference = 0;
     double after() const { return onHand.value_or(0.0) + difference; }
 };
+
+/// What the preview notes of a movement, in the manager's words ("庫存於盤點中異動"), each of its
+/// marks once; empty for none.
+QString movementNote(const Movement& movement);
 
 struct AdjustmentPreview {
     std::vector<Movement> movements; ///< by product and warehouse

@@ -4,6 +4,9 @@
 #include "documents/core/clock.h"
 
 #include <filesystem>
+#include <set>
+#include <unordered_set>
+#include <utility>
 
 namespace varnok::documents::results {
 
@@ -157,6 +160,27 @@ std::size_t CountSession::markBeyond(const Tolerance& tolerance)
 {
     tolerance_ = tolerance;
     const std::vector<LineKey> keys = keysBeyond(lines_, tolerance_);
+    if (keys.empty())
+        return 0;
+    markRecount(connection_, document_, keys, true, workstation_.userId);
+    reload();
+    return keys.size();
+}
+
+std::size_t CountSession::markChangedForRecount(const std::vector<Movement>& movements)
+{
+    std::set<std::pair<std::string, std::string>> changed; // product and warehouse
+    for (const Movement& m : movements)
+        if (m.bookChanged)
+            changed.emplace(m.product, m.warehouse);
+    std::vector<LineKey> keys;
+    std::unordered_set<LineKey, LineKeyHash> seen;
+    for (const ResultLine& l : lines_.lines()) {
+        // A line without a warehouse of its own counts in the document's.
+        const std::string& warehouse = l.warehouse.empty() ? warehouse_ : l.warehouse;
+        if (changed.count({l.product, warehouse}) && seen.insert(l.key()).second)
+            keys.push_back(l.key());
+    }
     if (keys.empty())
         return 0;
     markRecount(connection_, document_, keys, true, workstation_.userId);

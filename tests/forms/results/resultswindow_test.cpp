@@ -1,6 +1,7 @@
 // The count-results window on a real embedded database, on the offscreen platform.
 #include "documents/core/clock.h"
 #include "documents/results/adjustment.h"
+#include "forms/results/adjustpreview.h"
 #include "forms/results/countgrid.h"
 #include "forms/results/formptresult.h"
 #include "forms/results/linesmodel.h"
@@ -12,6 +13,7 @@
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/windows.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QComboBox>
@@ -115,6 +117,46 @@ std::optional<double> stored(test::ResultsDb& db, const char* column, const char
     return db.number(std::string("select ") + column + " from PT_SUB where PROD_ID = ?", {val(QString::fromLatin1(product))});
 }
 
+// Answers the adjustment's preview once it shows, after the long work of its reading: `act`
+// reads it and clicks one of its buttons; the preview is cancelled when it clicked none.
+class PreviewAnswer {
+public:
+    PreviewAnswer(forms::TFormPtResult& f, std::function<void(forms::AdjustPreview&)> act)
+    {
+        timer_.setInterval(0);
+        QObject::connect(&timer_, &QTimer::timeout, [this, &f, act = std::move(act)] {
+            auto* d = f.findChild<forms::AdjustPreview*>();
+            if (!d || !d->isVisible())
+                return;
+            timer_.stop();
+            ++shown_;
+            act(*d);
+            if (d->isVisible())
+                d->reject();
+        });
+        timer_.start();
+    }
+    int shown() const { return shown_; }
+
+private:
+    QTimer timer_;
+    int shown_ = 0;
+};
+
+// The rows of a preview's list as shown, their cells between bars.
+std::vector<QString> previewRows(const forms::AdjustPreview& d)
+{
+    std::vector<QString> rows;
+    const QAbstractItemModel* m = d.GridMovements->model();
+    for (int r = 0; r < m->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < m->columnCount(); ++c)
+            cells << m->index(r, c).data().toString();
+        rows.push_back(cells.join(QLatin1Char('|')));
+    }
+    return rows;
+}
+
 TEST(ResultsWindow, AManagerSeesQuantitiesOnHandAndDifferences)
 {
     test::ScriptedMessages boxes;
@@ -193,15 +235,17 @@ TEST(ResultsWindow, ABookThatMovedDuringTheCountIsFlaggedAndMayBeLeftOut)
     EXPECT_EQ(cell(*f, 1, ResultLinesModel::Column::BookChanged), "");
     EXPECT_TRUE(boxes.take().empty());
 
-    boxes.answer(platform::MessageButton::Yes);
-    boxes.answer(platform::MessageButton::No); // leave P1 out
+    PreviewAnswer preview(*f, [](forms::AdjustPreview& d) {
+        EXPECT_EQ(previewRows(d), (std::vector<QString>{"P1|商品P1|W01|9|8|-1|庫存於盤點中異動", "P2|商品P2|W01|3|5|+2|"}));
+        EXPECT_TRUE(d.LabelSummary->text().contains("1 項商品庫存於盤點中異動，可先複盤。"))
+            << d.LabelSummary->text().toStdString();
+        EXPECT_TRUE(d.CheckLeaveOut->isVisibleTo(&d));
+        d.CheckLeaveOut->setChecked(true); // leave P1 out
+        d.ButtonConfirm->click();
+    });
     f->ButtonAdjust->click();
-    const std::vector<QString> shown = boxes.take();
-    ASSERT_EQ(shown.size(), 3u);
-    EXPECT_TRUE(shown[0].contains("P1 商品P1 分倉 W01：9 → 8（-1） 庫存於盤點中異動")) << shown[0].toStdString();
-    EXPECT_TRUE(shown[0].contains("1 項商品庫存於盤點中異動，可先複盤。")) << shown[0].toStdString();
-    EXPECT_EQ(shown[1], "1 項庫存於盤點中異動的商品也照目前盤點調整嗎？（否：這些商品不調整，留待複盤）");
-    EXPECT_EQ(shown[2], "庫存調整完成，共 1 項商品..!");
+    EXPECT_EQ(preview.shown(), 1);
+    EXPECT_EQ(boxes.take(), std::vector<QString>{"庫存調整完成，共 1 項商品..!"});
     EXPECT_EQ(host.db.storeQty("P1"), 9.0);
     EXPECT_EQ(host.db.storeQty("P2"), 5.0);
 }
@@ -511,29 +555,41 @@ TEST(ResultsWindow, AdjustsOnceAfterItsPreviewAndRefusesTheSecondTime)
     f->EditTolPercent->setText("5");
     f->ButtonRecount->click(); // P1 and P3
     EXPECT_EQ(f->bsSkinStatusPanel1->text(), "已標記 2 筆複盤...");
-    boxes.answer(platform::MessageButton::No);
-    f->ButtonAdjust->click();
-    std::vector<QString> shown = boxes.take();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_TRUE(shown[0].contains("P1 商品P1 分倉 W01：10 → 8（-2）")) << shown[0].toStdString();
-    EXPECT_TRUE(shown[0].contains("P3 商品P3 分倉 W01：0 → 2（+2）")) << shown[0].toStdString();
-    // What is left open is named before the question.
-    EXPECT_TRUE(shown[0].contains("2 筆標記複盤的明細尚未複盤。\n1 筆明細尚未盤點，不調整庫存。\n調整後"))
-        << shown[0].toStdString();
+    {
+        PreviewAnswer preview(*f, [](forms::AdjustPreview& d) {
+            EXPECT_EQ(previewRows(d), (std::vector<QString>{"P1|商品P1|W01|10|8|-2|", "P3|商品P3|W01|0|2|+2|"}));
+            // What is left open is named before the question; no book moved.
+            EXPECT_EQ(d.LabelSummary->text(), "盤點單 202612220001 將調整 2 項商品的庫存：\n2 筆標記複盤的明細尚未複盤。\n"
+                                              "1 筆明細尚未盤點，不調整庫存。");
+            EXPECT_EQ(d.LabelQuestion->text(), "調整後盤點數量不能再修改，確定調整庫存嗎？");
+            EXPECT_FALSE(d.CheckLeaveOut->isVisibleTo(&d));
+            EXPECT_FALSE(d.ButtonMarkRecount->isVisibleTo(&d));
+            d.ButtonCancel->click();
+        });
+        f->ButtonAdjust->click();
+        EXPECT_EQ(preview.shown(), 1);
+    }
+    EXPECT_TRUE(boxes.take().empty());
     EXPECT_EQ(host.db.storeQty("P1"), 10.0); // not confirmed: nothing moved; the counts were saved
     EXPECT_EQ(stored(host.db, "PT_QTY", "P1"), 8.0);
 
-    // P1 recounted: the same count, counted again.
+    // P1 recounted: the same count, counted again, once the window is active again after its
+    // preview (the offscreen platform does not give it back by itself).
+    test::showActive(f.get());
+    f->GridLines->setFocus();
     f->GridLines->setCurrentIndex(f->linesModel()->index(0, count));
     typeCount(*f, "");
     f->GridLines->setCurrentIndex(f->linesModel()->index(0, count));
     typeCount(*f, "8");
-    boxes.answer(platform::MessageButton::Yes);
-    f->ButtonAdjust->click();
-    shown = boxes.take();
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_TRUE(shown[0].contains("1 筆標記複盤的明細尚未複盤。")) << shown[0].toStdString();
-    EXPECT_EQ(shown[1], "庫存調整完成，共 2 項商品..!");
+    {
+        PreviewAnswer preview(*f, [](forms::AdjustPreview& d) {
+            EXPECT_TRUE(d.LabelSummary->text().contains("1 筆標記複盤的明細尚未複盤。")) << d.LabelSummary->text().toStdString();
+            d.ButtonConfirm->click();
+        });
+        f->ButtonAdjust->click();
+        EXPECT_EQ(preview.shown(), 1);
+    }
+    EXPECT_EQ(boxes.take(), std::vector<QString>{"庫存調整完成，共 2 項商品..!"});
     EXPECT_EQ(host.db.storeQty("P1"), 8.0);
     EXPECT_EQ(host.db.storeQty("P2"), 3.0);
     EXPECT_EQ(host.db.storeQty("P3"), 2.0);
@@ -639,12 +695,14 @@ TEST(ResultsWindow, AnAdjustmentOfManyProductsKeepsTheWindowDrawn)
     auto f = host.open();
 
     LongWorkWatch watch(*f);
-    boxes.answer(platform::MessageButton::Yes);
+    PreviewAnswer preview(*f, [&](forms::AdjustPreview& d) {
+        EXPECT_EQ(d.movements()->rowCount(), kProducts); // every one, in a list
+        d.ButtonConfirm->click();
+    });
     f->ButtonAdjust->click();
     watch.stop();
-    const std::vector<QString> shown = boxes.take();
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[1], QStringLiteral("庫存調整完成，共 %1 項商品..!").arg(kProducts));
+    EXPECT_EQ(preview.shown(), 1);
+    EXPECT_EQ(boxes.take(), std::vector<QString>{QStringLiteral("庫存調整完成，共 %1 項商品..!").arg(kProducts)});
     watch.expectDrawnBusyAndNotClosed();
     EXPECT_EQ(host.db.storeQty("Q000000"), 7.0);
     EXPECT_EQ(host.db.storeQty("Q019999"), 7.0);
@@ -698,33 +756,23 @@ TEST(ResultsWindow, AnAdjustmentMadeElsewhereMeanwhileRefusesTheSecond)
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
 }
 
-// Message boxes whose first one is overtaken, while the clerk reads it, by what another
-// workstation does.
-class OvertakenBox : public test::ScriptedMessages {
-public:
-    std::function<void()> whileShown;
-    platform::MessageButton show(QWidget* parent, const platform::MessageRequest& request) override
-    {
-        if (whileShown)
-            std::exchange(whileShown, nullptr)();
-        return ScriptedMessages::show(parent, request);
-    }
-};
-
-// Two managers adjust at once: the window that loses, past its preview, shows the document as
-// the winner left it, adjusted and its counting controls off.
+// Two managers adjust at once: the window that loses, past its preview (the other adjusts while
+// this one's is read), shows the document as the winner left it, adjusted and its counting
+// controls off.
 TEST(ResultsWindow, AWindowThatLosesTheAdjustmentRaceShowsTheDocumentAdjusted)
 {
-    OvertakenBox boxes;
+    test::ScriptedMessages boxes;
     ResultsHost host(true);
     auto f = host.open();
-    boxes.whileShown = [&] { documents::results::adjustStock(host.db.connection, kDoc, "U02", "2026/12/22"); };
-    boxes.answer(platform::MessageButton::Yes);
+    PreviewAnswer preview(*f, [&](forms::AdjustPreview& d) {
+        documents::results::adjustStock(host.db.connection, kDoc, "U02", "2026/12/22");
+        d.ButtonConfirm->click();
+    });
     f->ButtonAdjust->click();
+    EXPECT_EQ(preview.shown(), 1);
     std::vector<QString> shown = boxes.take();
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_TRUE(shown[0].endsWith("確定調整庫存嗎？")) << shown[0].toStdString();
-    EXPECT_TRUE(shown[1].contains("U02")) << shown[1].toStdString();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].contains("U02")) << shown[0].toStdString();
     EXPECT_EQ(f->LabelAdjusted->text(), "已於 2026/12/22 由 U02 調整庫存");
     for (QWidget* w : countingControls(*f))
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
