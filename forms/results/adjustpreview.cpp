@@ -176,7 +176,7 @@ AdjustPreview::AdjustPreview(const QString& document, const results::AdjustmentP
     GridMovements->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     QHeaderView* header = GridMovements->horizontalHeader();
     header->setStretchLastSection(true);
-    const int widths[MovementsModel::kColumns] = {110, 200, 60, 80, 80, 80, 140};
+    const int widths[MovementsModel::kColumns] = {100, 180, 50, 75, 75, 75, 130};
     for (int c = 0; c < MovementsModel::kColumns; ++c)
         GridMovements->setColumnWidth(c, widths[c]);
     // In the order they came, by product and warehouse, until the manager clicks a title.

@@ -23,6 +23,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <utility>
@@ -709,6 +710,128 @@ TEST(ResultsWindow, AnAdjustmentOfManyProductsKeepsTheWindowDrawn)
     EXPECT_EQ(f->LabelAdjusted->text(), "已於 2026/12/22 由 U01 調整庫存");
     f->close();
     EXPECT_FALSE(f->isVisible());
+}
+
+// Thirty products Q000000 ... Q000029 beside the host's three, each on hand 5 and counted twice
+// (10 + i, then 1): every one differs, and the book of Q000003, Q000013 and Q000023 moved (one
+// sold) between their two counts.
+void thirtyMovements(test::ResultsDb& db)
+{
+    const std::string entry = "insert into PT_COUNT (ENTRY_ID, MASTERBILLID, PROD_ID, STOCK_ID, PUT_ID, QTY, KIND, "
+                              "ENTERED_AT) values (GEN_ID(GEN_PT_COUNT, 1), '" + kDoc + "', :p, 'W01', 'A01', ";
+    forEachProduct(db, 30,
+                   "insert into PRODUCT (PROD_ID, PROD_NAME, AVG_COST, STD_COST) values (:p, '" +
+                       test::b5(QStringLiteral("測試商品")) + "' || :i, 1, 1); "
+                   "insert into STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) values (:p, 'W01', 5); "
+                   "insert into PT_SUB (MASTERBILLID, PROD_ID, NOW_QTY, PUT_IT, STOCK_ID, AVG_COST) "
+                   "values ('" + kDoc + "', :p, 5, 'A01', 'W01', 1); " +
+                   entry + "10 + :i, 'T', CURRENT_TIMESTAMP); "
+                   "if (mod(i, 10) = 3) then update STORE_QTY set NOW_QTY = NOW_QTY - 1 where PROD_ID = :p; " +
+                   entry + "1, 'T', CURRENT_TIMESTAMP);");
+}
+
+// The products of the rows shown, in the order shown.
+QStringList previewProducts(const forms::AdjustPreview& d)
+{
+    QStringList out;
+    for (int r = 0; r < d.movements()->rowCount(); ++r)
+        out << d.movements()->index(r, 0).data().toString();
+    return out;
+}
+
+// Clicks the title of column `c` of the preview's list, as the manager sorts by it.
+void clickTitle(forms::AdjustPreview& d, forms::MovementsModel::Column c)
+{
+    QHeaderView* header = d.GridMovements->horizontalHeader();
+    const int section = static_cast<int>(c);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2));
+}
+
+// Every movement is in the preview's list, which sorts by the column whose title is clicked
+// (ascending, then descending); cancelled, nothing moves.
+TEST(ResultsWindow, ThePreviewListsEveryMovementAndSortsByAnyColumn)
+{
+    test::ScriptedMessages boxes;
+    ResultsHost host(true);
+    thirtyMovements(host.db);
+    auto f = host.open();
+    using C = forms::MovementsModel::Column;
+    PreviewAnswer preview(*f, [](forms::AdjustPreview& d) {
+        EXPECT_EQ(d.windowTitle(), "調整庫存");
+        QStringList titles;
+        for (int c = 0; c < d.movements()->columnCount(); ++c)
+            titles << d.movements()->headerData(c, Qt::Horizontal).toString();
+        EXPECT_EQ(titles.join(","), "商品編號,商品名稱,分倉,現有數量,調整後,差異,註記");
+        QStringList all;
+        for (int i = 0; i < 30; ++i)
+            all << QStringLiteral("Q%1").arg(i, 6, 10, QLatin1Char('0'));
+        EXPECT_EQ(previewProducts(d), all);
+        const std::vector<QString> rows = previewRows(d);
+        EXPECT_EQ(rows[0], "Q000000|測試商品0|W01|5|11|+6|");
+        EXPECT_EQ(rows[3], "Q000003|測試商品3|W01|4|13|+9|庫存於盤點中異動");
+        EXPECT_EQ(d.LabelSummary->text(), "盤點單 202612220001 將調整 30 項商品的庫存：\n3 項商品庫存於盤點中異動，可先複盤。\n"
+                                          "3 筆明細尚未盤點，不調整庫存。");
+        // The docs' picture of the preview: VARNOK_PREVIEW_PNG=docs/screenshots/adjust-preview.png.
+        if (const char* png = std::getenv("VARNOK_PREVIEW_PNG")) {
+            EXPECT_TRUE(d.grab().save(QString::fromLocal8Bit(png)));
+        }
+
+        clickTitle(d, C::Difference);
+        EXPECT_EQ(previewProducts(d), all);
+        clickTitle(d, C::Difference);
+        QStringList reversed(all.rbegin(), all.rend());
+        EXPECT_EQ(previewProducts(d), reversed);
+        clickTitle(d, C::OnHand); // the three of 4 first, each group in the order it had
+        EXPECT_EQ(previewProducts(d).mid(0, 4), (QStringList{"Q000023", "Q000013", "Q000003", "Q000029"}));
+        clickTitle(d, C::Note);
+        clickTitle(d, C::Note);
+        EXPECT_EQ(previewProducts(d).mid(0, 3), (QStringList{"Q000023", "Q000013", "Q000003"}));
+        QStringList sorted = previewProducts(d);
+        sorted.sort();
+        EXPECT_EQ(sorted, all); // every one still, once each
+        d.ButtonCancel->click();
+    });
+    f->ButtonAdjust->click();
+    EXPECT_EQ(preview.shown(), 1);
+    EXPECT_TRUE(boxes.take().empty());
+    EXPECT_EQ(host.db.number("select count(*) from PT_APPLY"), 0.0);
+    EXPECT_EQ(host.db.number("select sum(NOW_QTY) from STORE_QTY where PROD_ID starting with 'Q'"), 30 * 5 - 3);
+    EXPECT_FALSE(f->LabelAdjusted->text().contains("調整庫存"));
+}
+
+// "異動商品標記複盤" marks the products whose book moved during their count, and only those, for
+// a recount instead of adjusting; the grid shows them marked.
+TEST(ResultsWindow, ThePreviewMarksTheProductsWhoseBookMovedForARecount)
+{
+    test::ScriptedMessages boxes;
+    ResultsHost host(true);
+    thirtyMovements(host.db);
+    auto f = host.open();
+    PreviewAnswer preview(*f, [](forms::AdjustPreview& d) {
+        EXPECT_EQ(d.changed(), 3);
+        EXPECT_TRUE(d.ButtonMarkRecount->isVisibleTo(&d));
+        d.ButtonMarkRecount->click();
+    });
+    f->ButtonAdjust->click();
+    EXPECT_EQ(preview.shown(), 1);
+    EXPECT_TRUE(boxes.take().empty());
+    const QStringList flagged{"Q000003", "Q000013", "Q000023"};
+    QStringList marked;
+    for (auto& r : host.db.rows("select PROD_ID from PT_RECOUNT order by 1"))
+        marked << QString::fromLatin1(r[0].bytes());
+    EXPECT_EQ(marked, flagged);
+    EXPECT_EQ(f->bsSkinStatusPanel1->text(), "已標記 3 筆複盤...");
+    QStringList shownMarked;
+    for (int line = 0; line < f->lines().size(); ++line)
+        if (cell(*f, f->linesModel()->gridRow(line), ResultLinesModel::Column::Recount) == "✓")
+            shownMarked << QString::fromStdString(f->lines().at(line).product);
+    EXPECT_EQ(shownMarked, flagged);
+    // Nothing moved: the document is still open for the recount.
+    EXPECT_EQ(host.db.number("select count(*) from PT_APPLY"), 0.0);
+    EXPECT_EQ(host.db.number("select sum(NOW_QTY) from STORE_QTY where PROD_ID starting with 'Q'"), 30 * 5 - 3);
+    for (QWidget* w : countingControls(*f))
+        EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
 }
 
 // Setting many uncounted lines to 0 is long work as well: the window is drawn and refuses its
