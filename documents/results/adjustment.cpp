@@ -120,24 +120,27 @@ std::string movesBatchSql(std::size_t rows)
 }
 
 // Moves the stock by the movements in PT_ADJUST_MOVE in one statement that reads STORE_QTY once:
-// a join of equal keys that the server hashes where STORE_QTY has no index. The suite may keep
-// two quantity rows of one product and warehouse: one of them (the first stored) takes the whole
-// movement, so the product's stock moves by the difference exactly once; a movement without a
-// row makes one.
+// each movement with the first stored of its quantity rows, by a join of equal keys that the
+// server hashes where STORE_QTY has no index, summed per product and warehouse. The suite may
+// keep two quantity rows of one product and warehouse: that first one takes the whole movement,
+// so the product's stock moves by the difference exactly once; a movement without a row makes one.
 constexpr char kMoveStockSql[] =
     "EXECUTE BLOCK AS "
-    "DECLARE MOVE_KEY CHAR(8) CHARACTER SET OCTETS; "
-    "DECLARE STOCK_KEY CHAR(8) CHARACTER SET OCTETS; "
+    "DECLARE PRODUCT VARCHAR(20); "
+    "DECLARE WAREHOUSE VARCHAR(10); "
     "DECLARE BY_QTY DOUBLE PRECISION; "
+    "DECLARE STOCK_KEY CHAR(8) CHARACTER SET OCTETS; "
     "BEGIN "
-    "FOR SELECT m.RDB$DB_KEY, MIN(q.RDB$DB_KEY), m.QTY FROM PT_ADJUST_MOVE m JOIN STORE_QTY q "
-    "ON q.PROD_ID = m.PROD_ID AND q.STOCK_ID = m.STOCK_ID GROUP BY m.RDB$DB_KEY, m.QTY "
-    "INTO :MOVE_KEY, :STOCK_KEY, :BY_QTY DO BEGIN "
+    "FOR SELECT PROD_ID, STOCK_ID, MAX(QTY), MIN(STOCK_KEY) FROM ("
+    "SELECT PROD_ID, STOCK_ID, QTY, CAST(NULL AS CHAR(8) CHARACTER SET OCTETS) STOCK_KEY FROM PT_ADJUST_MOVE "
+    "UNION ALL "
+    "SELECT q.PROD_ID, q.STOCK_ID, CAST(NULL AS DOUBLE PRECISION), CAST(q.RDB$DB_KEY AS CHAR(8) CHARACTER SET OCTETS) "
+    "FROM PT_ADJUST_MOVE m JOIN STORE_QTY q ON q.PROD_ID = m.PROD_ID AND q.STOCK_ID = m.STOCK_ID) u "
+    "GROUP BY PROD_ID, STOCK_ID INTO :PRODUCT, :WAREHOUSE, :BY_QTY, :STOCK_KEY DO "
+    "IF (STOCK_KEY IS NULL) THEN "
+    "INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) VALUES (:PRODUCT, :WAREHOUSE, :BY_QTY); "
+    "ELSE "
     "UPDATE STORE_QTY SET NOW_QTY = COALESCE(NOW_QTY, 0) + :BY_QTY WHERE RDB$DB_KEY = :STOCK_KEY; "
-    "DELETE FROM PT_ADJUST_MOVE WHERE RDB$DB_KEY = :MOVE_KEY; "
-    "END "
-    "INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) SELECT PROD_ID, STOCK_ID, QTY FROM PT_ADJUST_MOVE; "
-    "DELETE FROM PT_ADJUST_MOVE; "
     "END";
 
 } // namespace
@@ -227,6 +230,9 @@ int adjustStock(data::Connection& connection, const std::string& document, const
         if (std::optional<AdjustmentRecord> before = adjustmentOf(turn, document))
             throw CountsRefused(adjustedBeforeMessage(data::fromBig5(document), *before));
         const std::unordered_map<std::string, std::string> known = knownProducts(turn, document, false);
+        // Rows of an earlier adjustment in the same outer transaction would move again; the table
+        // is empty otherwise, and this costs nothing.
+        turn.execute("DELETE FROM PT_ADJUST_MOVE");
         std::vector<const Movement*> batch;
         std::vector<data::Value> params;
         std::optional<data::Turn::Statement> full;
