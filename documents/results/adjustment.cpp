@@ -23,7 +23,7 @@ namespace {
 data::Value text(std::string_view bytes) { return data::Value::fromBytes(bytes); }
 
 // The differences of a document per product and warehouse, in product and warehouse order (the
-// master's products among them are sorted out by knownProducts), read from its count ledger
+// master's products among them are sorted out later), read from its count ledger
 // alone in one pass over its entries: the count of each line's key is what its entries add
 // since the key's last replacing or clearing entry (a key cleared last is not counted), and a
 // product's difference is its keys' counts less its book quantity at the first of those
@@ -87,16 +87,12 @@ std::vector<Movement> ledgerDifferences(data::Turn& turn, const std::string& doc
 // The products of the master that a document counts or lists, with their names, in one statement
 // that reads the master once: a suite database may keep PRODUCT without an index, where a look-up
 // per movement would read it whole each time.
-std::unordered_map<std::string, std::string> knownProducts(data::Turn& turn, const std::string& document,
-                                                           bool listedToo)
+std::unordered_map<std::string, std::string> knownProducts(data::Turn& turn, const std::string& document)
 {
-    // The adjustment moves only what the ledger counts; the preview also names the listed lines.
-    const std::string sql =
+    data::Turn::Statement st = turn.prepare(
         "select p.PROD_ID, p.PROD_NAME from PRODUCT p where exists (select 1 from PT_COUNT c where c.MASTERBILLID = ? "
-        "and c.PROD_ID = p.PROD_ID)" +
-        std::string(listedToo ? " or exists (select 1 from PT_SUB s where s.MASTERBILLID = ? and s.PROD_ID = p.PROD_ID)" : "");
-    data::Turn::Statement st = turn.prepare(sql);
-    data::Turn::Rows rs = listedToo ? st.open({text(document), text(document)}) : st.open({text(document)});
+        "and c.PROD_ID = p.PROD_ID) or exists (select 1 from PT_SUB s where s.MASTERBILLID = ? and s.PROD_ID = p.PROD_ID)");
+    data::Turn::Rows rs = st.open({text(document), text(document)});
     std::unordered_map<std::string, std::string> out;
     std::vector<data::Value> row;
     while (rs.next(row))
@@ -119,28 +115,36 @@ std::string movesBatchSql(std::size_t rows)
     return "EXECUTE BLOCK (" + params + ") AS BEGIN " + inserts + "END";
 }
 
-// Moves the stock by the movements in PT_ADJUST_MOVE in one statement that reads STORE_QTY once:
-// each movement with the first stored of its quantity rows, by a join of equal keys that the
-// server hashes where STORE_QTY has no index, summed per product and warehouse. The suite may
-// keep two quantity rows of one product and warehouse: that first one takes the whole movement,
-// so the product's stock moves by the difference exactly once; a movement without a row makes one.
+// Moves the stock by the movements in PT_ADJUST_MOVE of the master's products in one statement
+// that reads STORE_QTY and PRODUCT once: each movement with the first stored of its quantity rows,
+// by joins of equal keys that the server hashes where the tables have no index, summed per
+// product and warehouse. The suite may keep two quantity rows of one product and warehouse: that
+// first one takes the whole movement, so the product's stock moves by the difference exactly
+// once; a movement without a row makes one. A code no product has moves nothing. Returns the
+// movements made.
 constexpr char kMoveStockSql[] =
-    "EXECUTE BLOCK AS "
+    "EXECUTE BLOCK RETURNS (MOVED INTEGER) AS "
     "DECLARE PRODUCT VARCHAR(20); "
     "DECLARE WAREHOUSE VARCHAR(10); "
     "DECLARE BY_QTY DOUBLE PRECISION; "
     "DECLARE STOCK_KEY CHAR(8) CHARACTER SET OCTETS; "
     "BEGIN "
+    "MOVED = 0; "
     "FOR SELECT PROD_ID, STOCK_ID, MAX(QTY), MIN(STOCK_KEY) FROM ("
-    "SELECT PROD_ID, STOCK_ID, QTY, CAST(NULL AS CHAR(8) CHARACTER SET OCTETS) STOCK_KEY FROM PT_ADJUST_MOVE "
+    "SELECT m.PROD_ID, m.STOCK_ID, m.QTY, CAST(NULL AS CHAR(8) CHARACTER SET OCTETS) STOCK_KEY "
+    "FROM PT_ADJUST_MOVE m JOIN PRODUCT p ON p.PROD_ID = m.PROD_ID "
     "UNION ALL "
     "SELECT q.PROD_ID, q.STOCK_ID, CAST(NULL AS DOUBLE PRECISION), CAST(q.RDB$DB_KEY AS CHAR(8) CHARACTER SET OCTETS) "
     "FROM PT_ADJUST_MOVE m JOIN STORE_QTY q ON q.PROD_ID = m.PROD_ID AND q.STOCK_ID = m.STOCK_ID) u "
     "GROUP BY PROD_ID, STOCK_ID INTO :PRODUCT, :WAREHOUSE, :BY_QTY, :STOCK_KEY DO "
+    "IF (BY_QTY IS NOT NULL) THEN BEGIN "
     "IF (STOCK_KEY IS NULL) THEN "
     "INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) VALUES (:PRODUCT, :WAREHOUSE, :BY_QTY); "
     "ELSE "
     "UPDATE STORE_QTY SET NOW_QTY = COALESCE(NOW_QTY, 0) + :BY_QTY WHERE RDB$DB_KEY = :STOCK_KEY; "
+    "MOVED = MOVED + 1; "
+    "END "
+    "SUSPEND; "
     "END";
 
 } // namespace
@@ -169,7 +173,7 @@ AdjustmentPreview previewAdjustment(data::Connection& connection, const std::str
             reading(0, entries);
             read = [&](std::size_t done) { reading(std::min(done, entries), entries); };
         }
-        const std::unordered_map<std::string, std::string> known = knownProducts(turn, document, true);
+        const std::unordered_map<std::string, std::string> known = knownProducts(turn, document);
         // The stock of the counted products, summed per product and warehouse, in one statement.
         struct Stock {
             std::optional<double> qty;
@@ -229,7 +233,6 @@ int adjustStock(data::Connection& connection, const std::string& document, const
         lockDocument(turn, document, false);
         if (std::optional<AdjustmentRecord> before = adjustmentOf(turn, document))
             throw CountsRefused(adjustedBeforeMessage(data::fromBig5(document), *before));
-        const std::unordered_map<std::string, std::string> known = knownProducts(turn, document, false);
         // Rows of an earlier adjustment in the same outer transaction would move again; the table
         // is empty otherwise, and this costs nothing.
         turn.execute("DELETE FROM PT_ADJUST_MOVE");
@@ -258,7 +261,7 @@ int adjustStock(data::Connection& connection, const std::string& document, const
         };
         const std::vector<Movement> differences = ledgerDifferences(turn, document);
         for (const Movement& m : differences) {
-            if (m.difference == 0 || (leaveOutChanged && m.bookChanged) || !known.count(m.product))
+            if (m.difference == 0 || (leaveOutChanged && m.bookChanged))
                 continue;
             batch.push_back(&m);
             ++movements;
@@ -267,7 +270,7 @@ int adjustStock(data::Connection& connection, const std::string& document, const
         }
         send();
         if (movements > 0)
-            turn.execute(kMoveStockSql);
+            movements = static_cast<int>(turn.first(kMoveStockSql)->at(0).toInt());
         turn.execute("insert into PT_APPLY (MASTERBILLID, APPLY_DATE, APPLY_USER, APPLIED_AT, MOVEMENTS) "
                      "values (?, ?, ?, CURRENT_TIMESTAMP, ?)",
                      {text(document), text(date), text(user), data::Value::fromInt(movements)});
