@@ -258,3 +258,12 @@ GRANT SELECT ON PT_APPLY TO TRIGGER PT_TOLERANCE_BIUD_SEALED;
 
 /* A scan finds its product by id or by bar code; without this the bar code walks the master. */
 CREATE INDEX IX_PRODUCT_BARCODE ON PRODUCT (PROD_BARCODE);
+
+/* The movements of one adjustment, sent in batches, so that the stock moves in a few set-based
+   statements whatever indexes STORE_QTY has (a suite database may have none); gone with the
+   adjustment's transaction. */
+CREATE GLOBAL TEMPORARY TABLE PT_ADJUST_MOVE (
+    PROD_ID  VARCHAR(20) NOT NULL,
+    STOCK_ID VARCHAR(10) NOT NULL,
+    QTY      DOUBLE PRECISION NOT NULL
+) ON COMMIT DELETE ROWS;

@@ -110,6 +110,8 @@ void grantResultsRights(fb::Attachment& attachment, std::string_view user, bool 
         return;
     attachment.executeImmediate("GRANT INSERT ON PT_APPLY" + to);
     attachment.executeImmediate("GRANT UPDATE, INSERT ON STORE_QTY" + to);
+    // The adjustment's movements pass through our temporary table on their way to the stock.
+    attachment.executeImmediate("GRANT SELECT, INSERT, DELETE ON PT_ADJUST_MOVE" + to);
 }
 
 } // namespace varnok::schema

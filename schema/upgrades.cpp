@@ -23,8 +23,8 @@ constexpr char kStockIndex[] = "CREATE INDEX IX_STORE_QTY_PROD_STOCK ON STORE_QT
 
 // Our scripts, in the order a database is brought up. A new table of ours goes into one of
 // them (results.sql for the count-results window, plan.sql for the count planner) and is an
-// upgrade by that alone; a script may hold CREATE TABLE, SEQUENCE, INDEX, EXCEPTION and TRIGGER,
-// ALTER TABLE ... ADD column and GRANT ... ON table TO TRIGGER.
+// upgrade by that alone; a script may hold CREATE [GLOBAL TEMPORARY] TABLE, SEQUENCE, INDEX,
+// EXCEPTION and TRIGGER, ALTER TABLE ... ADD column and GRANT ... ON table TO TRIGGER.
 std::vector<std::string_view> ownScripts() { return {kLineIndex, kStockIndex, resultsSql(), planSql()}; }
 
 bool hasRow(fb::Attachment& attachment, const std::string& sql, std::vector<data::Value> params)
@@ -77,6 +77,8 @@ Addition additionOf(const std::string& statement)
     auto at = [&](std::size_t i) { return i < w.size() ? w[i] : std::string(); };
     if (at(0) == "CREATE" && at(1) == "TABLE")
         return {"table " + at(2), "select 1 from RDB$RELATIONS where RDB$RELATION_NAME = ?", {name(at(2))}};
+    if (at(0) == "CREATE" && at(1) == "GLOBAL" && at(2) == "TEMPORARY" && at(3) == "TABLE")
+        return {"table " + at(4), "select 1 from RDB$RELATIONS where RDB$RELATION_NAME = ?", {name(at(4))}};
     if (at(0) == "CREATE" && (at(1) == "SEQUENCE" || at(1) == "GENERATOR"))
         return {"sequence " + at(2), "select 1 from RDB$GENERATORS where RDB$GENERATOR_NAME = ?", {name(at(2))}};
     if (at(0) == "CREATE" && at(1) == "EXCEPTION")

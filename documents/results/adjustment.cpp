@@ -7,9 +7,14 @@
 #include "documents/results/counts.h"
 #include "documents/results/ledger.h"
 
+#include <QStringList>
+
+#include <algorithm>
 #include <cstdint>
 #include <map>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace varnok::documents::results {
 
@@ -18,14 +23,15 @@ namespace {
 data::Value text(std::string_view bytes) { return data::Value::fromBytes(bytes); }
 
 // The differences of a document per product and warehouse, in product and warehouse order (the
-// master's products among them are sorted out by knownProducts), read from its count ledger
+// master's products among them are sorted out later), read from its count ledger
 // alone in one pass over its entries: the count of each line's key is what its entries add
 // since the key's last replacing or clearing entry (a key cleared last is not counted), and a
 // product's difference is its keys' counts less its book quantity at the first of those
 // entries, so a count taken back and taken again (a recount) is against the book of the new
 // count. Entries stored before the book was stamped fall back to the lines' quantities on the
 // sheet.
-std::vector<Movement> ledgerDifferences(data::Turn& turn, const std::string& document)
+std::vector<Movement> ledgerDifferences(data::Turn& turn, const std::string& document,
+                                        const std::function<void(std::size_t read)>& reading = {})
 {
     // An entry without a warehouse of its own counts in the document's.
     std::string docStock;
@@ -33,7 +39,7 @@ std::vector<Movement> ledgerDifferences(data::Turn& turn, const std::string& doc
             turn.first("select STOCK_ID from PT_MASTER where MASTERBILLID = ?", {text(document)}))
         docStock = std::string(m->at(0).bytes());
     std::map<std::pair<std::string, std::string>, LedgerSum> sums;
-    for (const auto& [key, sum] : ledgerSums(turn, document)) {
+    for (const auto& [key, sum] : ledgerSums(turn, document, reading)) {
         const std::string& warehouse = key.second.empty() ? docStock : key.second;
         if (!warehouse.empty())
             sums[{key.first, warehouse}].add(sum);
@@ -81,16 +87,12 @@ std::vector<Movement> ledgerDifferences(data::Turn& turn, const std::string& doc
 // The products of the master that a document counts or lists, with their names, in one statement
 // that reads the master once: a suite database may keep PRODUCT without an index, where a look-up
 // per movement would read it whole each time.
-std::unordered_map<std::string, std::string> knownProducts(data::Turn& turn, const std::string& document,
-                                                           bool listedToo)
+std::unordered_map<std::string, std::string> knownProducts(data::Turn& turn, const std::string& document)
 {
-    // The adjustment moves only what the ledger counts; the preview also names the listed lines.
-    const std::string sql =
+    data::Turn::Statement st = turn.prepare(
         "select p.PROD_ID, p.PROD_NAME from PRODUCT p where exists (select 1 from PT_COUNT c where c.MASTERBILLID = ? "
-        "and c.PROD_ID = p.PROD_ID)" +
-        std::string(listedToo ? " or exists (select 1 from PT_SUB s where s.MASTERBILLID = ? and s.PROD_ID = p.PROD_ID)" : "");
-    data::Turn::Statement st = turn.prepare(sql);
-    data::Turn::Rows rs = listedToo ? st.open({text(document), text(document)}) : st.open({text(document)});
+        "and c.PROD_ID = p.PROD_ID) or exists (select 1 from PT_SUB s where s.MASTERBILLID = ? and s.PROD_ID = p.PROD_ID)");
+    data::Turn::Rows rs = st.open({text(document), text(document)});
     std::unordered_map<std::string, std::string> out;
     std::vector<data::Value> row;
     while (rs.next(row))
@@ -98,13 +100,80 @@ std::unordered_map<std::string, std::string> knownProducts(data::Turn& turn, con
     return out;
 }
 
+// The movements go to PT_ADJUST_MOVE in batches of this many, each batch one statement.
+constexpr std::size_t kMovesPerBatch = kTellEvery;
+
+// One statement that puts `rows` movements (product, warehouse, quantity) into PT_ADJUST_MOVE.
+std::string movesBatchSql(std::size_t rows)
+{
+    std::string params, inserts;
+    for (std::size_t i = 0; i < rows; ++i) {
+        const std::string n = std::to_string(i);
+        params += (i ? ", P" : "P") + n + " VARCHAR(20) = ?, S" + n + " VARCHAR(10) = ?, Q" + n + " DOUBLE PRECISION = ?";
+        inserts += "INSERT INTO PT_ADJUST_MOVE VALUES (:P" + n + ", :S" + n + ", :Q" + n + "); ";
+    }
+    return "EXECUTE BLOCK (" + params + ") AS BEGIN " + inserts + "END";
+}
+
+// Moves the stock by the movements in PT_ADJUST_MOVE of the master's products in one statement
+// that reads STORE_QTY and PRODUCT once: each movement with the first stored of its quantity rows,
+// by joins of equal keys that the server hashes where the tables have no index, summed per
+// product and warehouse. The suite may keep two quantity rows of one product and warehouse: that
+// first one takes the whole movement, so the product's stock moves by the difference exactly
+// once; a movement without a row makes one. A code no product has moves nothing. Returns the
+// movements made.
+constexpr char kMoveStockSql[] =
+    "EXECUTE BLOCK RETURNS (MOVED INTEGER) AS "
+    "DECLARE PRODUCT VARCHAR(20); "
+    "DECLARE WAREHOUSE VARCHAR(10); "
+    "DECLARE BY_QTY DOUBLE PRECISION; "
+    "DECLARE STOCK_KEY CHAR(8) CHARACTER SET OCTETS; "
+    "BEGIN "
+    "MOVED = 0; "
+    "FOR SELECT PROD_ID, STOCK_ID, MAX(QTY), MIN(STOCK_KEY) FROM ("
+    "SELECT m.PROD_ID, m.STOCK_ID, m.QTY, CAST(NULL AS CHAR(8) CHARACTER SET OCTETS) STOCK_KEY "
+    "FROM PT_ADJUST_MOVE m JOIN PRODUCT p ON p.PROD_ID = m.PROD_ID "
+    "UNION ALL "
+    "SELECT q.PROD_ID, q.STOCK_ID, CAST(NULL AS DOUBLE PRECISION), CAST(q.RDB$DB_KEY AS CHAR(8) CHARACTER SET OCTETS) "
+    "FROM PT_ADJUST_MOVE m JOIN STORE_QTY q ON q.PROD_ID = m.PROD_ID AND q.STOCK_ID = m.STOCK_ID) u "
+    "GROUP BY PROD_ID, STOCK_ID INTO :PRODUCT, :WAREHOUSE, :BY_QTY, :STOCK_KEY DO "
+    "IF (BY_QTY IS NOT NULL) THEN BEGIN "
+    "IF (STOCK_KEY IS NULL) THEN "
+    "INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) VALUES (:PRODUCT, :WAREHOUSE, :BY_QTY); "
+    "ELSE "
+    "UPDATE STORE_QTY SET NOW_QTY = COALESCE(NOW_QTY, 0) + :BY_QTY WHERE RDB$DB_KEY = :STOCK_KEY; "
+    "MOVED = MOVED + 1; "
+    "END "
+    "SUSPEND; "
+    "END";
+
 } // namespace
 
-AdjustmentPreview previewAdjustment(data::Connection& connection, const std::string& document)
+QString movementNote(const Movement& movement)
+{
+    QStringList notes;
+    if (movement.bookChanged)
+        notes << QStringLiteral("庫存於盤點中異動");
+    return notes.join(QStringLiteral("，"));
+}
+
+AdjustmentPreview previewAdjustment(data::Connection& connection, const std::string& document,
+                                    const std::function<void(std::size_t done, std::size_t total)>& reading)
 {
     return data::inTurns(connection, [&](data::Turn& turn) {
         AdjustmentPreview out;
-        const std::unordered_map<std::string, std::string> known = knownProducts(turn, document, true);
+        // The entries to read, for the gauge: the master and the stock are read in a statement
+        // each before them.
+        std::size_t entries = 0;
+        std::function<void(std::size_t)> read;
+        if (reading) {
+            if (std::optional<std::vector<data::Value>> n =
+                    turn.first("select count(*) from PT_COUNT where MASTERBILLID = ?", {text(document)}))
+                entries = static_cast<std::size_t>(n->at(0).toInt());
+            reading(0, entries);
+            read = [&](std::size_t done) { reading(std::min(done, entries), entries); };
+        }
+        const std::unordered_map<std::string, std::string> known = knownProducts(turn, document);
         // The stock of the counted products, summed per product and warehouse, in one statement.
         struct Stock {
             std::optional<double> qty;
@@ -123,7 +192,7 @@ AdjustmentPreview previewAdjustment(data::Connection& connection, const std::str
             while (qs.next(row))
                 stock[stockKey(row[0].bytes(), row[1].bytes())] = {row[2].toNumber(), row[3].toInt()};
         }
-        for (Movement& m : ledgerDifferences(turn, document)) {
+        for (Movement& m : ledgerDifferences(turn, document, read)) {
             auto name = known.find(m.product);
             if (m.difference == 0 || name == known.end())
                 continue;
@@ -149,6 +218,8 @@ AdjustmentPreview previewAdjustment(data::Connection& connection, const std::str
             out.notRecounted = static_cast<int>((*left)[0].toInt());
             out.uncounted = static_cast<int>((*left)[1].toInt());
         }
+        if (reading)
+            reading(entries, entries);
         return out;
     });
 }
@@ -162,22 +233,44 @@ int adjustStock(data::Connection& connection, const std::string& document, const
         lockDocument(turn, document, false);
         if (std::optional<AdjustmentRecord> before = adjustmentOf(turn, document))
             throw CountsRefused(adjustedBeforeMessage(data::fromBig5(document), *before));
-        const std::unordered_map<std::string, std::string> known = knownProducts(turn, document, false);
-        // The suite may keep two quantity rows of one product and warehouse: one of them takes
-        // the whole movement, so the product's stock moves by the difference exactly once.
-        data::Turn::Statement move = turn.prepare(
-                           "update STORE_QTY set NOW_QTY = COALESCE(NOW_QTY, 0) + ? where PROD_ID = ? and STOCK_ID = ? "
-                           "rows 1");
-        data::Turn::Statement make = turn.prepare("insert into STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) values (?, ?, ?)");
-        for (const Movement& m : ledgerDifferences(turn, document)) {
-            if (m.difference == 0 || (leaveOutChanged && m.bookChanged) || !known.count(m.product))
-                continue;
-            const data::Value by = data::Value::fromDouble(m.difference);
-            if (move.execute({by, text(m.product), text(m.warehouse)}) == 0)
-                make.execute({text(m.product), text(m.warehouse), by});
-            if (++movements % static_cast<int>(kTellEvery) == 0 && moving)
+        // Rows of an earlier adjustment in the same outer transaction would move again; the table
+        // is empty otherwise, and this costs nothing.
+        turn.execute("DELETE FROM PT_ADJUST_MOVE");
+        std::vector<const Movement*> batch;
+        std::vector<data::Value> params;
+        std::optional<data::Turn::Statement> full;
+        auto send = [&] {
+            if (batch.empty())
+                return;
+            params.clear();
+            for (const Movement* m : batch) {
+                params.push_back(text(m->product));
+                params.push_back(text(m->warehouse));
+                params.push_back(data::Value::fromDouble(m->difference));
+            }
+            if (batch.size() == kMovesPerBatch) {
+                if (!full)
+                    full.emplace(turn.prepare(movesBatchSql(kMovesPerBatch)));
+                full->execute(params);
+            } else {
+                turn.prepare(movesBatchSql(batch.size())).execute(params);
+            }
+            batch.clear();
+            if (moving)
                 moving(static_cast<std::size_t>(movements));
+        };
+        const std::vector<Movement> differences = ledgerDifferences(turn, document);
+        for (const Movement& m : differences) {
+            if (m.difference == 0 || (leaveOutChanged && m.bookChanged))
+                continue;
+            batch.push_back(&m);
+            ++movements;
+            if (batch.size() == kMovesPerBatch)
+                send();
         }
+        send();
+        if (movements > 0)
+            movements = static_cast<int>(turn.first(kMoveStockSql)->at(0).toInt());
         turn.execute("insert into PT_APPLY (MASTERBILLID, APPLY_DATE, APPLY_USER, APPLIED_AT, MOVEMENTS) "
                      "values (?, ?, ?, CURRENT_TIMESTAMP, ?)",
                      {text(document), text(date), text(user), data::Value::fromInt(movements)});

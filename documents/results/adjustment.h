@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -29,6 +31,10 @@ struct Movement {
     double after() const { return onHand.value_or(0.0) + difference; }
 };
 
+/// What the preview notes of a movement, in the manager's words ("庫存於盤點中異動"), each of its
+/// marks once; empty for none.
+QString movementNote(const Movement& movement);
+
 struct AdjustmentPreview {
     std::vector<Movement> movements; ///< by product and warehouse
     /// Found lines whose code no product has: they move no stock until someone sorts them out.
@@ -40,12 +46,16 @@ struct AdjustmentPreview {
 };
 
 /// What adjusting `document` would move now. Lines whose warehouse is empty move the
-/// document's warehouse.
-AdjustmentPreview previewAdjustment(data::Connection& connection, const std::string& document);
+/// document's warehouse. `reading`, when given, is told how many of the document's count
+/// entries are read (`done` of `total`), every few hundred.
+AdjustmentPreview previewAdjustment(data::Connection& connection, const std::string& document,
+                                    const std::function<void(std::size_t done, std::size_t total)>& reading = {});
 
 /// Moves the stock by the differences: STORE_QTY.NOW_QTY of each product and warehouse grows by
 /// its Movement::difference, read from the count ledger (one quantity row takes it; a missing
-/// row is made), so what was sold after the count stays sold. With `leaveOutChanged`, products
+/// row is made), so what was sold after the count stays sold. The movements go to the server in
+/// batches and move the stock in set-based statements, so a STORE_QTY without an index is read
+/// once, not once per movement. With `leaveOutChanged`, products
 /// whose book moved during their count (Movement::bookChanged) are left for a recount. One transaction with the document's header
 /// locked, recorded in PT_APPLY: all the movements or none. Throws CountsRefused for a
 /// document adjusted before (by any workstation) or without a header. Returns the movements.

@@ -1,6 +1,7 @@
 #include "documents/results/ledger.h"
 
 #include "documents/core/lines.h"
+#include "documents/results/counts.h"
 
 #include <unordered_map>
 #include <vector>
@@ -19,7 +20,8 @@ void LedgerSum::add(const LedgerSum& other)
     any = true;
 }
 
-std::map<std::pair<std::string, std::string>, LedgerSum> ledgerSums(data::Turn& turn, const std::string& document)
+std::map<std::pair<std::string, std::string>, LedgerSum>
+ledgerSums(data::Turn& turn, const std::string& document, const std::function<void(std::size_t read)>& reading)
 {
     // Each key's entries since its last replacing or clearing one, in the order they were taken.
     std::unordered_map<LineKey, LedgerSum, LineKeyHash> byKey;
@@ -28,7 +30,10 @@ std::map<std::pair<std::string, std::string>, LedgerSum> ledgerSums(data::Turn& 
         "order by ENTRY_ID");
     data::Turn::Rows rs = entries.open({data::Value::fromBytes(document)});
     std::vector<data::Value> row;
+    std::size_t read = 0;
     while (rs.next(row)) {
+        if (reading && ++read % kTellEvery == 0)
+            reading(read);
         LedgerSum& sum = byKey[{std::string(row[0].bytes()), std::string(row[1].bytes()), std::string(row[2].bytes())}];
         const std::string_view kind = row[3].bytes();
         if (kind == "R" || kind == "X")

@@ -2,7 +2,9 @@
 
 #include "data/sql/turn.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -27,7 +29,9 @@ struct LedgerSum {
 };
 
 /// The sums of a document's ledger by product and the warehouse its entries name (STOCK_ID as
-/// stored, empty for none), in that order; read in one pass over the entries.
-std::map<std::pair<std::string, std::string>, LedgerSum> ledgerSums(data::Turn& turn, const std::string& document);
+/// stored, empty for none), in that order; read in one pass over the entries. `reading`, when
+/// given, is told the entries read so far, every few hundred.
+std::map<std::pair<std::string, std::string>, LedgerSum>
+ledgerSums(data::Turn& turn, const std::string& document, const std::function<void(std::size_t read)>& reading = {});
 
 } // namespace varnok::documents::results

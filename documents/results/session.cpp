@@ -4,6 +4,9 @@
 #include "documents/core/clock.h"
 
 #include <filesystem>
+#include <set>
+#include <unordered_set>
+#include <utility>
 
 namespace varnok::documents::results {
 
@@ -164,14 +167,35 @@ std::size_t CountSession::markBeyond(const Tolerance& tolerance)
     return keys.size();
 }
 
-AdjustmentPreview CountSession::previewAdjustment()
+std::size_t CountSession::markChangedForRecount(const std::vector<Movement>& movements)
+{
+    std::set<std::pair<std::string, std::string>> changed; // product and warehouse
+    for (const Movement& m : movements)
+        if (m.bookChanged)
+            changed.emplace(m.product, m.warehouse);
+    std::vector<LineKey> keys;
+    std::unordered_set<LineKey, LineKeyHash> seen;
+    for (const ResultLine& l : lines_.lines()) {
+        // A line without a warehouse of its own counts in the document's.
+        const std::string& warehouse = l.warehouse.empty() ? warehouse_ : l.warehouse;
+        if (changed.count({l.product, warehouse}) && seen.insert(l.key()).second)
+            keys.push_back(l.key());
+    }
+    if (keys.empty())
+        return 0;
+    markRecount(connection_, document_, keys, true, workstation_.userId);
+    reload();
+    return keys.size();
+}
+
+AdjustmentPreview CountSession::previewAdjustment(const std::function<void(std::size_t done, std::size_t total)>& reading)
 {
     if (std::optional<AdjustmentRecord> before = adjustmentOf(connection_, document_)) {
         // Adjusted by another workstation meanwhile: the session shows it so from now on.
         open(document_, warehouse_);
         throw CountsRefused(adjustedBeforeMessage(data::fromBig5(document_), *before));
     }
-    return results::previewAdjustment(connection_, document_);
+    return results::previewAdjustment(connection_, document_, reading);
 }
 
 int CountSession::adjust(const std::function<void(std::size_t made)>& moving, bool leaveOutChanged)

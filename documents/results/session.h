@@ -112,8 +112,13 @@ public:
 
     // --- adjustment ---------------------------------------------------------------------------
     /// What adjusting the document would move now. A document adjusted meanwhile elsewhere is
-    /// refused (CountsRefused), and the session shows it adjusted from then on.
-    AdjustmentPreview previewAdjustment();
+    /// refused (CountsRefused), and the session shows it adjusted from then on. `reading` is told
+    /// the count entries read so far of all, every few hundred.
+    AdjustmentPreview previewAdjustment(const std::function<void(std::size_t done, std::size_t total)>& reading = {});
+    /// Marks every line of the products of `movements` whose book moved during their count
+    /// (Movement::bookChanged) for a recount, and reads the lines anew; returns how many keys it
+    /// marked, none when no book moved.
+    std::size_t markChangedForRecount(const std::vector<Movement>& movements);
     /// Moves the stock by the differences (adjustStock) as of today, and opens the document
     /// again; returns the movements. `moving` is told the movements made so far.
     int adjust(const std::function<void(std::size_t made)>& moving = {}, bool leaveOutChanged = false);

@@ -4,11 +4,13 @@
 #include "documents/core/records.h"
 #include "documents/core/workstation.h"
 #include "documents/results/quantities.h"
+#include "forms/results/adjustpreview.h"
 #include "forms/results/linesmodel.h"
 #include "forms/results/countgrid.h"
 #include "forms/search/getdata.h"
 #include "platform/command.h"
 #include "platform/dbedit.h"
+#include "platform/gauge.h"
 #include "platform/messages.h"
 #include "platform/os.h"
 #include "settings/hostfolder.h"
@@ -203,9 +205,14 @@ void TFormPtResult::build()
     GridLines->setObjectName(QStringLiteral("GridLines"));
     client->addWidget(GridLines, 1);
 
+    auto* bottom = new QHBoxLayout;
     LabelTotals = new QLabel(p);
     LabelTotals->setObjectName(QStringLiteral("LabelTotals"));
-    client->addWidget(LabelTotals);
+    bottom->addWidget(LabelTotals, 1);
+    GaugeWork = new platform::Gauge(QStringLiteral("GaugeWork"), p);
+    GaugeWork->setFixedSize(200, 16);
+    bottom->addWidget(GaugeWork);
+    client->addLayout(bottom);
 
     // The grid shows the session's lines; a count typed into it is the window's command.
     model_ = std::make_unique<ResultLinesModel>(session_);
@@ -513,6 +520,12 @@ void TFormPtResult::SpeedButton2Click()
                              objectName().toStdString(), data::fromBig5(session_.document()).toStdString()});
 }
 
+void TFormPtResult::showProgress(std::size_t done, std::size_t total)
+{
+    GaugeWork->setMaxValue(static_cast<int>(total));
+    GaugeWork->setProgress(static_cast<int>(done));
+}
+
 // --- commands -------------------------------------------------------------------------------
 
 void TFormPtResult::ButtonZeroClick()
@@ -556,46 +569,29 @@ void TFormPtResult::ButtonRecountClick()
 void TFormPtResult::ButtonAdjustClick()
 {
     keepPendingCounts();
-    // Refused for a document adjusted meanwhile elsewhere, which the window then shows so.
-    const results::AdjustmentPreview preview = session_.previewAdjustment();
-    QString text = QStringLiteral("盤點單 %1 將調整 %2 項商品的庫存：\n")
-                       .arg(data::fromBig5(session_.document()))
-                       .arg(preview.movements.size());
-    constexpr std::size_t kListed = 20;
-    for (std::size_t i = 0; i < preview.movements.size() && i < kListed; ++i) {
-        const results::Movement& m = preview.movements[i];
-        text += QStringLiteral("%1 %2 分倉 %3：%4 → %5（%6）%7\n")
-                    .arg(data::fromBig5(m.product), data::fromBig5(m.name), data::fromBig5(m.warehouse),
-                         ResultLinesModel::numberText(m.onHand.value_or(0)), ResultLinesModel::numberText(m.after()),
-                         (m.difference > 0 ? QStringLiteral("+") : QString()) +
-                             ResultLinesModel::numberText(m.difference),
-                         m.bookChanged ? QStringLiteral(" 庫存於盤點中異動") : QString());
+    // Refused for a document adjusted meanwhile elsewhere, which the window then shows so. Long
+    // work: on a suite database without indexes the reading takes seconds.
+    results::AdjustmentPreview preview;
+    {
+        Work work(*this);
+        preview = session_.previewAdjustment([this](std::size_t done, std::size_t total) { workProgress(done, total); });
     }
-    const auto changed = static_cast<std::size_t>(std::count_if(
-        preview.movements.begin(), preview.movements.end(), [](const results::Movement& m) { return m.bookChanged; }));
-    if (changed > 0)
-        text += QStringLiteral("%1 項商品庫存於盤點中異動，可先複盤。\n").arg(changed);
-    if (preview.movements.size() > kListed)
-        text += QStringLiteral("……其餘 %1 項\n").arg(preview.movements.size() - kListed);
-    if (!preview.unknownProducts.empty())
-        text += QStringLiteral("查無商品資料的 %1 筆待查明細不調整。\n").arg(preview.unknownProducts.size());
-    // What is still open, so that the manager adjusts knowingly.
-    if (preview.notRecounted > 0)
-        text += QStringLiteral("%1 筆標記複盤的明細尚未複盤。\n").arg(preview.notRecounted);
-    if (preview.uncounted > 0)
-        text += QStringLiteral("%1 筆明細尚未盤點，不調整庫存。\n").arg(preview.uncounted);
-    text += QStringLiteral("調整後盤點數量不能再修改，確定調整庫存嗎？");
-    if (platform::askYesNo(this, text) != platform::MessageButton::Yes)
+    // Every movement, and the manager's choice: adjust, with or without the products whose book
+    // moved during their count, or mark those for a recount instead.
+    AdjustPreview dialog(data::fromBig5(session_.document()), preview, this);
+    dialog.exec();
+    switch (dialog.choice()) {
+    case AdjustPreview::Choice::Cancel:
         return;
-    // A sale or receipt during a product's count: the manager adjusts it as it stands or leaves it
-    // for a recount.
-    bool leaveOutChanged = false;
-    if (changed > 0) {
-        const platform::MessageButton asStands = platform::askYesNoCancel(
-            this, QStringLiteral("%1 項庫存於盤點中異動的商品也照目前盤點調整嗎？（否：這些商品不調整，留待複盤）").arg(changed));
-        if (asStands == platform::MessageButton::Cancel)
-            return;
-        leaveOutChanged = asStands == platform::MessageButton::No;
+    case AdjustPreview::Choice::MarkRecount: {
+        checkRight(kManagerView);
+        const std::size_t marked = session_.markChangedForRecount(preview.movements);
+        refreshView();
+        bsSkinStatusPanel1->setText(QStringLiteral("已標記 %1 筆複盤...").arg(marked));
+        return;
+    }
+    case AdjustPreview::Choice::Adjust:
+        break;
     }
     int moved = 0;
     {
@@ -603,7 +599,7 @@ void TFormPtResult::ButtonAdjustClick()
         Work work(*this);
         const std::size_t expected = preview.movements.size();
         moved = session_.adjust([&](std::size_t made) { workProgress(made, std::max(expected, made + 1)); },
-                                leaveOutChanged);
+                                dialog.leaveOutChanged());
     }
     platform::showMessage(this, QStringLiteral("庫存調整完成，共 %1 項商品..!").arg(moved));
 }

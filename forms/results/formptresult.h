@@ -23,6 +23,7 @@ class QTableWidget;
 
 namespace varnok::platform {
 class DBEdit;
+class Gauge;
 }
 
 namespace varnok::forms {
@@ -98,6 +99,9 @@ public:
     QPushButton* ButtonUnusableClose = nullptr;
     QTableView* GridLines = nullptr;
     QLabel* LabelTotals = nullptr;
+    /// The progress of the window's long work: a save of many counts, the adjustment's preview
+    /// and the adjustment.
+    platform::Gauge* GaugeWork = nullptr;
 
 protected:
     /// The browsing toolbar: no New, Delete or Edit; F8 saves the counts (dbSBtnSaveClick).
@@ -112,6 +116,8 @@ protected:
     void SpeedButton1Click() override;
     /// F2: the report program with the report chosen, once the counts taken are saved.
     void SpeedButton2Click() override;
+    /// On GaugeWork.
+    void showProgress(std::size_t done, std::size_t total) override;
 
     virtual void ButtonTerminalClick();
     /// Lists `rejects` in PanelUnusable, or hides it when there are none.

@@ -1,6 +1,7 @@
 // The count-results window on a real embedded database, on the offscreen platform.
 #include "documents/core/clock.h"
 #include "documents/results/adjustment.h"
+#include "forms/results/adjustpreview.h"
 #include "forms/results/countgrid.h"
 #include "forms/results/formptresult.h"
 #include "forms/results/linesmodel.h"
@@ -12,6 +13,7 @@
 #include "tests/support/scriptedmessages.h"
 #include "tests/support/windows.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QComboBox>
@@ -21,6 +23,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <utility>
@@ -115,6 +118,46 @@ std::optional<double> stored(test::ResultsDb& db, const char* column, const char
     return db.number(std::string("select ") + column + " from PT_SUB where PROD_ID = ?", {val(QString::fromLatin1(product))});
 }
 
+// Answers the adjustment's preview once it shows, after the long work of its reading: `act`
+// reads it and clicks one of its buttons; the preview is cancelled when it clicked none.
+class PreviewAnswer {
+public:
+    PreviewAnswer(forms::TFormPtResult& f, std::function<void(forms::AdjustPreview&)> act)
+    {
+        timer_.setInterval(0);
+        QObject::connect(&timer_, &QTimer::timeout, [this, &f, act = std::move(act)] {
+            auto* d = f.findChild<forms::AdjustPreview*>();
+            if (!d || !d->isVisible())
+                return;
+            timer_.stop();
+            ++shown_;
+            act(*d);
+            if (d->isVisible())
+                d->reject();
+        });
+        timer_.start();
+    }
+    int shown() const { return shown_; }
+
+private:
+    QTimer timer_;
+    int shown_ = 0;
+};
+
+// The rows of a preview's list as shown, their cells between bars.
+std::vector<QString> previewRows(const forms::AdjustPreview& d)
+{
+    std::vector<QString> rows;
+    const QAbstractItemModel* m = d.GridMovements->model();
+    for (int r = 0; r < m->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < m->columnCount(); ++c)
+            cells << m->index(r, c).data().toString();
+        rows.push_back(cells.join(QLatin1Char('|')));
+    }
+    return rows;
+}
+
 TEST(ResultsWindow, AManagerSeesQuantitiesOnHandAndDifferences)
 {
     test::ScriptedMessages boxes;
@@ -193,15 +236,17 @@ TEST(ResultsWindow, ABookThatMovedDuringTheCountIsFlaggedAndMayBeLeftOut)
     EXPECT_EQ(cell(*f, 1, ResultLinesModel::Column::BookChanged), "");
     EXPECT_TRUE(boxes.take().empty());
 
-    boxes.answer(platform::MessageButton::Yes);
-    boxes.answer(platform::MessageButton::No); // leave P1 out
+    PreviewAnswer preview(*f, [](forms::AdjustPreview& d) {
+        EXPECT_EQ(previewRows(d), (std::vector<QString>{"P1|商品P1|W01|9|8|-1|庫存於盤點中異動", "P2|商品P2|W01|3|5|+2|"}));
+        EXPECT_TRUE(d.LabelSummary->text().contains("1 項商品庫存於盤點中異動，可先複盤。"))
+            << d.LabelSummary->text().toStdString();
+        EXPECT_TRUE(d.CheckLeaveOut->isVisibleTo(&d));
+        d.CheckLeaveOut->setChecked(true); // leave P1 out
+        d.ButtonConfirm->click();
+    });
     f->ButtonAdjust->click();
-    const std::vector<QString> shown = boxes.take();
-    ASSERT_EQ(shown.size(), 3u);
-    EXPECT_TRUE(shown[0].contains("P1 商品P1 分倉 W01：9 → 8（-1） 庫存於盤點中異動")) << shown[0].toStdString();
-    EXPECT_TRUE(shown[0].contains("1 項商品庫存於盤點中異動，可先複盤。")) << shown[0].toStdString();
-    EXPECT_EQ(shown[1], "1 項庫存於盤點中異動的商品也照目前盤點調整嗎？（否：這些商品不調整，留待複盤）");
-    EXPECT_EQ(shown[2], "庫存調整完成，共 1 項商品..!");
+    EXPECT_EQ(preview.shown(), 1);
+    EXPECT_EQ(boxes.take(), std::vector<QString>{"庫存調整完成，共 1 項商品..!"});
     EXPECT_EQ(host.db.storeQty("P1"), 9.0);
     EXPECT_EQ(host.db.storeQty("P2"), 5.0);
 }
@@ -511,29 +556,41 @@ TEST(ResultsWindow, AdjustsOnceAfterItsPreviewAndRefusesTheSecondTime)
     f->EditTolPercent->setText("5");
     f->ButtonRecount->click(); // P1 and P3
     EXPECT_EQ(f->bsSkinStatusPanel1->text(), "已標記 2 筆複盤...");
-    boxes.answer(platform::MessageButton::No);
-    f->ButtonAdjust->click();
-    std::vector<QString> shown = boxes.take();
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_TRUE(shown[0].contains("P1 商品P1 分倉 W01：10 → 8（-2）")) << shown[0].toStdString();
-    EXPECT_TRUE(shown[0].contains("P3 商品P3 分倉 W01：0 → 2（+2）")) << shown[0].toStdString();
-    // What is left open is named before the question.
-    EXPECT_TRUE(shown[0].contains("2 筆標記複盤的明細尚未複盤。\n1 筆明細尚未盤點，不調整庫存。\n調整後"))
-        << shown[0].toStdString();
+    {
+        PreviewAnswer preview(*f, [](forms::AdjustPreview& d) {
+            EXPECT_EQ(previewRows(d), (std::vector<QString>{"P1|商品P1|W01|10|8|-2|", "P3|商品P3|W01|0|2|+2|"}));
+            // What is left open is named before the question; no book moved.
+            EXPECT_EQ(d.LabelSummary->text(), "盤點單 202612220001 將調整 2 項商品的庫存：\n2 筆標記複盤的明細尚未複盤。\n"
+                                              "1 筆明細尚未盤點，不調整庫存。");
+            EXPECT_EQ(d.LabelQuestion->text(), "調整後盤點數量不能再修改，確定調整庫存嗎？");
+            EXPECT_FALSE(d.CheckLeaveOut->isVisibleTo(&d));
+            EXPECT_FALSE(d.ButtonMarkRecount->isVisibleTo(&d));
+            d.ButtonCancel->click();
+        });
+        f->ButtonAdjust->click();
+        EXPECT_EQ(preview.shown(), 1);
+    }
+    EXPECT_TRUE(boxes.take().empty());
     EXPECT_EQ(host.db.storeQty("P1"), 10.0); // not confirmed: nothing moved; the counts were saved
     EXPECT_EQ(stored(host.db, "PT_QTY", "P1"), 8.0);
 
-    // P1 recounted: the same count, counted again.
+    // P1 recounted: the same count, counted again, once the window is active again after its
+    // preview (the offscreen platform does not give it back by itself).
+    test::showActive(f.get());
+    f->GridLines->setFocus();
     f->GridLines->setCurrentIndex(f->linesModel()->index(0, count));
     typeCount(*f, "");
     f->GridLines->setCurrentIndex(f->linesModel()->index(0, count));
     typeCount(*f, "8");
-    boxes.answer(platform::MessageButton::Yes);
-    f->ButtonAdjust->click();
-    shown = boxes.take();
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_TRUE(shown[0].contains("1 筆標記複盤的明細尚未複盤。")) << shown[0].toStdString();
-    EXPECT_EQ(shown[1], "庫存調整完成，共 2 項商品..!");
+    {
+        PreviewAnswer preview(*f, [](forms::AdjustPreview& d) {
+            EXPECT_TRUE(d.LabelSummary->text().contains("1 筆標記複盤的明細尚未複盤。")) << d.LabelSummary->text().toStdString();
+            d.ButtonConfirm->click();
+        });
+        f->ButtonAdjust->click();
+        EXPECT_EQ(preview.shown(), 1);
+    }
+    EXPECT_EQ(boxes.take(), std::vector<QString>{"庫存調整完成，共 2 項商品..!"});
     EXPECT_EQ(host.db.storeQty("P1"), 8.0);
     EXPECT_EQ(host.db.storeQty("P2"), 3.0);
     EXPECT_EQ(host.db.storeQty("P3"), 2.0);
@@ -639,18 +696,142 @@ TEST(ResultsWindow, AnAdjustmentOfManyProductsKeepsTheWindowDrawn)
     auto f = host.open();
 
     LongWorkWatch watch(*f);
-    boxes.answer(platform::MessageButton::Yes);
+    PreviewAnswer preview(*f, [&](forms::AdjustPreview& d) {
+        EXPECT_EQ(d.movements()->rowCount(), kProducts); // every one, in a list
+        d.ButtonConfirm->click();
+    });
     f->ButtonAdjust->click();
     watch.stop();
-    const std::vector<QString> shown = boxes.take();
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_EQ(shown[1], QStringLiteral("庫存調整完成，共 %1 項商品..!").arg(kProducts));
+    EXPECT_EQ(preview.shown(), 1);
+    EXPECT_EQ(boxes.take(), std::vector<QString>{QStringLiteral("庫存調整完成，共 %1 項商品..!").arg(kProducts)});
     watch.expectDrawnBusyAndNotClosed();
     EXPECT_EQ(host.db.storeQty("Q000000"), 7.0);
     EXPECT_EQ(host.db.storeQty("Q019999"), 7.0);
     EXPECT_EQ(f->LabelAdjusted->text(), "已於 2026/12/22 由 U01 調整庫存");
     f->close();
     EXPECT_FALSE(f->isVisible());
+}
+
+// Thirty products Q000000 ... Q000029 beside the host's three, each on hand 5 and counted twice
+// (10 + i, then 1): every one differs, and the book of Q000003, Q000013 and Q000023 moved (one
+// sold) between their two counts.
+void thirtyMovements(test::ResultsDb& db)
+{
+    const std::string entry = "insert into PT_COUNT (ENTRY_ID, MASTERBILLID, PROD_ID, STOCK_ID, PUT_ID, QTY, KIND, "
+                              "ENTERED_AT) values (GEN_ID(GEN_PT_COUNT, 1), '" + kDoc + "', :p, 'W01', 'A01', ";
+    forEachProduct(db, 30,
+                   "insert into PRODUCT (PROD_ID, PROD_NAME, AVG_COST, STD_COST) values (:p, '" +
+                       test::b5(QStringLiteral("測試商品")) + "' || :i, 1, 1); "
+                   "insert into STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) values (:p, 'W01', 5); "
+                   "insert into PT_SUB (MASTERBILLID, PROD_ID, NOW_QTY, PUT_IT, STOCK_ID, AVG_COST) "
+                   "values ('" + kDoc + "', :p, 5, 'A01', 'W01', 1); " +
+                   entry + "10 + :i, 'T', CURRENT_TIMESTAMP); "
+                   "if (mod(i, 10) = 3) then update STORE_QTY set NOW_QTY = NOW_QTY - 1 where PROD_ID = :p; " +
+                   entry + "1, 'T', CURRENT_TIMESTAMP);");
+}
+
+// The products of the rows shown, in the order shown.
+QStringList previewProducts(const forms::AdjustPreview& d)
+{
+    QStringList out;
+    for (int r = 0; r < d.movements()->rowCount(); ++r)
+        out << d.movements()->index(r, 0).data().toString();
+    return out;
+}
+
+// Clicks the title of column `c` of the preview's list, as the manager sorts by it.
+void clickTitle(forms::AdjustPreview& d, forms::MovementsModel::Column c)
+{
+    QHeaderView* header = d.GridMovements->horizontalHeader();
+    const int section = static_cast<int>(c);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(section) + header->sectionSize(section) / 2, header->height() / 2));
+}
+
+// Every movement is in the preview's list, which sorts by the column whose title is clicked
+// (ascending, then descending); cancelled, nothing moves.
+TEST(ResultsWindow, ThePreviewListsEveryMovementAndSortsByAnyColumn)
+{
+    test::ScriptedMessages boxes;
+    ResultsHost host(true);
+    thirtyMovements(host.db);
+    auto f = host.open();
+    using C = forms::MovementsModel::Column;
+    PreviewAnswer preview(*f, [](forms::AdjustPreview& d) {
+        EXPECT_EQ(d.windowTitle(), "調整庫存");
+        QStringList titles;
+        for (int c = 0; c < d.movements()->columnCount(); ++c)
+            titles << d.movements()->headerData(c, Qt::Horizontal).toString();
+        EXPECT_EQ(titles.join(","), "商品編號,商品名稱,分倉,現有數量,調整後,差異,註記");
+        QStringList all;
+        for (int i = 0; i < 30; ++i)
+            all << QStringLiteral("Q%1").arg(i, 6, 10, QLatin1Char('0'));
+        EXPECT_EQ(previewProducts(d), all);
+        const std::vector<QString> rows = previewRows(d);
+        EXPECT_EQ(rows[0], "Q000000|測試商品0|W01|5|11|+6|");
+        EXPECT_EQ(rows[3], "Q000003|測試商品3|W01|4|13|+9|庫存於盤點中異動");
+        EXPECT_EQ(d.LabelSummary->text(), "盤點單 202612220001 將調整 30 項商品的庫存：\n3 項商品庫存於盤點中異動，可先複盤。\n"
+                                          "3 筆明細尚未盤點，不調整庫存。");
+        // The docs' picture of the preview: VARNOK_PREVIEW_PNG=docs/screenshots/adjust-preview.png.
+        if (const char* png = std::getenv("VARNOK_PREVIEW_PNG")) {
+            EXPECT_TRUE(d.grab().save(QString::fromLocal8Bit(png)));
+        }
+
+        clickTitle(d, C::Difference);
+        EXPECT_EQ(previewProducts(d), all);
+        clickTitle(d, C::Difference);
+        QStringList reversed(all.rbegin(), all.rend());
+        EXPECT_EQ(previewProducts(d), reversed);
+        clickTitle(d, C::OnHand); // the three of 4 first, each group in the order it had
+        EXPECT_EQ(previewProducts(d).mid(0, 4), (QStringList{"Q000023", "Q000013", "Q000003", "Q000029"}));
+        clickTitle(d, C::Note);
+        clickTitle(d, C::Note);
+        EXPECT_EQ(previewProducts(d).mid(0, 3), (QStringList{"Q000023", "Q000013", "Q000003"}));
+        QStringList sorted = previewProducts(d);
+        sorted.sort();
+        EXPECT_EQ(sorted, all); // every one still, once each
+        d.ButtonCancel->click();
+    });
+    f->ButtonAdjust->click();
+    EXPECT_EQ(preview.shown(), 1);
+    EXPECT_TRUE(boxes.take().empty());
+    EXPECT_EQ(host.db.number("select count(*) from PT_APPLY"), 0.0);
+    EXPECT_EQ(host.db.number("select sum(NOW_QTY) from STORE_QTY where PROD_ID starting with 'Q'"), 30 * 5 - 3);
+    EXPECT_FALSE(f->LabelAdjusted->text().contains("調整庫存"));
+}
+
+// "異動商品標記複盤" marks the products whose book moved during their count, and only those, for
+// a recount instead of adjusting; the grid shows them marked.
+TEST(ResultsWindow, ThePreviewMarksTheProductsWhoseBookMovedForARecount)
+{
+    test::ScriptedMessages boxes;
+    ResultsHost host(true);
+    thirtyMovements(host.db);
+    auto f = host.open();
+    PreviewAnswer preview(*f, [](forms::AdjustPreview& d) {
+        EXPECT_EQ(d.changed(), 3);
+        EXPECT_TRUE(d.ButtonMarkRecount->isVisibleTo(&d));
+        d.ButtonMarkRecount->click();
+    });
+    f->ButtonAdjust->click();
+    EXPECT_EQ(preview.shown(), 1);
+    EXPECT_TRUE(boxes.take().empty());
+    const QStringList flagged{"Q000003", "Q000013", "Q000023"};
+    QStringList marked;
+    for (auto& r : host.db.rows("select PROD_ID from PT_RECOUNT order by 1"))
+        marked << QString::fromLatin1(r[0].bytes());
+    EXPECT_EQ(marked, flagged);
+    EXPECT_EQ(f->bsSkinStatusPanel1->text(), "已標記 3 筆複盤...");
+    QStringList shownMarked;
+    for (int line = 0; line < f->lines().size(); ++line)
+        if (cell(*f, f->linesModel()->gridRow(line), ResultLinesModel::Column::Recount) == "✓")
+            shownMarked << QString::fromStdString(f->lines().at(line).product);
+    EXPECT_EQ(shownMarked, flagged);
+    // Nothing moved: the document is still open for the recount.
+    EXPECT_EQ(host.db.number("select count(*) from PT_APPLY"), 0.0);
+    EXPECT_EQ(host.db.number("select sum(NOW_QTY) from STORE_QTY where PROD_ID starting with 'Q'"), 30 * 5 - 3);
+    for (QWidget* w : countingControls(*f))
+        EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
 }
 
 // Setting many uncounted lines to 0 is long work as well: the window is drawn and refuses its
@@ -698,33 +879,23 @@ TEST(ResultsWindow, AnAdjustmentMadeElsewhereMeanwhileRefusesTheSecond)
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
 }
 
-// Message boxes whose first one is overtaken, while the clerk reads it, by what another
-// workstation does.
-class OvertakenBox : public test::ScriptedMessages {
-public:
-    std::function<void()> whileShown;
-    platform::MessageButton show(QWidget* parent, const platform::MessageRequest& request) override
-    {
-        if (whileShown)
-            std::exchange(whileShown, nullptr)();
-        return ScriptedMessages::show(parent, request);
-    }
-};
-
-// Two managers adjust at once: the window that loses, past its preview, shows the document as
-// the winner left it, adjusted and its counting controls off.
+// Two managers adjust at once: the window that loses, past its preview (the other adjusts while
+// this one's is read), shows the document as the winner left it, adjusted and its counting
+// controls off.
 TEST(ResultsWindow, AWindowThatLosesTheAdjustmentRaceShowsTheDocumentAdjusted)
 {
-    OvertakenBox boxes;
+    test::ScriptedMessages boxes;
     ResultsHost host(true);
     auto f = host.open();
-    boxes.whileShown = [&] { documents::results::adjustStock(host.db.connection, kDoc, "U02", "2026/12/22"); };
-    boxes.answer(platform::MessageButton::Yes);
+    PreviewAnswer preview(*f, [&](forms::AdjustPreview& d) {
+        documents::results::adjustStock(host.db.connection, kDoc, "U02", "2026/12/22");
+        d.ButtonConfirm->click();
+    });
     f->ButtonAdjust->click();
+    EXPECT_EQ(preview.shown(), 1);
     std::vector<QString> shown = boxes.take();
-    ASSERT_EQ(shown.size(), 2u);
-    EXPECT_TRUE(shown[0].endsWith("確定調整庫存嗎？")) << shown[0].toStdString();
-    EXPECT_TRUE(shown[1].contains("U02")) << shown[1].toStdString();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].contains("U02")) << shown[0].toStdString();
     EXPECT_EQ(f->LabelAdjusted->text(), "已於 2026/12/22 由 U02 調整庫存");
     for (QWidget* w : countingControls(*f))
         EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
