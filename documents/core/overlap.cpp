@@ -15,12 +15,14 @@ std::string lineWarehouseSql(std::string_view line, std::string_view header)
 OpenListings openListings(data::Turn& turn, const OpenScope& scope)
 {
     const std::string warehouse = lineWarehouseSql("s", "m");
-    std::string sql = "select distinct s.PROD_ID, " + warehouse + ", s.MASTERBILLID from PT_SUB s join PT_MASTER m on "
-                      "m.MASTERBILLID = s.MASTERBILLID where s.PROD_ID is not null and not exists (select 1 from "
-                      "PT_APPLY a where a.MASTERBILLID = s.MASTERBILLID)";
+    // From the headers to their lines by the line index: the lines of adjusted documents, the
+    // most of them by far, are never read.
+    std::string sql = "select distinct s.PROD_ID, " + warehouse + ", m.MASTERBILLID from PT_MASTER m join PT_SUB s on "
+                      "s.MASTERBILLID = m.MASTERBILLID where s.PROD_ID is not null and not exists (select 1 from "
+                      "PT_APPLY a where a.MASTERBILLID = m.MASTERBILLID)";
     std::vector<data::Value> params;
     if (!scope.except.empty()) {
-        sql += " and s.MASTERBILLID <> ?";
+        sql += " and m.MASTERBILLID <> ?";
         params.push_back(data::Value::fromBytes(scope.except));
     }
     if (!scope.warehouse.empty()) {

@@ -122,7 +122,7 @@ TEST(ResultsWindow, AManagerSeesQuantitiesOnHandAndDifferences)
     auto f = host.open();
     EXPECT_EQ(f->windowTitle(), "盤點結果");
     EXPECT_FALSE(f->blind());
-    EXPECT_EQ(titles(*f).join(","), "商品編號,商品名稱,商品規格,單位,儲位,盤點儲位,現有數量,盤點時庫存,盤點數,差異數,差異金額,盤點中異動,複盤,備註");
+    EXPECT_EQ(titles(*f).join(","), "商品編號,商品名稱,商品規格,單位,儲位,盤點儲位,現有數量,盤點時庫存,盤點數,差異數,差異金額,盤點中異動,複盤,其他盤點單,備註");
     EXPECT_EQ(f->bsSkinStatusPanel1->text(), "資料檢視狀態...");
     EXPECT_EQ(cell(*f, 0, ResultLinesModel::Column::NowQty), "10");
     EXPECT_TRUE(f->ButtonAdjust->isVisible());
@@ -139,7 +139,7 @@ TEST(ResultsWindow, ABlindClerkSeesNeitherQuantityOnHandNorDifference)
     host.db.exec("update PT_SUB set PT_QTY = 9, ER_QTY = -1 where PROD_ID = 'P1'");
     auto f = host.open();
     EXPECT_TRUE(f->blind());
-    EXPECT_EQ(titles(*f).join(","), "商品編號,商品名稱,商品規格,單位,儲位,盤點儲位,盤點數,備註");
+    EXPECT_EQ(titles(*f).join(","), "商品編號,商品名稱,商品規格,單位,儲位,盤點儲位,盤點數,其他盤點單,備註");
     EXPECT_EQ(cell(*f, 0, ResultLinesModel::Column::PtQty), "9");
     // Nothing on screen carries the quantity on hand (10) or the difference (-1).
     for (int r = 0; r < f->linesModel()->rowCount(); ++r)
@@ -166,6 +166,22 @@ TEST(ResultsWindow, ABlindClerkSeesNeitherQuantityOnHandNorDifference)
     // The adjustment refuses a clerk even when its button is reached.
     f->ButtonAdjust->click();
     EXPECT_EQ(boxes.take(), std::vector<QString>{"權限不足...!"});
+}
+
+// Another open document lists P1 in this warehouse: the line says so, in the clerk's grid too.
+TEST(ResultsWindow, ALineAnotherOpenDocumentListsIsMarked)
+{
+    for (bool manager : {true, false}) {
+        SCOPED_TRACE(manager ? "manager" : "clerk");
+        test::ScriptedMessages boxes;
+        ResultsHost host(manager);
+        host.db.document("202612220002");
+        host.db.line("202612220002", "P1", 10);
+        auto f = host.open();
+        EXPECT_EQ(cell(*f, 0, ResultLinesModel::Column::OtherOpen), "另有未調整盤點單 202612220002");
+        EXPECT_EQ(cell(*f, 1, ResultLinesModel::Column::OtherOpen), "");
+        EXPECT_TRUE(boxes.take().empty());
+    }
 }
 
 // A sale between two counts of one product: the grid shows the book at the first count beside
