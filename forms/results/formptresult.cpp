@@ -1,6 +1,7 @@
 #include "forms/results/formptresult.h"
 
 #include "data/textcodec.h"
+#include "documents/core/overlap.h"
 #include "documents/core/records.h"
 #include "documents/core/workstation.h"
 #include "documents/results/quantities.h"
@@ -558,23 +559,36 @@ void TFormPtResult::ButtonAdjustClick()
     keepPendingCounts();
     // Refused for a document adjusted meanwhile elsewhere, which the window then shows so.
     const results::AdjustmentPreview preview = session_.previewAdjustment();
+    // Adjusted by another document since their count here: listed, never moved.
+    const auto elsewhere = static_cast<std::size_t>(
+        std::count_if(preview.movements.begin(), preview.movements.end(),
+                      [](const results::Movement& m) { return m.adjustedMeanwhile.has_value(); }));
     QString text = QStringLiteral("盤點單 %1 將調整 %2 項商品的庫存：\n")
                        .arg(data::fromBig5(session_.document()))
-                       .arg(preview.movements.size());
+                       .arg(preview.movements.size() - elsewhere);
     constexpr std::size_t kListed = 20;
     for (std::size_t i = 0; i < preview.movements.size() && i < kListed; ++i) {
         const results::Movement& m = preview.movements[i];
+        QString notes = m.bookChanged ? QStringLiteral(" 庫存於盤點中異動") : QString();
+        if (!m.otherOpen.empty())
+            notes += QStringLiteral(" ") + documents::otherOpenDocumentsNote(m.otherOpen);
+        if (m.adjustedMeanwhile)
+            notes += QStringLiteral(" 已由盤點單 %1 於 %2 調整，不調整")
+                         .arg(data::fromBig5(m.adjustedMeanwhile->document), data::fromBig5(m.adjustedMeanwhile->date));
         text += QStringLiteral("%1 %2 分倉 %3：%4 → %5（%6）%7\n")
                     .arg(data::fromBig5(m.product), data::fromBig5(m.name), data::fromBig5(m.warehouse),
                          ResultLinesModel::numberText(m.onHand.value_or(0)), ResultLinesModel::numberText(m.after()),
                          (m.difference > 0 ? QStringLiteral("+") : QString()) +
                              ResultLinesModel::numberText(m.difference),
-                         m.bookChanged ? QStringLiteral(" 庫存於盤點中異動") : QString());
+                         notes);
     }
-    const auto changed = static_cast<std::size_t>(std::count_if(
-        preview.movements.begin(), preview.movements.end(), [](const results::Movement& m) { return m.bookChanged; }));
+    const auto changed = static_cast<std::size_t>(
+        std::count_if(preview.movements.begin(), preview.movements.end(),
+                      [](const results::Movement& m) { return m.bookChanged && !m.adjustedMeanwhile; }));
     if (changed > 0)
         text += QStringLiteral("%1 項商品庫存於盤點中異動，可先複盤。\n").arg(changed);
+    if (elsewhere > 0)
+        text += QStringLiteral("%1 項商品已由其他盤點單調整，不調整，可先複盤。\n").arg(elsewhere);
     if (preview.movements.size() > kListed)
         text += QStringLiteral("……其餘 %1 項\n").arg(preview.movements.size() - kListed);
     if (!preview.unknownProducts.empty())

@@ -1,6 +1,7 @@
 // The count-results window on a real embedded database, on the offscreen platform.
 #include "documents/core/clock.h"
 #include "documents/results/adjustment.h"
+#include "documents/results/counts.h"
 #include "forms/results/countgrid.h"
 #include "forms/results/formptresult.h"
 #include "forms/results/linesmodel.h"
@@ -220,6 +221,44 @@ TEST(ResultsWindow, ABookThatMovedDuringTheCountIsFlaggedAndMayBeLeftOut)
     EXPECT_EQ(shown[2], "庫存調整完成，共 1 項商品..!");
     EXPECT_EQ(host.db.storeQty("P1"), 9.0);
     EXPECT_EQ(host.db.storeQty("P2"), 5.0);
+}
+
+// P1 was counted here and on 202612220002, which was adjusted since: the preview lists it as not
+// moved, P2 with the open document that also lists it, and only P2 moves.
+TEST(ResultsWindow, TheAdjustmentLeavesAProductAnotherDocumentAdjustedMeanwhile)
+{
+    test::ScriptedMessages boxes;
+    ResultsHost host(true);
+    const std::string other = "202612220002";
+    host.db.document(other);
+    host.db.line(other, "P1", 10);
+    host.db.document("202612220003");
+    host.db.line("202612220003", "P2", 3);
+    auto count = [&](const std::string& document, const QString& product, double qty) {
+        documents::results::ResultLines lines;
+        lines.load(host.db.connection, document);
+        documents::results::PendingCounts pending;
+        pending.typed(test::key(product), std::nullopt, qty);
+        documents::results::saveCounts(host.db.connection, document, "U01", pending, &lines);
+    };
+    count(kDoc, "P1", 8);
+    count(kDoc, "P2", 4);
+    count(other, "P1", 7);
+    documents::results::adjustStock(host.db.connection, other, "MGR", "2026/12/22");
+    auto f = host.open();
+
+    boxes.answer(platform::MessageButton::Yes);
+    f->ButtonAdjust->click();
+    const std::vector<QString> shown = boxes.take();
+    ASSERT_EQ(shown.size(), 2u);
+    for (const char* said : {"盤點單 202612220001 將調整 1 項商品的庫存：",
+                             "P1 商品P1 分倉 W01：7 → 5（-2） 已由盤點單 202612220002 於 2026/12/22 調整，不調整",
+                             "P2 商品P2 分倉 W01：3 → 4（+1） 另有未調整盤點單 202612220003",
+                             "1 項商品已由其他盤點單調整，不調整，可先複盤。"})
+        EXPECT_TRUE(shown[0].contains(QString::fromUtf8(said))) << said << "\n" << shown[0].toStdString();
+    EXPECT_EQ(shown[1], "庫存調整完成，共 1 項商品..!");
+    EXPECT_EQ(host.db.storeQty("P1"), 7.0);
+    EXPECT_EQ(host.db.storeQty("P2"), 4.0);
 }
 
 TEST(ResultsWindow, CountsTypedInTheGridAreQuantitiesEnterToTheNextLine)
