@@ -30,7 +30,7 @@ std::map<std::pair<std::string, std::string>, std::vector<Adjustment>> adjustmen
                                                                                         const std::string& document)
 {
     data::Turn::Statement st = turn.prepare(
-        "select c.PROD_ID, COALESCE(NULLIF(c.STOCK_ID, ''), m.STOCK_ID, ''), a.MASTERBILLID, a.APPLY_DATE, " +
+        "select c.PROD_ID, " + lineWarehouseSql("c", "m") + ", a.MASTERBILLID, a.APPLY_DATE, " +
         ledgerMomentSql("a.APPLIED_AT") +
         " from PT_APPLY a join PT_MASTER m on m.MASTERBILLID = a.MASTERBILLID join PT_COUNT c on c.MASTERBILLID = "
         "a.MASTERBILLID where a.MASTERBILLID <> ? and a.APPLIED_AT >= (select min(COALESCE(f.STAMPED_AT, "

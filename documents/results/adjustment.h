@@ -59,8 +59,9 @@ AdjustmentPreview previewAdjustment(data::Connection& connection, const std::str
 /// Moves the stock by the differences: STORE_QTY.NOW_QTY of each product and warehouse grows by
 /// its Movement::difference, read from the count ledger (one quantity row takes it; a missing
 /// row is made), so what was sold after the count stays sold. Products another document adjusted
-/// since their first count here (Movement::adjustedMeanwhile) are not moved. With `leaveOutChanged`, products
-/// whose book moved during their count (Movement::bookChanged) are left for a recount. One transaction with the document's header
+/// since their first count here (Movement::adjustedMeanwhile) are not moved. With
+/// `leaveOutChanged`, products whose book moved during their count (Movement::bookChanged) are
+/// left for a recount. One transaction with the document's header
 /// locked, recorded in PT_APPLY: all the movements or none. Throws CountsRefused for a
 /// document adjusted before (by any workstation) or without a header. Returns the movements.
 /// `moving`, when given, is told the movements made so far, every few hundred of them.

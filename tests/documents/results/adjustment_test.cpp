@@ -3,11 +3,13 @@
 #include "documents/results/counts.h"
 #include "documents/results/review.h"
 #include "schema/schema.h"
+#include "settings/namedconnection.h"
 #include "tests/documents/results/resultsfixture.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <thread>
 
 using namespace varnok;
 using namespace varnok::documents;
@@ -303,6 +305,46 @@ TEST_F(Adjustment, ACountTakenAfterTheOtherAdjustmentMovesTheProduct)
         adjustStock(fresh.connection, kDoc, "MGR", "2026/12/23");
         EXPECT_EQ(fresh.storeQty("P1"), c.after);
     }
+}
+
+// Two workstations adjust two documents that counted P1 at once: the second waits for P1's stock
+// row, loses its turn when the first commits, and in its next turn finds P1 adjusted and leaves it.
+TEST_F(Adjustment, TwoAdjustmentsAtOnceMoveAProductOnce)
+{
+    const std::string other = "202612220002";
+    db.document(other);
+    db.product("P1", "1", 10.0);
+    db.product("P2", "2", 5.0);
+    db.line(kDoc, "P1", 10);
+    db.line(kDoc, "P2", 5);
+    db.line(other, "P1", 10);
+    count("P1", 8);
+    count("P2", 6);
+    lines.load(db.connection, other);
+    pending.typed(key("P1"), std::nullopt, 7);
+    saveCounts(db.connection, other, "U02", pending, &lines);
+
+    data::Connection first;
+    first.open(settings::namedConnection("Tolmar"));
+    first.startTransaction();
+    EXPECT_EQ(adjustStock(first, other, "MGR", "2026/12/23"), 1); // not committed yet: P1's row is held
+    int moved = -1;
+    std::thread second([&] { moved = adjustStock(db.connection, kDoc, "MGR", "2026/12/23"); });
+    // The second waits on P1's row before the first commits.
+    fb::Attachment monitor = fb::Attachment::connect(db.params());
+    for (int i = 0; i < 3000; ++i) {
+        fb::Transaction t(monitor);
+        if (!test::rows(monitor, t,
+                        "select 1 from MON$STATEMENTS where MON$STATE = 1 and MON$SQL_TEXT starting with "
+                        "'update STORE_QTY'")
+                 .empty())
+            break;
+        t.commit();
+    }
+    first.commit();
+    second.join();
+    EXPECT_EQ(moved, 1);
+    EXPECT_EQ(stock(), (std::map<std::string, double>{{"P1", 10 + (7 - 10)}, {"P2", 5 + (6 - 5)}}));
 }
 
 // A suite database made elsewhere may keep the master and the stock without an index: the
