@@ -1,6 +1,7 @@
 #include "documents/plan/due.h"
 
 #include "data/sql/turn.h"
+#include "documents/core/overlap.h"
 
 #include <QString>
 
@@ -136,6 +137,33 @@ std::vector<DueProduct> dueList(const std::vector<StockValue>& values, const Cou
             due.push_back({*rest[i], DueReason::Sample});
     }
     return due;
+}
+
+std::map<std::string, std::vector<std::string>> openDocumentsOf(data::Connection& connection,
+                                                                const std::string& warehouse)
+{
+    std::map<std::string, std::vector<std::string>> out;
+    for (auto& [key, documents] : openListings(connection, {.warehouse = warehouse}))
+        out.emplace(key.first, std::move(documents));
+    return out;
+}
+
+DuePlan duePlan(const std::vector<StockValue>& values, const CountsPerYear& counts, const DueFilters& filters,
+                const QDate& today, const std::map<std::string, std::vector<std::string>>& open)
+{
+    std::vector<StockValue> free;
+    std::vector<StockValue> listed;
+    for (const StockValue& v : values)
+        (open.count(v.product) ? listed : free).push_back(v);
+    DuePlan out{dueList(free, counts, filters, today), {}};
+    // What the cycle or the stock would have made due of them; a sample draws none of them.
+    DueFilters dueAnyway = filters;
+    dueAnyway.sample = false;
+    for (DueProduct& d : dueList(listed, counts, dueAnyway, today)) {
+        const std::vector<std::string>& documents = open.at(d.product.product);
+        out.onOpen.push_back({std::move(d), documents});
+    }
+    return out;
 }
 
 } // namespace varnok::documents::plan

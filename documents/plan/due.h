@@ -5,6 +5,7 @@
 #include <QDate>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -67,6 +68,29 @@ struct DueProduct {
 /// product order, by `seed`: the same seed over the same products draws the same ones.
 std::vector<DueProduct> dueList(const std::vector<StockValue>& values, const CountsPerYear& counts,
                                 const DueFilters& filters, const QDate& today);
+
+/// A product due by its cycle or its stock that the plan leaves out: open count documents (not
+/// yet adjusted) list it in the warehouse already, and one shelf is counted by one of them.
+struct OnOpenDocuments {
+    DueProduct product;
+    std::vector<std::string> documents; ///< their numbers, in number order
+};
+
+/// The open documents that list each product of `warehouse`, by product.
+std::map<std::string, std::vector<std::string>> openDocumentsOf(data::Connection& connection,
+                                                                const std::string& warehouse);
+
+/// What a plan makes documents of, and what it leaves out.
+struct DuePlan {
+    std::vector<DueProduct> due;
+    std::vector<OnOpenDocuments> onOpen; ///< in the order of the due list
+};
+
+/// The due list (dueList) of the products no open document lists (`open`, as openDocumentsOf
+/// gives it): the sample is drawn from the rest without them, and those that would be due by
+/// their cycle or their stock are listed in onOpen instead.
+DuePlan duePlan(const std::vector<StockValue>& values, const CountsPerYear& counts, const DueFilters& filters,
+                const QDate& today, const std::map<std::string, std::vector<std::string>>& open);
 
 /// splitmix64: a small generator of our own, so that a seed draws the same on every build.
 class SplitMix64 {

@@ -4,6 +4,7 @@
 #include "data/textcodec.h"
 #include "documents/core/document.h"
 #include "documents/core/lines.h"
+#include "documents/core/overlap.h"
 #include "documents/results/counts.h"
 #include "documents/results/ledger.h"
 
@@ -21,6 +22,32 @@ namespace varnok::documents::results {
 namespace {
 
 data::Value text(std::string_view bytes) { return data::Value::fromBytes(bytes); }
+
+struct Adjustment {
+    AdjustedMeanwhile record;
+    std::int64_t at = 0; ///< APPLIED_AT, as ledgerMomentSql counts it
+};
+
+// The adjustments of other documents that counted a product of this one, since this one's first
+// count entry of all, by product and warehouse, the latest first; in one statement.
+std::map<std::pair<std::string, std::string>, std::vector<Adjustment>> adjustmentsSince(data::Turn& turn,
+                                                                                        const std::string& document)
+{
+    data::Turn::Statement st = turn.prepare(
+        "select c.PROD_ID, " + lineWarehouseSql("c", "m") + ", a.MASTERBILLID, a.APPLY_DATE, " +
+        ledgerMomentSql("a.APPLIED_AT") +
+        " from PT_APPLY a join PT_MASTER m on m.MASTERBILLID = a.MASTERBILLID join PT_COUNT c on c.MASTERBILLID = "
+        "a.MASTERBILLID where a.MASTERBILLID <> ? and a.APPLIED_AT >= (select min(COALESCE(f.STAMPED_AT, "
+        "f.ENTERED_AT)) from PT_COUNT f where f.MASTERBILLID = ?) and exists (select 1 from PT_COUNT t where "
+        "t.MASTERBILLID = ? and t.PROD_ID = c.PROD_ID) group by 1, 2, 3, 4, 5 order by 5 desc");
+    data::Turn::Rows rs = st.open({text(document), text(document), text(document)});
+    std::map<std::pair<std::string, std::string>, std::vector<Adjustment>> out;
+    std::vector<data::Value> row;
+    while (rs.next(row))
+        out[{std::string(row[0].bytes()), std::string(row[1].bytes())}].push_back(
+            {{std::string(row[2].bytes()), std::string(row[3].bytes())}, row[4].toInt()});
+    return out;
+}
 
 // The differences of a document per product and warehouse, in product and warehouse order (the
 // master's products among them are sorted out later), read from its count ledger
@@ -44,6 +71,7 @@ std::vector<Movement> ledgerDifferences(data::Turn& turn, const std::string& doc
         if (!warehouse.empty())
             sums[{key.first, warehouse}].add(sum);
     }
+    const auto since = adjustmentsSince(turn, document);
     std::vector<Movement> out;
     std::vector<std::optional<double>> lastBook; // of each movement's last entry
     std::vector<std::size_t> unstamped;          // movements whose first entry has no book
@@ -54,6 +82,14 @@ std::vector<Movement> ledgerDifferences(data::Turn& turn, const std::string& doc
         m.warehouse = key.second;
         m.counted = sum.counted;
         m.bookAtCount = sum.first.book.value_or(0.0);
+        // Adjusted elsewhere at or after the first count that counts here (a recount's, once
+        // recounted): a tie is taken as after, so a shelf never moves twice.
+        if (auto other = since.find(key); other != since.end())
+            for (const Adjustment& a : other->second)
+                if (a.at >= sum.first.stampedAt) {
+                    m.adjustedMeanwhile = a.record;
+                    break;
+                }
         lastBook.push_back(sum.last.book);
         if (!sum.first.book)
             unstamped.push_back(out.size());
@@ -152,8 +188,14 @@ constexpr char kMoveStockSql[] =
 QString movementNote(const Movement& movement)
 {
     QStringList notes;
-    if (movement.bookChanged)
+    if (movement.adjustedMeanwhile)
+        notes << QStringLiteral("已由盤點單 %1 於 %2 調整，不調整")
+                     .arg(data::fromBig5(movement.adjustedMeanwhile->document),
+                          data::fromBig5(movement.adjustedMeanwhile->date));
+    else if (movement.bookChanged)
         notes << QStringLiteral("庫存於盤點中異動");
+    if (!movement.otherOpen.empty())
+        notes << otherOpenDocumentsNote(movement.otherOpen);
     return notes.join(QStringLiteral("，"));
 }
 
@@ -192,11 +234,14 @@ AdjustmentPreview previewAdjustment(data::Connection& connection, const std::str
             while (qs.next(row))
                 stock[stockKey(row[0].bytes(), row[1].bytes())] = {row[2].toNumber(), row[3].toInt()};
         }
+        const OpenListings others = openListings(turn, {.except = document, .productsOf = document});
         for (Movement& m : ledgerDifferences(turn, document, read)) {
             auto name = known.find(m.product);
             if (m.difference == 0 || name == known.end())
                 continue;
             m.name = name->second;
+            if (auto o = others.find({m.product, m.warehouse}); o != others.end())
+                m.otherOpen = o->second;
             if (auto q = stock.find(stockKey(m.product, m.warehouse)); q != stock.end() && q->second.rows > 0)
                 m.onHand = q->second.qty;
             out.movements.push_back(std::move(m));
@@ -259,7 +304,9 @@ int adjustStock(data::Connection& connection, const std::string& document, const
             if (moving)
                 moving(static_cast<std::size_t>(movements));
         };
-        const std::vector<Movement> differences = ledgerDifferences(turn, document);
+        // What another document moved since its count here stays as it moved.
+        std::vector<Movement> differences = ledgerDifferences(turn, document);
+        std::erase_if(differences, [](const Movement& m) { return m.adjustedMeanwhile.has_value(); });
         for (const Movement& m : differences) {
             if (m.difference == 0 || (leaveOutChanged && m.bookChanged))
                 continue;

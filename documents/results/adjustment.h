@@ -14,6 +14,14 @@ class Connection;
 
 namespace varnok::documents::results {
 
+/// Another document that counted a product and adjusted its stock after this document's first
+/// count of it: that count's book is older than the stock, and moving it again would move the
+/// shelf twice.
+struct AdjustedMeanwhile {
+    std::string document; ///< its number
+    std::string date;     ///< APPLY_DATE
+};
+
 /// One movement of an adjustment: a product's stock in one warehouse moves by its difference,
 /// its counts in the document less its book quantity when its first count was taken, so that
 /// what was sold before the count is in the book already and what was sold after stays sold.
@@ -28,6 +36,11 @@ struct Movement {
     /// receipt during the count, which a recount or the manager sorts out.
     bool bookChanged = false;
     double difference = 0;
+    /// The other open documents that list it ("另有未調整盤點單 …").
+    std::vector<std::string> otherOpen;
+    /// The latest document that adjusted it since its first count here: it is not moved. A
+    /// recount taken after that adjustment is its first count then, and it moves again.
+    std::optional<AdjustedMeanwhile> adjustedMeanwhile;
     double after() const { return onHand.value_or(0.0) + difference; }
 };
 
@@ -55,8 +68,10 @@ AdjustmentPreview previewAdjustment(data::Connection& connection, const std::str
 /// its Movement::difference, read from the count ledger (one quantity row takes it; a missing
 /// row is made), so what was sold after the count stays sold. The movements go to the server in
 /// batches and move the stock in set-based statements, so a STORE_QTY without an index is read
-/// once, not once per movement. With `leaveOutChanged`, products
-/// whose book moved during their count (Movement::bookChanged) are left for a recount. One transaction with the document's header
+/// once, not once per movement. Products another document adjusted since their first count here
+/// (Movement::adjustedMeanwhile) are not moved. With `leaveOutChanged`, products whose book
+/// moved during their count (Movement::bookChanged) are left for a recount. One transaction with
+/// the document's header
 /// locked, recorded in PT_APPLY: all the movements or none. Throws CountsRefused for a
 /// document adjusted before (by any workstation) or without a header. Returns the movements.
 /// `moving`, when given, is told the movements made so far, every few hundred of them.

@@ -20,14 +20,19 @@ void LedgerSum::add(const LedgerSum& other)
     any = true;
 }
 
+std::string ledgerMomentSql(std::string_view column)
+{
+    return "DATEDIFF(MILLISECOND FROM TIMESTAMP '2000-01-01 00:00:00' TO " + std::string(column) + ")";
+}
+
 std::map<std::pair<std::string, std::string>, LedgerSum>
 ledgerSums(data::Turn& turn, const std::string& document, const std::function<void(std::size_t read)>& reading)
 {
     // Each key's entries since its last replacing or clearing one, in the order they were taken.
     std::unordered_map<LineKey, LedgerSum, LineKeyHash> byKey;
     data::Turn::Statement entries = turn.prepare(
-        "select PROD_ID, STOCK_ID, PUT_ID, KIND, ENTRY_ID, QTY, BOOK_QTY from PT_COUNT where MASTERBILLID = ? "
-        "order by ENTRY_ID");
+        "select PROD_ID, STOCK_ID, PUT_ID, KIND, ENTRY_ID, QTY, BOOK_QTY, " +
+        ledgerMomentSql("COALESCE(STAMPED_AT, ENTERED_AT)") + " from PT_COUNT where MASTERBILLID = ? order by ENTRY_ID");
     data::Turn::Rows rs = entries.open({data::Value::fromBytes(document)});
     std::vector<data::Value> row;
     std::size_t read = 0;
@@ -40,7 +45,7 @@ ledgerSums(data::Turn& turn, const std::string& document, const std::function<vo
             sum = {};
         if (kind == "X")
             continue;
-        const LedgerEntry e{row[4].toInt(), row[6].toNumber()};
+        const LedgerEntry e{row[4].toInt(), row[6].toNumber(), row[7].toInt()};
         sum.counted += row[5].toNumber().value_or(0.0);
         if (!sum.any)
             sum.first = e;

@@ -8,14 +8,22 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace varnok::documents::results {
+
+/// A moment of the server's clock as the ledger compares them: whole milliseconds since 2000, in
+/// SQL over the timestamp `column`.
+std::string ledgerMomentSql(std::string_view column);
 
 /// One entry of the count ledger, as the sums below keep it.
 struct LedgerEntry {
     std::int64_t id = 0;
     std::optional<double> book; ///< the book quantity the server stamped, none before stamping
+    /// When the server stored it (an entry from before the stamps: when it was taken), in
+    /// milliseconds of the server's clock, as ledgerMomentSql counts them.
+    std::int64_t stampedAt = 0;
 };
 
 /// What the entries of a product in one warehouse count: each line key's entries since its last

@@ -1,6 +1,7 @@
 #include "documents/results/lines.h"
 
 #include "data/sql/turn.h"
+#include "documents/core/overlap.h"
 #include "documents/results/ledger.h"
 
 #include <algorithm>
@@ -87,6 +88,19 @@ void ResultLines::load(data::Connection& connection, const std::string& document
             const LedgerSum& b = found->second;
             l.bookAtCount = b.first.book;
             l.bookChanged = b.first.book && b.last.book && *b.first.book != *b.last.book;
+        }
+        // The other open documents of the lines' products, in one statement; the document's own
+        // warehouse, for its lines without one, only when there are any.
+        const OpenListings others = openListings(turn, {.except = document, .productsOf = document});
+        if (!others.empty()) {
+            std::string docStock;
+            if (std::optional<std::vector<data::Value>> m =
+                    turn.first("select STOCK_ID from PT_MASTER where MASTERBILLID = ?", {number}))
+                docStock = bytes(m->at(0));
+            for (ResultLine& l : lines_)
+                if (auto found = others.find({l.product, l.warehouse.empty() ? docStock : l.warehouse});
+                    found != others.end())
+                    l.otherOpen = found->second;
         }
         data::Turn::Statement marks = turn.prepare("select PROD_ID, STOCK_ID, PUT_ID from PT_RECOUNT where MASTERBILLID = ?");
         data::Turn::Rows ms = marks.open({number});

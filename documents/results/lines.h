@@ -31,6 +31,8 @@ struct ResultLine {
     /// The book moved between the first and the last count entry of the product ("庫存於盤點中異動").
     bool bookChanged = false;
     bool recount = false;
+    /// The other open count documents that list its product in its warehouse ("另有未調整盤點單").
+    std::vector<std::string> otherOpen;
 
     /// Its key, in the location it is counted in.
     LineKey key() const;
@@ -50,7 +52,8 @@ ResultLine productLine(const std::vector<data::Value>& row);
 /// through hash indexes: a scan in a document of 100 000 lines never walks them.
 class ResultLines {
 public:
-    /// Reads the lines of `document` and their recount marks.
+    /// Reads the lines of `document`, their recount marks and the other open documents that
+    /// list their products.
     void load(data::Connection& connection, const std::string& document);
     void clear();
 

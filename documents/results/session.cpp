@@ -171,7 +171,7 @@ std::size_t CountSession::markChangedForRecount(const std::vector<Movement>& mov
 {
     std::set<std::pair<std::string, std::string>> changed; // product and warehouse
     for (const Movement& m : movements)
-        if (m.bookChanged)
+        if (m.bookChanged || m.adjustedMeanwhile)
             changed.emplace(m.product, m.warehouse);
     std::vector<LineKey> keys;
     std::unordered_set<LineKey, LineKeyHash> seen;

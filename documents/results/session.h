@@ -116,8 +116,9 @@ public:
     /// the count entries read so far of all, every few hundred.
     AdjustmentPreview previewAdjustment(const std::function<void(std::size_t done, std::size_t total)>& reading = {});
     /// Marks every line of the products of `movements` whose book moved during their count
-    /// (Movement::bookChanged) for a recount, and reads the lines anew; returns how many keys it
-    /// marked, none when no book moved.
+    /// (Movement::bookChanged) or that another document adjusted since their count here
+    /// (Movement::adjustedMeanwhile) for a recount, and reads the lines anew; returns how many
+    /// keys it marked, none when there are no such products.
     std::size_t markChangedForRecount(const std::vector<Movement>& movements);
     /// Moves the stock by the differences (adjustStock) as of today, and opens the document
     /// again; returns the movements. `moving` is told the movements made so far.

@@ -2,6 +2,7 @@
 
 #include "data/textcodec.h"
 #include "documents/core/clock.h"
+#include "documents/core/overlap.h"
 #include "documents/results/quantities.h"
 #include "documents/core/workstation.h"
 #include "platform/messages.h"
@@ -9,6 +10,7 @@
 #include "platform/dbedit.h"
 #include "settings/namedconnection.h"
 
+#include <QBrush>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -261,6 +263,7 @@ std::string TFormPtPlan::warehouse() const
 void TFormPtPlan::showWarehouse()
 {
     due_.clear();
+    onOpen_.clear();
     made_.clear();
     showDue();
     const std::string stock = warehouse();
@@ -311,8 +314,10 @@ void TFormPtPlan::preview()
     const plan::ClassSettings s = settingsShown();
     const plan::DueFilters f = filtersShown();
     Work work(*this);
-    due_ = plan::dueList(plan::stockValues(SQLConnection1, warehouse(), s.bounds), s.counts, f,
-                         documents::now().date());
+    plan::DuePlan planned = plan::duePlan(plan::stockValues(SQLConnection1, warehouse(), s.bounds), s.counts, f,
+                                          documents::now().date(), plan::openDocumentsOf(SQLConnection1, warehouse()));
+    due_ = std::move(planned.due);
+    onOpen_ = std::move(planned.onOpen);
     previewed_ = {warehouse(), s, f, {}, documents_.workstation.userId};
     showDue();
     updateCommands();
@@ -340,6 +345,7 @@ void TFormPtPlan::ButtonMakeClick()
     platform::showMessage(this, QStringLiteral("已產生盤點單 %1 張：%2").arg(made_.size()).arg(numbers.join(QStringLiteral("、"))));
     // What was planned is on its documents now: the next plan starts from a new preview.
     due_.clear();
+    onOpen_.clear();
     showDue();
     updateCommands();
 }
@@ -352,11 +358,11 @@ void TFormPtPlan::ButtonClassesClick()
 
 void TFormPtPlan::showDue()
 {
-    GridDue->setRowCount(static_cast<int>(due_.size()));
+    GridDue->setRowCount(static_cast<int>(due_.size() + onOpen_.size()));
     std::map<plan::ValueClass, int> perClass;
     std::map<std::string, int> perLocation;
     int row = 0;
-    for (const plan::DueProduct& d : due_) {
+    auto show = [&](const plan::DueProduct& d, const QString& reason) {
         const plan::StockValue& v = d.product;
         const QString cells[] = {
             text(v.product),
@@ -366,17 +372,28 @@ void TFormPtPlan::showDue()
             v.onHand ? QString::number(*v.onHand) : QString(),
             text(v.location),
             text(v.subclass),
-            QString::fromUtf8(plan::reasonText(d.reason)),
+            reason,
         };
         int column = 0;
         for (const QString& c : cells)
             GridDue->setItem(row, column++, new QTableWidgetItem(c));
-        ++perClass[v.valueClass];
-        ++perLocation[v.location];
         ++row;
+    };
+    for (const plan::DueProduct& d : due_) {
+        show(d, QString::fromUtf8(plan::reasonText(d.reason)));
+        ++perClass[d.product.valueClass];
+        ++perLocation[d.product.location];
     }
+    // Left out, after the due ones and greyed: no document of this plan counts them.
+    for (const plan::OnOpenDocuments& o : onOpen_) {
+        show(o.product, documents::onOpenDocumentsNote(o.documents));
+        for (int column = 0; column < GridDue->columnCount(); ++column)
+            GridDue->item(row - 1, column)->setForeground(QBrush(Qt::gray));
+    }
+    const QString leftOut = onOpen_.empty() ? QString()
+                                            : QStringLiteral("；%1 筆已在未調整的盤點單中，不產生").arg(onOpen_.size());
     if (due_.empty()) {
-        LabelTotals->setText(QString());
+        LabelTotals->setText(onOpen_.empty() ? QString() : QStringLiteral("應盤 0 筆") + leftOut);
         return;
     }
     QStringList classes;
@@ -387,7 +404,8 @@ void TFormPtPlan::showDue()
         locations << QStringLiteral("%1 %2 筆").arg(l.empty() ? QStringLiteral("(無儲位)") : text(l)).arg(n);
     LabelTotals->setText(QStringLiteral("應盤 %1 筆：%2；儲位：%3")
                              .arg(due_.size())
-                             .arg(classes.join(QStringLiteral("、")), locations.join(QStringLiteral("、"))));
+                             .arg(classes.join(QStringLiteral("、")), locations.join(QStringLiteral("、"))) +
+                         leftOut);
 }
 
 } // namespace varnok::forms

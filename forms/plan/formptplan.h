@@ -37,6 +37,8 @@ public:
     /// Shows the due products of the current warehouse by the filters and settings shown.
     void preview();
     const std::vector<documents::plan::DueProduct>& due() const { return due_; }
+    /// The products the preview leaves out: open count documents list them already.
+    const std::vector<documents::plan::OnOpenDocuments>& onOpen() const { return onOpen_; }
     /// The count documents made by the last make, in the order made.
     const std::vector<documents::plan::MadeDocument>& made() const { return made_; }
 
@@ -94,6 +96,7 @@ private:
     void showDue();
 
     std::vector<documents::plan::DueProduct> due_;
+    std::vector<documents::plan::OnOpenDocuments> onOpen_;
     // What the preview shown was made of: the documents are made of the same.
     documents::plan::PlanRecord previewed_;
     std::vector<documents::plan::MadeDocument> made_;

@@ -142,17 +142,26 @@ AdjustPreview::AdjustPreview(const QString& document, const results::AdjustmentP
     if (parent)
         setFont(parent->font());
     resize(760, 480);
-    changed_ = static_cast<int>(std::count_if(preview.movements.begin(), preview.movements.end(),
-                                              [](const results::Movement& m) { return m.bookChanged; }));
+    // A product adjusted by another document since its count here is not moved whatever its book did.
+    changed_ = static_cast<int>(
+        std::count_if(preview.movements.begin(), preview.movements.end(),
+                      [](const results::Movement& m) { return m.bookChanged && !m.adjustedMeanwhile; }));
+    const auto elsewhere = static_cast<int>(
+        std::count_if(preview.movements.begin(), preview.movements.end(),
+                      [](const results::Movement& m) { return m.adjustedMeanwhile.has_value(); }));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(6);
 
     // What is still open, so that the manager adjusts knowingly.
-    QStringList summary{QStringLiteral("盤點單 %1 將調整 %2 項商品的庫存：").arg(document).arg(preview.movements.size())};
+    QStringList summary{QStringLiteral("盤點單 %1 將調整 %2 項商品的庫存：")
+                            .arg(document)
+                            .arg(static_cast<int>(preview.movements.size()) - elsewhere)};
     if (changed_ > 0)
         summary << QStringLiteral("%1 項商品庫存於盤點中異動，可先複盤。").arg(changed_);
+    if (elsewhere > 0)
+        summary << QStringLiteral("%1 項商品已由其他盤點單調整，不調整，可先複盤。").arg(elsewhere);
     if (!preview.unknownProducts.empty())
         summary << QStringLiteral("查無商品資料的 %1 筆待查明細不調整。").arg(preview.unknownProducts.size());
     if (preview.notRecounted > 0)
@@ -195,7 +204,7 @@ AdjustPreview::AdjustPreview(const QString& document, const results::AdjustmentP
 
     auto* buttons = new QHBoxLayout;
     ButtonMarkRecount = button(this, "ButtonMarkRecount", QStringLiteral("異動商品標記複盤"));
-    ButtonMarkRecount->setVisible(changed_ > 0);
+    ButtonMarkRecount->setVisible(changed_ > 0 || elsewhere > 0);
     buttons->addWidget(ButtonMarkRecount);
     buttons->addStretch(1);
     ButtonConfirm = button(this, "ButtonConfirm", QStringLiteral("確定調整"));

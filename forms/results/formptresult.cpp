@@ -1,6 +1,7 @@
 #include "forms/results/formptresult.h"
 
 #include "data/textcodec.h"
+#include "documents/core/overlap.h"
 #include "documents/core/records.h"
 #include "documents/core/workstation.h"
 #include "documents/results/quantities.h"
@@ -227,7 +228,7 @@ void TFormPtResult::build()
     for (const auto& [column, width] : std::initializer_list<std::pair<C, int>>{
              {C::Product, 82}, {C::Name, 190}, {C::Spec, 88}, {C::Unit, 40}, {C::PutIt, 62}, {C::PutId, 62},
              {C::NowQty, 64}, {C::BookQty, 72}, {C::PtQty, 64}, {C::ErQty, 58}, {C::Value, 78}, {C::BookChanged, 110},
-             {C::Recount, 36}, {C::Remark, 110}})
+             {C::Recount, 36}, {C::OtherOpen, 240}, {C::Remark, 110}})
         columnWidths_[static_cast<int>(column)] = width;
     connect(GridLines->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int width) {
         if (!sizingColumns_ && column < model_->columnCount())

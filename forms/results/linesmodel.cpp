@@ -1,6 +1,7 @@
 #include "forms/results/linesmodel.h"
 
 #include "data/textcodec.h"
+#include "documents/core/overlap.h"
 #include "documents/core/records.h"
 
 #include <QBrush>
@@ -32,6 +33,7 @@ QString caption(ResultLinesModel::Column c)
     case C::BookQty: return QStringLiteral("盤點時庫存");
     case C::BookChanged: return QStringLiteral("盤點中異動");
     case C::Recount: return QStringLiteral("複盤");
+    case C::OtherOpen: return QStringLiteral("其他盤點單");
     }
     const documents::Column* def = documents::findColumn(documents::kLineRecord, column);
     return QString::fromUtf8(def && def->label ? def->label : column);
@@ -64,9 +66,11 @@ void ResultLinesModel::setBlind(bool blind)
     beginResetModel();
     blind_ = blind;
     using C = Column;
-    columns_ = blind ? std::vector<C>{C::Product, C::Name, C::Spec, C::Unit, C::PutIt, C::PutId, C::PtQty, C::Remark}
-                     : std::vector<C>{C::Product, C::Name,  C::Spec,  C::Unit,        C::PutIt,   C::PutId, C::NowQty,
-                                      C::BookQty, C::PtQty, C::ErQty, C::Value, C::BookChanged, C::Recount, C::Remark};
+    columns_ = blind ? std::vector<C>{C::Product, C::Name, C::Spec, C::Unit, C::PutIt, C::PutId, C::PtQty, C::OtherOpen,
+                                      C::Remark}
+                     : std::vector<C>{C::Product, C::Name,    C::Spec,        C::Unit,    C::PutIt,     C::PutId,
+                                      C::NowQty,  C::BookQty, C::PtQty,       C::ErQty,   C::Value,     C::BookChanged,
+                                      C::Recount, C::OtherOpen, C::Remark};
     rebuildRows();
     endResetModel();
 }
@@ -160,6 +164,11 @@ QVariant ResultLinesModel::data(const QModelIndex& index, int role) const
     }
     if (role == Qt::ForegroundRole && (c == Column::ErQty || c == Column::Value) && l.erQty && *l.erQty < 0)
         return QBrush(QColor(192, 0, 0));
+    if (role == Qt::ForegroundRole && c == Column::OtherOpen)
+        return QBrush(QColor(192, 96, 0));
+    // Several numbers may not fit the column: the whole mark on hover.
+    if (role == Qt::ToolTipRole && c == Column::OtherOpen && !l.otherOpen.empty())
+        return documents::otherOpenDocumentsNote(l.otherOpen);
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
     switch (c) {
@@ -179,6 +188,7 @@ QVariant ResultLinesModel::data(const QModelIndex& index, int role) const
         return v ? QString::number(*v, 'f', 2) : QString();
     }
     case Column::Recount: return l.recount ? QStringLiteral("✓") : QString();
+    case Column::OtherOpen: return l.otherOpen.empty() ? QString() : documents::otherOpenDocumentsNote(l.otherOpen);
     case Column::Remark: return data::fromBig5(l.remark);
     }
     return {};

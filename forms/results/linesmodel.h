@@ -20,7 +20,7 @@ namespace varnok::forms {
 class ResultLinesModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum class Column { Product, Name, Spec, Unit, PutIt, PutId, NowQty, BookQty, PtQty, ErQty, Value, BookChanged, Recount, Remark };
+    enum class Column { Product, Name, Spec, Unit, PutIt, PutId, NowQty, BookQty, PtQty, ErQty, Value, BookChanged, Recount, OtherOpen, Remark };
 
     explicit ResultLinesModel(const documents::results::CountSession& session, QObject* parent = nullptr);
 

@@ -3,6 +3,7 @@
 #include "data/firebird/fb.h"
 #include "data/sql/connection.h"
 #include "documents/core/clock.h"
+#include "documents/core/overlap.h"
 #include "documents/plan/due.h"
 #include "schema/schema.h"
 #include "settings/hostfolder.h"
@@ -161,6 +162,38 @@ TEST(DueList, SubclassesAndLocationsNarrowEveryPart)
     f.subclasses = {"S1"};
     f.sample = false;
     EXPECT_EQ(listed(dueList(values, {}, f, kToday)), (std::vector<std::string>{"P1:從未盤點"}));
+}
+
+TEST(DuePlan, LeavesOutWhatOpenDocumentsListAndNamesThoseThatWouldBeDue)
+{
+    std::vector<StockValue> values = manyCountedLately(40);
+    values.push_back(product("P1", ValueClass::A, std::nullopt));
+    values.push_back(product("P2", ValueClass::A, std::nullopt));          // never counted, on D9
+    values.push_back(product("P3", ValueClass::C, kToday.addDays(-1), 0)); // out of stock, on D8 and D9
+    values.push_back(product("P4", ValueClass::A, std::nullopt, 1, "B02")); // narrowed away, on D9
+    const std::map<std::string, std::vector<std::string>> open{
+        {"P2", {"D9"}}, {"P3", {"D8", "D9"}}, {"P4", {"D9"}}, {"P1005", {"D9"}}, {"P1020", {"D9"}}};
+    DueFilters f;
+    f.sampleSize = 40;
+    f.seed = 5;
+    f.locations = {"A01"};
+    const DuePlan plan = duePlan(values, {}, f, kToday, open);
+
+    // The sample draws from the rest without the listed ones: as if they were not there.
+    std::vector<StockValue> free;
+    for (const StockValue& v : values)
+        if (!open.count(v.product))
+            free.push_back(v);
+    EXPECT_EQ(listed(plan.due), listed(dueList(free, {}, f, kToday)));
+    EXPECT_EQ(listed(plan.due).front(), "P1:從未盤點");
+    EXPECT_EQ(plan.due.size(), 1u + 38u);
+
+    // The sampled ones on D9 are not due by their own rule, and P4 is not in the locations asked.
+    std::vector<std::string> onOpen;
+    for (const OnOpenDocuments& o : plan.onOpen)
+        onOpen.push_back(o.product.product.product + ":" + reasonText(o.product.reason) + " " +
+                         documents::onOpenDocumentsNote(o.documents).toStdString());
+    EXPECT_EQ(onOpen, (std::vector<std::string>{"P2:從未盤點 已在盤點單 D9 中", "P3:庫存為零或負數 已在盤點單 D8、D9 中"}));
 }
 
 TEST(ClassSettings, DefaultsUntilSetThenKeptPerWarehouseAndBadOnesRefused)

@@ -3,12 +3,14 @@
 #include "documents/results/counts.h"
 #include "documents/results/review.h"
 #include "schema/schema.h"
+#include "settings/namedconnection.h"
 #include "tests/documents/results/resultsfixture.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
 #include <set>
+#include <thread>
 
 using namespace varnok;
 using namespace varnok::documents;
@@ -206,6 +208,144 @@ TEST_F(Adjustment, ARecountIsCountedAgainstTheBookOfTheRecount)
     EXPECT_EQ(preview.movements[0].difference, 1.0); // 4 + 6 against 9
     adjustStock(db.connection, kDoc, "MGR", "2026/12/22");
     EXPECT_EQ(db.storeQty("P1"), 10.0);
+}
+
+// Two documents count one shelf of P1. The second to be adjusted finds the stock moved since its
+// own count by the first, and moves only its other products.
+TEST_F(Adjustment, AProductAnotherDocumentAdjustedSinceItsCountIsNotMovedTwice)
+{
+    const std::string other = "202612220002";
+    db.document(other);
+    db.product("P1", "1", 10.0);
+    db.product("P2", "2", 5.0);
+    db.line(kDoc, "P1", 10);
+    db.line(kDoc, "P2", 5);
+    db.line(other, "P1", 10);
+    count("P1", 8);
+    count("P2", 6);
+    lines.load(db.connection, other);
+    pending.typed(key("P1"), std::nullopt, 7);
+    saveCounts(db.connection, other, "U02", pending, &lines);
+
+    // Both open: each names the other.
+    AdjustmentPreview preview = previewAdjustment(db.connection, kDoc);
+    ASSERT_EQ(preview.movements.size(), 2u);
+    EXPECT_EQ(preview.movements[0].otherOpen, std::vector<std::string>{other});
+    EXPECT_FALSE(preview.movements[0].adjustedMeanwhile);
+    EXPECT_TRUE(preview.movements[1].otherOpen.empty());
+
+    EXPECT_EQ(adjustStock(db.connection, other, "MGR", "2026/12/23"), 1);
+    const std::map<std::string, double> afterOther = stock();
+    preview = previewAdjustment(db.connection, kDoc);
+    ASSERT_EQ(preview.movements.size(), 2u);
+    const Movement& p1 = preview.movements[0];
+    EXPECT_EQ(p1.product, "P1");
+    ASSERT_TRUE(p1.adjustedMeanwhile);
+    EXPECT_EQ(p1.adjustedMeanwhile->document, other);
+    EXPECT_EQ(p1.adjustedMeanwhile->date, "2026/12/23");
+    EXPECT_TRUE(p1.otherOpen.empty()); // adjusted: no longer open
+    EXPECT_FALSE(preview.movements[1].adjustedMeanwhile);
+
+    EXPECT_EQ(adjustStock(db.connection, kDoc, "MGR", "2026/12/23"), 1);
+    // P1 moved once, by the other document's count; P2 by this one's.
+    EXPECT_EQ(stock(), (std::map<std::string, double>{{"P1", 10 + (7 - 10)}, {"P2", 5 + (6 - 5)}}));
+    EXPECT_EQ(stock().at("P1"), afterOther.at("P1"));
+    EXPECT_EQ(db.number("select MOVEMENTS from PT_APPLY where MASTERBILLID = ?", {data::Value::fromBytes(kDoc)}), 1.0);
+}
+
+// The first count that counts is what the rule looks at: a count taken after the other adjustment
+// is against the stock it left, and moves; a count typed over an older one is no recount.
+TEST_F(Adjustment, ACountTakenAfterTheOtherAdjustmentMovesTheProduct)
+{
+    struct Case {
+        const char* what;
+        bool countedBefore; // this document counted P1 (9) before the other was adjusted
+        bool recount;       // then took the count back and counted 6 again
+        std::optional<double> typedOver; // or typed this over its count
+        double after;
+    };
+    const Case cases[] = {
+        {"counted after", false, false, std::nullopt, 10 + (8 - 10) + (6 - 8)},
+        {"recounted after", true, true, std::nullopt, 10 + (8 - 10) + (6 - 8)},
+        {"typed over after", true, false, 6.0, 10 + (8 - 10)},
+    };
+    const std::string other = "202612220002";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::ResultsDb fresh;
+        fresh.document(kDoc);
+        fresh.document(other);
+        fresh.product("P1", "1", 10.0);
+        fresh.line(kDoc, "P1", 10);
+        fresh.line(other, "P1", 10);
+        auto save = [&](const std::string& document, std::optional<double> shown, std::optional<double> typed) {
+            ResultLines l;
+            l.load(fresh.connection, document);
+            PendingCounts p;
+            p.typed(key("P1"), shown, typed);
+            saveCounts(fresh.connection, document, "U01", p, &l);
+        };
+        if (c.countedBefore)
+            save(kDoc, std::nullopt, 9.0);
+        save(other, std::nullopt, 8.0);
+        adjustStock(fresh.connection, other, "MGR", "2026/12/23");
+        // What follows is stamped after the other adjustment by the server's clock.
+        while (fresh.rows("select 1 from PT_APPLY where APPLIED_AT < CURRENT_TIMESTAMP").empty()) {
+        }
+        if (!c.countedBefore)
+            save(kDoc, std::nullopt, 6.0);
+        if (c.recount) {
+            save(kDoc, 9.0, std::nullopt);
+            save(kDoc, std::nullopt, 6.0);
+        }
+        if (c.typedOver)
+            save(kDoc, 9.0, *c.typedOver);
+        const AdjustmentPreview preview = previewAdjustment(fresh.connection, kDoc);
+        ASSERT_EQ(preview.movements.size(), 1u);
+        EXPECT_EQ(preview.movements[0].adjustedMeanwhile.has_value(), c.typedOver.has_value());
+        adjustStock(fresh.connection, kDoc, "MGR", "2026/12/23");
+        EXPECT_EQ(fresh.storeQty("P1"), c.after);
+    }
+}
+
+// Two workstations adjust two documents that counted P1 at once: the second waits for P1's stock
+// row, loses its turn when the first commits, and in its next turn finds P1 adjusted and leaves it.
+TEST_F(Adjustment, TwoAdjustmentsAtOnceMoveAProductOnce)
+{
+    const std::string other = "202612220002";
+    db.document(other);
+    db.product("P1", "1", 10.0);
+    db.product("P2", "2", 5.0);
+    db.line(kDoc, "P1", 10);
+    db.line(kDoc, "P2", 5);
+    db.line(other, "P1", 10);
+    count("P1", 8);
+    count("P2", 6);
+    lines.load(db.connection, other);
+    pending.typed(key("P1"), std::nullopt, 7);
+    saveCounts(db.connection, other, "U02", pending, &lines);
+
+    data::Connection first;
+    first.open(settings::namedConnection("Tolmar"));
+    first.startTransaction();
+    EXPECT_EQ(adjustStock(first, other, "MGR", "2026/12/23"), 1); // not committed yet: P1's row is held
+    int moved = -1;
+    std::thread second([&] { moved = adjustStock(db.connection, kDoc, "MGR", "2026/12/23"); });
+    // The second waits on P1's row before the first commits.
+    fb::Attachment monitor = fb::Attachment::connect(db.params());
+    for (int i = 0; i < 3000; ++i) {
+        fb::Transaction t(monitor);
+        if (!test::rows(monitor, t,
+                        "select 1 from MON$STATEMENTS where MON$STATE = 1 and MON$SQL_TEXT starting with "
+                        "'update STORE_QTY'")
+                 .empty())
+            break;
+        t.commit();
+    }
+    first.commit();
+    second.join();
+    EXPECT_EQ(moved, 1);
+    EXPECT_EQ(stock(), (std::map<std::string, double>{{"P1", 10 + (7 - 10)}, {"P2", 5 + (6 - 5)}}));
 }
 
 // A suite database made elsewhere may keep the master and the stock without an index: the

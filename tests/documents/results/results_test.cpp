@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace varnok;
 using namespace varnok::documents;
 using namespace varnok::documents::results;
@@ -96,6 +98,32 @@ TEST_F(Results, TwoLinesOfOneProductAndWarehouseAreCountedOnce)
     }
     EXPECT_EQ(counted, 7);
     EXPECT_EQ(diff, -1);
+}
+
+// A line is marked with the other open documents that list its product in its warehouse, a line
+// without a warehouse of its own in its document's.
+TEST_F(Results, ALineNamesTheOtherOpenDocumentsOfItsProductAndWarehouse)
+{
+    db.line(kDoc, "P1", 1);
+    db.line(kDoc, "P2", 1);
+    db.line(kDoc, "P3", 1);
+    db.exec("update PT_SUB set STOCK_ID = null where PROD_ID = 'P2'");
+    for (const char* d : {"D2", "D3", "D4"})
+        db.document(d);
+    db.document("D5", "W02");
+    db.line("D2", "P1", 1);
+    db.line("D3", "P1", 1); // adjusted: no longer open
+    db.line("D4", "P1", 1);
+    db.line("D4", "P2", 1);
+    db.line("D5", "P3", 1);
+    db.exec("update PT_SUB set STOCK_ID = null where MASTERBILLID = 'D5'"); // in D5's W02
+    db.exec("insert into PT_APPLY (MASTERBILLID, APPLY_DATE, APPLIED_AT, MOVEMENTS) values ('D3', '2026/12/22', "
+            "CURRENT_TIMESTAMP, 1)");
+    load();
+    std::map<std::string, std::vector<std::string>> marks;
+    for (const ResultLine& l : lines.lines())
+        marks[l.product] = l.otherOpen;
+    EXPECT_EQ(marks, (std::map<std::string, std::vector<std::string>>{{"P1", {"D2", "D4"}}, {"P2", {"D4"}}, {"P3", {}}}));
 }
 
 TEST_F(Results, SetTheUncountedLinesToZero)

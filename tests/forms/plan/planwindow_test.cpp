@@ -120,6 +120,40 @@ TEST(PlanWindow, ThePreviewShowsEachDueProductWithItsClassLastCountAndReasonAndT
     EXPECT_EQ(f->LabelTotals->text(), "應盤 2 筆：A 類 1 筆、B 類 1 筆；儲位：A01 2 筆");
 }
 
+TEST(PlanWindow, LeavesOutWhatAnOpenDocumentListsAndWhatItMadeItself)
+{
+    const std::string database = planDatabase();
+    {
+        // D2 of W01 is not adjusted: its line of P6 counts in its warehouse; P4 is not due anyway.
+        fb::Attachment db = fb::Attachment::connect(test::embeddedParams(database));
+        db.executeImmediate("INSERT INTO PT_MASTER (MASTERBILLID, STOCK_ID) VALUES ('D2', 'W01')");
+        db.executeImmediate("INSERT INTO PT_SUB (MASTERBILLID, PROD_ID) VALUES ('D2', 'P6')");
+        db.executeImmediate("INSERT INTO PT_SUB (MASTERBILLID, PROD_ID, STOCK_ID) VALUES ('D2', 'P4', 'W01')");
+        db.detach();
+    }
+    test::ScriptedMessages boxes;
+    test::WindowHost<forms::TFormPtPlan> host(database, {{"FormPtPlan"}});
+    auto f = host.open();
+    f->CheckSample->setChecked(false);
+    f->ButtonPreview->click();
+    EXPECT_EQ(column(f->GridDue, 0), (std::vector<QString>{"P3", "P6"}));
+    EXPECT_EQ(column(f->GridDue, 7), (std::vector<QString>{"庫存為零或負數", "已在盤點單 D2 中"}));
+    ASSERT_EQ(f->due().size(), 1u);
+    EXPECT_EQ(f->LabelTotals->text(), "應盤 1 筆：C 類 1 筆；儲位：B01 1 筆；1 筆已在未調整的盤點單中，不產生");
+
+    boxes.answer(platform::MessageButton::Yes);
+    f->ButtonMake->click();
+    EXPECT_EQ(boxes.take(), (std::vector<QString>{"確定以 1 項應盤商品產生 1 張盤點單嗎？",
+                                                  "已產生盤點單 1 張：202612220001"}));
+    // The next plan leaves out what this one made, and has nothing to make.
+    f->ButtonPreview->click();
+    // In the order of the due list: P6 never counted, then P3 out of stock.
+    EXPECT_EQ(column(f->GridDue, 7), (std::vector<QString>{"已在盤點單 D2 中", "已在盤點單 202612220001 中"}));
+    EXPECT_TRUE(f->due().empty());
+    EXPECT_FALSE(f->ButtonMake->isEnabled());
+    EXPECT_EQ(f->LabelTotals->text(), "應盤 0 筆；2 筆已在未調整的盤點單中，不產生");
+}
+
 TEST(PlanWindow, BadFiltersAreSaidAndLeaveThePreviewAsItWas)
 {
     test::ScriptedMessages boxes;

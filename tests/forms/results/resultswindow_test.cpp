@@ -1,6 +1,7 @@
 // The count-results window on a real embedded database, on the offscreen platform.
 #include "documents/core/clock.h"
 #include "documents/results/adjustment.h"
+#include "documents/results/counts.h"
 #include "forms/results/adjustpreview.h"
 #include "forms/results/countgrid.h"
 #include "forms/results/formptresult.h"
@@ -165,7 +166,7 @@ TEST(ResultsWindow, AManagerSeesQuantitiesOnHandAndDifferences)
     auto f = host.open();
     EXPECT_EQ(f->windowTitle(), "盤點結果");
     EXPECT_FALSE(f->blind());
-    EXPECT_EQ(titles(*f).join(","), "商品編號,商品名稱,商品規格,單位,儲位,盤點儲位,現有數量,盤點時庫存,盤點數,差異數,差異金額,盤點中異動,複盤,備註");
+    EXPECT_EQ(titles(*f).join(","), "商品編號,商品名稱,商品規格,單位,儲位,盤點儲位,現有數量,盤點時庫存,盤點數,差異數,差異金額,盤點中異動,複盤,其他盤點單,備註");
     EXPECT_EQ(f->bsSkinStatusPanel1->text(), "資料檢視狀態...");
     EXPECT_EQ(cell(*f, 0, ResultLinesModel::Column::NowQty), "10");
     EXPECT_TRUE(f->ButtonAdjust->isVisible());
@@ -182,7 +183,7 @@ TEST(ResultsWindow, ABlindClerkSeesNeitherQuantityOnHandNorDifference)
     host.db.exec("update PT_SUB set PT_QTY = 9, ER_QTY = -1 where PROD_ID = 'P1'");
     auto f = host.open();
     EXPECT_TRUE(f->blind());
-    EXPECT_EQ(titles(*f).join(","), "商品編號,商品名稱,商品規格,單位,儲位,盤點儲位,盤點數,備註");
+    EXPECT_EQ(titles(*f).join(","), "商品編號,商品名稱,商品規格,單位,儲位,盤點儲位,盤點數,其他盤點單,備註");
     EXPECT_EQ(cell(*f, 0, ResultLinesModel::Column::PtQty), "9");
     // Nothing on screen carries the quantity on hand (10) or the difference (-1).
     for (int r = 0; r < f->linesModel()->rowCount(); ++r)
@@ -209,6 +210,22 @@ TEST(ResultsWindow, ABlindClerkSeesNeitherQuantityOnHandNorDifference)
     // The adjustment refuses a clerk even when its button is reached.
     f->ButtonAdjust->click();
     EXPECT_EQ(boxes.take(), std::vector<QString>{"權限不足...!"});
+}
+
+// Another open document lists P1 in this warehouse: the line says so, in the clerk's grid too.
+TEST(ResultsWindow, ALineAnotherOpenDocumentListsIsMarked)
+{
+    for (bool manager : {true, false}) {
+        SCOPED_TRACE(manager ? "manager" : "clerk");
+        test::ScriptedMessages boxes;
+        ResultsHost host(manager);
+        host.db.document("202612220002");
+        host.db.line("202612220002", "P1", 10);
+        auto f = host.open();
+        EXPECT_EQ(cell(*f, 0, ResultLinesModel::Column::OtherOpen), "另有未調整盤點單 202612220002");
+        EXPECT_EQ(cell(*f, 1, ResultLinesModel::Column::OtherOpen), "");
+        EXPECT_TRUE(boxes.take().empty());
+    }
 }
 
 // A sale between two counts of one product: the grid shows the book at the first count beside
@@ -249,6 +266,78 @@ TEST(ResultsWindow, ABookThatMovedDuringTheCountIsFlaggedAndMayBeLeftOut)
     EXPECT_EQ(boxes.take(), std::vector<QString>{"庫存調整完成，共 1 項商品..!"});
     EXPECT_EQ(host.db.storeQty("P1"), 9.0);
     EXPECT_EQ(host.db.storeQty("P2"), 5.0);
+}
+
+// P1 was counted here and on 202612220002, which was adjusted since: the preview lists it as not
+// moved, P2 with the open document that also lists it, and only P2 moves.
+TEST(ResultsWindow, TheAdjustmentLeavesAProductAnotherDocumentAdjustedMeanwhile)
+{
+    test::ScriptedMessages boxes;
+    ResultsHost host(true);
+    const std::string other = "202612220002";
+    host.db.document(other);
+    host.db.line(other, "P1", 10);
+    host.db.document("202612220003");
+    host.db.line("202612220003", "P2", 3);
+    auto count = [&](const std::string& document, const QString& product, double qty) {
+        documents::results::ResultLines lines;
+        lines.load(host.db.connection, document);
+        documents::results::PendingCounts pending;
+        pending.typed(test::key(product), std::nullopt, qty);
+        documents::results::saveCounts(host.db.connection, document, "U01", pending, &lines);
+    };
+    count(kDoc, "P1", 8);
+    count(kDoc, "P2", 4);
+    count(other, "P1", 7);
+    documents::results::adjustStock(host.db.connection, other, "MGR", "2026/12/22");
+    auto f = host.open();
+
+    PreviewAnswer preview(*f, [](forms::AdjustPreview& d) {
+        EXPECT_EQ(previewRows(d),
+                  (std::vector<QString>{"P1|商品P1|W01|7|5|-2|已由盤點單 202612220002 於 2026/12/22 調整，不調整",
+                                        "P2|商品P2|W01|3|4|+1|另有未調整盤點單 202612220003"}));
+        for (const char* said : {"盤點單 202612220001 將調整 1 項商品的庫存：", "1 項商品已由其他盤點單調整，不調整，可先複盤。"})
+            EXPECT_TRUE(d.LabelSummary->text().contains(QString::fromUtf8(said)))
+                << said << "\n" << d.LabelSummary->text().toStdString();
+        // Nothing of P1 is left to adjust as it stands: only a recount brings it back.
+        EXPECT_FALSE(d.CheckLeaveOut->isVisibleTo(&d));
+        EXPECT_TRUE(d.ButtonMarkRecount->isVisibleTo(&d));
+        d.ButtonConfirm->click();
+    });
+    f->ButtonAdjust->click();
+    EXPECT_EQ(preview.shown(), 1);
+    EXPECT_EQ(boxes.take(), std::vector<QString>{"庫存調整完成，共 1 項商品..!"});
+    EXPECT_EQ(host.db.storeQty("P1"), 7.0);
+    EXPECT_EQ(host.db.storeQty("P2"), 4.0);
+}
+
+// The product another document adjusted meanwhile is offered for a recount from the preview.
+TEST(ResultsWindow, AProductAdjustedElsewhereMeanwhileIsMarkedForRecountFromThePreview)
+{
+    test::ScriptedMessages boxes;
+    ResultsHost host(true);
+    const std::string other = "202612220002";
+    host.db.document(other);
+    host.db.line(other, "P1", 10);
+    auto count = [&](const std::string& document, const QString& product, double qty) {
+        documents::results::ResultLines lines;
+        lines.load(host.db.connection, document);
+        documents::results::PendingCounts pending;
+        pending.typed(test::key(product), std::nullopt, qty);
+        documents::results::saveCounts(host.db.connection, document, "U01", pending, &lines);
+    };
+    count(kDoc, "P1", 8);
+    count(kDoc, "P2", 4);
+    count(other, "P1", 7);
+    documents::results::adjustStock(host.db.connection, other, "MGR", "2026/12/22");
+    auto f = host.open();
+    PreviewAnswer preview(*f, [](forms::AdjustPreview& d) { d.ButtonMarkRecount->click(); });
+    f->ButtonAdjust->click();
+    EXPECT_EQ(preview.shown(), 1);
+    EXPECT_EQ(host.db.storeQty("P2"), 3.0); // nothing moved
+    EXPECT_EQ(cell(*f, 0, ResultLinesModel::Column::Recount), "✓");
+    EXPECT_EQ(cell(*f, 1, ResultLinesModel::Column::Recount), "");
+    EXPECT_TRUE(boxes.take().empty());
 }
 
 TEST(ResultsWindow, CountsTypedInTheGridAreQuantitiesEnterToTheNextLine)
