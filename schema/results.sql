@@ -267,3 +267,11 @@ CREATE GLOBAL TEMPORARY TABLE PT_ADJUST_MOVE (
     STOCK_ID VARCHAR(10) NOT NULL,
     QTY      DOUBLE PRECISION NOT NULL
 ) ON COMMIT DELETE ROWS;
+
+/* One row that every adjustment updates first, so that two adjustments at once take turns and
+   the later one sees what the earlier moved: a product without a stock row has no row of its own
+   to wait on. The row is made by the first adjustment. */
+CREATE TABLE PT_ADJUST_TURN (
+    ID       INTEGER NOT NULL PRIMARY KEY,
+    TAKEN_AT TIMESTAMP
+);

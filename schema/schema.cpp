@@ -112,6 +112,8 @@ void grantResultsRights(fb::Attachment& attachment, std::string_view user, bool 
     attachment.executeImmediate("GRANT UPDATE, INSERT ON STORE_QTY" + to);
     // The adjustment's movements pass through our temporary table on their way to the stock.
     attachment.executeImmediate("GRANT SELECT, INSERT, DELETE ON PT_ADJUST_MOVE" + to);
+    // Adjustments take turns on one row.
+    attachment.executeImmediate("GRANT SELECT, INSERT, UPDATE ON PT_ADJUST_TURN" + to);
 }
 
 } // namespace varnok::schema

@@ -2,6 +2,7 @@
 
 #include "data/sql/turn.h"
 #include "documents/core/clock.h"
+#include "documents/core/overlap.h"
 
 #include <QString>
 
@@ -67,12 +68,21 @@ std::vector<std::vector<const DueProduct*>> partDue(const std::vector<DueProduct
 }
 
 std::vector<MadeDocument> makeDocuments(CountDocuments& documents, const std::vector<DueProduct>& due,
-                                        const PlanRecord& plan)
+                                        const PlanRecord& plan, std::vector<std::string>* leftOut)
 {
     checkSettings(plan.settings);
+    // The preview may be minutes old: what an open document took since then stays on it alone.
+    const OpenListings open = openListings(documents.SQLConnection1, {.warehouse = plan.warehouse});
+    std::vector<DueProduct> stillDue;
+    for (const DueProduct& d : due) {
+        if (!open.count({d.product.product, plan.warehouse}))
+            stillDue.push_back(d);
+        else if (leftOut)
+            leftOut->push_back(d.product.product);
+    }
     std::vector<MadeDocument> made;
     data::ClientDataSet& master = documents.CDS_PTMaster;
-    for (const std::vector<const DueProduct*>& group : partDue(due, plan.parting)) {
+    for (const std::vector<const DueProduct*>& group : partDue(stillDue, plan.parting)) {
         std::vector<std::string> products;
         for (const DueProduct* d : group)
             products.push_back(d->product.product);

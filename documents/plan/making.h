@@ -41,8 +41,10 @@ std::vector<std::vector<const DueProduct*>> partDue(const std::vector<DueProduct
 /// document of the warehouse, numbered and stamped as the count window does, with the lines its
 /// generation makes for those products; a document per location also takes the location, as a
 /// generation by location does. Each is posted on its own; then the plan is kept (PT_PLAN) with
-/// the numbers made. Throws on the first refusal, the documents made before it stay.
+/// the numbers made. A product that an open document lists in the warehouse by now (made since
+/// the preview, here or on another workstation) is left out, and named in `leftOut` when given.
+/// Throws on the first refusal, the documents made before it stay.
 std::vector<MadeDocument> makeDocuments(CountDocuments& documents, const std::vector<DueProduct>& due,
-                                        const PlanRecord& plan);
+                                        const PlanRecord& plan, std::vector<std::string>* leftOut = nullptr);
 
 } // namespace varnok::documents::plan

@@ -1,5 +1,6 @@
 #include "documents/results/adjustment.h"
 
+#include "data/errors.h"
 #include "data/sql/turn.h"
 #include "data/textcodec.h"
 #include "documents/core/document.h"
@@ -273,8 +274,22 @@ int adjustStock(data::Connection& connection, const std::string& document, const
                 const std::string& date, const std::function<void(std::size_t made)>& moving, bool leaveOutChanged)
 {
     int movements = 0;
+    // The row adjustments take turns on, made by the first of them; two first ones at once make
+    // it once.
+    try {
+        data::inTurns(connection, [&](data::Turn& turn) {
+            if (!turn.first("select 1 from PT_ADJUST_TURN where ID = 1"))
+                turn.execute("insert into PT_ADJUST_TURN (ID) values (1)");
+        });
+    } catch (const std::exception& e) {
+        if (data::kindOf(e) != data::FailureKind::UniqueViolation)
+            throw;
+    }
     data::inTurns(connection, [&](data::Turn& turn) {
         movements = 0;
+        // Another adjustment at this moment holds the row until it commits, and this turn then
+        // runs again and sees what that one moved (Movement::adjustedMeanwhile).
+        turn.execute("update PT_ADJUST_TURN set TAKEN_AT = CURRENT_TIMESTAMP where ID = 1");
         lockDocument(turn, document, false);
         if (std::optional<AdjustmentRecord> before = adjustmentOf(turn, document))
             throw CountsRefused(adjustedBeforeMessage(data::fromBig5(document), *before));

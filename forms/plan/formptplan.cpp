@@ -335,14 +335,23 @@ void TFormPtPlan::ButtonMakeClick()
     if (platform::askYesNo(this, QStringLiteral("確定以 %1 項應盤商品產生 %2 張盤點單嗎？").arg(due_.size()).arg(documents))
         != platform::MessageButton::Yes)
         return;
+    std::vector<std::string> leftOut;
     {
         Work work(*this);
-        made_ = plan::makeDocuments(documents_, due_, record);
+        made_ = plan::makeDocuments(documents_, due_, record, &leftOut);
     }
     QStringList numbers;
     for (const plan::MadeDocument& m : made_)
         numbers << text(m.number);
-    platform::showMessage(this, QStringLiteral("已產生盤點單 %1 張：%2").arg(made_.size()).arg(numbers.join(QStringLiteral("、"))));
+    // Products another document took since the preview are counted there, not twice.
+    const QString taken = leftOut.empty()
+                              ? QString()
+                              : QStringLiteral("\n%1 項商品在預覽後已列入其他未調整的盤點單，未列入。").arg(leftOut.size());
+    if (made_.empty())
+        platform::showMessage(this, QStringLiteral("沒有產生盤點單。") + taken);
+    else
+        platform::showMessage(this, QStringLiteral("已產生盤點單 %1 張：%2").arg(made_.size()).arg(numbers.join(QStringLiteral("、"))) +
+                                        taken);
     // What was planned is on its documents now: the next plan starts from a new preview.
     due_.clear();
     onOpen_.clear();

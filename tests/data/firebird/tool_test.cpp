@@ -168,7 +168,7 @@ TEST(VarnokDb, UpgradeAddsWhatThisVersionNeedsOnceAndSaysWhat)
           "added sequence GEN_PT_COUNT", "added index IX_PRODUCT_BARCODE on PRODUCT (PROD_BARCODE)",
           "added trigger PT_MASTER_BD_RESULTS", "added rights of trigger PT_MASTER_BD_RESULTS on PT_COUNT",
           "added column PT_COUNT.BOOK_QTY", "added trigger PT_COUNT_BI_STAMP", "added trigger PT_SUB_BIUD_SEALED",
-          "added table PT_ADJUST_MOVE"},
+          "added table PT_ADJUST_MOVE", "added table PT_ADJUST_TURN"},
          {"already", "IX_STORE_QTY_PROD_STOCK"}, upgraded},
         {"a stock table without an index", noStockIndex, 0,
          {"added index IX_STORE_QTY_PROD_STOCK on STORE_QTY (PROD_ID, STOCK_ID)"}, {"already"}, upgraded},

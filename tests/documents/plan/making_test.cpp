@@ -125,10 +125,6 @@ TEST(MakingDocuments, OneDocumentPerWarehouseWithoutALimit)
 TEST(MakingDocuments, ANarrowedPlanMakesTheLinesOfItsProductsAlone)
 {
     Clock clock;
-    test::Documents d("plan-narrow");
-    test::seedProductMaster(d);
-    d.docs.open();
-    d.docs.workstation.userId = "U01";
     struct Case {
         std::vector<std::string> subclasses, locations;
         std::vector<std::string> lines; // products, a line each
@@ -140,6 +136,12 @@ TEST(MakingDocuments, ANarrowedPlanMakesTheLinesOfItsProductsAlone)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lines.front());
+        // A database each: a product on an open document is not planned again.
+        const std::string name = "plan-narrow-" + c.lines.front() + std::to_string(c.lines.size());
+        test::Documents d(name.c_str());
+        test::seedProductMaster(d);
+        d.docs.open();
+        d.docs.workstation.userId = "U01";
         DueFilters filters;
         filters.sample = false;
         filters.noStock = false;
@@ -155,4 +157,43 @@ TEST(MakingDocuments, ANarrowedPlanMakesTheLinesOfItsProductsAlone)
             lines.push_back(product);
         EXPECT_EQ(lines, c.lines);
     }
+}
+
+// A product that an open document took after the preview (another workstation's plan or count
+// document) is left out when the documents are made, and named.
+TEST(MakingDocuments, AProductAnOpenDocumentTookSinceThePreviewIsLeftOut)
+{
+    Clock clock;
+    test::Documents d("plan-taken");
+    test::seedProductMaster(d);
+    d.docs.open();
+    d.docs.workstation.userId = "U01";
+    DueFilters filters;
+    filters.sample = false;
+    filters.noStock = false;
+    const std::vector<DueProduct> due =
+        dueList(stockValues(d.docs.SQLConnection1, "W01", {}), {}, filters, QDate(2026, 12, 22));
+    ASSERT_EQ(due.size(), 5u);
+    const PlanRecord plan{"W01", {}, filters, {}, "U01"};
+    // Another plan made from the same preview a moment before this one takes all of it.
+    std::vector<std::string> leftOut;
+    const std::vector<MadeDocument> first = makeDocuments(d.docs, {due[0], due[1]}, plan, &leftOut);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_TRUE(leftOut.empty());
+    const std::vector<MadeDocument> second = makeDocuments(d.docs, due, plan, &leftOut);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(leftOut, (std::vector<std::string>{due[0].product.product, due[1].product.product}));
+    fb::Attachment db = fb::Attachment::connect(test::embeddedParams(d.path));
+    for (const DueProduct* p : {&due[0], &due[1]})
+        EXPECT_EQ(test::rows(db, "select count(distinct MASTERBILLID) from PT_SUB where PROD_ID = '" + p->product.product +
+                                     "'")
+                      .at(0)
+                      .at(0)
+                      .toInt(),
+                  1);
+    db.detach();
+    // Nothing left to plan: no document, and the plan is not kept.
+    leftOut.clear();
+    EXPECT_TRUE(makeDocuments(d.docs, {due[2]}, plan, &leftOut).empty());
+    EXPECT_EQ(leftOut.size(), 1u);
 }

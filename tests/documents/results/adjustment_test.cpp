@@ -310,42 +310,66 @@ TEST_F(Adjustment, ACountTakenAfterTheOtherAdjustmentMovesTheProduct)
 
 // Two workstations adjust two documents that counted P1 at once: the second waits for P1's stock
 // row, loses its turn when the first commits, and in its next turn finds P1 adjusted and leaves it.
-TEST_F(Adjustment, TwoAdjustmentsAtOnceMoveAProductOnce)
+// Two workstations adjust two documents that counted P1 at once, also when P1 has no stock row
+// to wait on and when they are the first adjustments of the database: the second takes its turn
+// after the first commits and leaves P1.
+TEST(Adjustments, TwoAdjustmentsAtOnceMoveAProductOnce)
 {
-    const std::string other = "202612220002";
-    db.document(other);
-    db.product("P1", "1", 10.0);
-    db.product("P2", "2", 5.0);
-    db.line(kDoc, "P1", 10);
-    db.line(kDoc, "P2", 5);
-    db.line(other, "P1", 10);
-    count("P1", 8);
-    count("P2", 6);
-    lines.load(db.connection, other);
-    pending.typed(key("P1"), std::nullopt, 7);
-    saveCounts(db.connection, other, "U02", pending, &lines);
+    for (bool stockRow : {true, false}) {
+        SCOPED_TRACE(stockRow ? "with a stock row, the first adjustments" : "without one, after an adjustment");
+        test::ResultsDb db;
+        db.document(kDoc);
+        const std::string other = "202612220002";
+        db.document(other);
+        db.product("P1", "1", stockRow ? std::optional<double>(10.0) : std::nullopt);
+        db.product("P2", "2", 5.0);
+        db.line(kDoc, "P1", 10);
+        db.line(kDoc, "P2", 5);
+        db.line(other, "P1", 10);
+        auto count = [&](const std::string& document, const char* product, double qty) {
+            ResultLines lines;
+            lines.load(db.connection, document);
+            PendingCounts pending;
+            pending.typed(test::key(product), std::nullopt, qty);
+            saveCounts(db.connection, document, "U01", pending, &lines);
+        };
+        count(kDoc, "P1", 8);
+        count(kDoc, "P2", 6);
+        count(other, "P1", 7);
+        if (!stockRow) {
+            db.document("202612220009");
+            EXPECT_EQ(adjustStock(db.connection, "202612220009", "MGR", "2026/12/23"), 0);
+        }
 
-    data::Connection first;
-    first.open(settings::namedConnection("Tolmar"));
-    first.startTransaction();
-    EXPECT_EQ(adjustStock(first, other, "MGR", "2026/12/23"), 1); // not committed yet: P1's row is held
-    int moved = -1;
-    std::thread second([&] { moved = adjustStock(db.connection, kDoc, "MGR", "2026/12/23"); });
-    // The second waits on P1's row before the first commits.
-    fb::Attachment monitor = fb::Attachment::connect(db.params());
-    for (int i = 0; i < 3000; ++i) {
+        data::Connection first;
+        first.open(settings::namedConnection("Tolmar"));
+        first.startTransaction();
+        EXPECT_EQ(adjustStock(first, other, "MGR", "2026/12/23"), 1); // not committed yet: the turn is held
+        int moved = -1;
+        std::thread second([&] { moved = adjustStock(db.connection, kDoc, "MGR", "2026/12/23"); });
+        // The second waits for its turn before the first commits.
+        fb::Attachment monitor = fb::Attachment::connect(db.params());
+        for (int i = 0; i < 3000; ++i) {
+            fb::Transaction t(monitor);
+            if (!test::rows(monitor, t,
+                            "select 1 from MON$STATEMENTS where MON$STATE = 1 and (MON$SQL_TEXT starting with "
+                            "'update PT_ADJUST_TURN' or MON$SQL_TEXT starting with 'insert into PT_ADJUST_TURN')")
+                     .empty())
+                break;
+            t.commit();
+        }
+        first.commit();
+        second.join();
+        EXPECT_EQ(moved, 1);
         fb::Transaction t(monitor);
-        if (!test::rows(monitor, t,
-                        "select 1 from MON$STATEMENTS where MON$STATE = 1 and MON$SQL_TEXT starting with "
-                        "'update STORE_QTY'")
-                 .empty())
-            break;
+        const auto stock = test::rows(monitor, t, "select PROD_ID, sum(NOW_QTY) from STORE_QTY group by 1 order by 1");
         t.commit();
+        ASSERT_EQ(stock.size(), 2u);
+        // P1 moved once, by the first document: from 10 by 7 - 10, or from no row (a book of 0) to 7.
+        EXPECT_EQ(stock[0][1].toDouble(), stockRow ? 10 + (7 - 10) : 7);
+        EXPECT_EQ(stock[1][1].toDouble(), 5 + (6 - 5));
+        monitor.detach();
     }
-    first.commit();
-    second.join();
-    EXPECT_EQ(moved, 1);
-    EXPECT_EQ(stock(), (std::map<std::string, double>{{"P1", 10 + (7 - 10)}, {"P2", 5 + (6 - 5)}}));
 }
 
 // A suite database made elsewhere may keep the master and the stock without an index: the
