@@ -3,11 +3,14 @@
 // the times they come from (the least of several runs each: other work on the machine only
 // ever adds to a run).
 //
-//   varnok-bench [--runs N] [--quick]
+//   varnok-bench [--large] [--runs N] [--quick]
 //
 // --quick divides every size by ten (a trial of the benchmark itself, not a measurement).
+// --large runs the measures of a million lines instead (large.cpp).
 #include "bench/databases.h"
 #include "bench/grid.h"
+#include "bench/large.h"
+#include "bench/measures.h"
 #include "bench/posts.h"
 #include "bench/qtmodel.h"
 #include "bench/rawclient.h"
@@ -44,7 +47,8 @@
 using namespace varnok;
 using namespace varnok::bench;
 
-namespace {
+// In the benchmark's namespace, not an unnamed one: large.cpp runs the same measures.
+namespace varnok::bench {
 
 struct Sizes {
     int lines = 100000;         // the document fetched, and the one the terminal import adds to
@@ -80,19 +84,6 @@ std::string grouped(long long n)
 }
 
 // --- the table ----------------------------------------------------------------------------------
-
-struct Row {
-    std::string what;
-    std::string oursLabel;
-    double ours = 0;
-    std::string referenceLabel;
-    double reference = 0;
-    double ratio = 0;
-    std::string aim; // empty: reported, no aim
-    std::optional<bool> met;
-    int runs = 1; // the least (a time) or the median (memory, the paint gap) of this many
-    std::string unit = "s";
-};
 
 std::string seconds(double s, const std::string& unit)
 {
@@ -358,11 +349,6 @@ ApplyResult measureApply(const TempFolder& work, const std::string& templ, int m
     return {best(tOurs), best(tRaw), tQt.empty() ? 0 : best(tQt)};
 }
 
-struct GenerationResult {
-    double window, raw;
-    int lines;
-};
-
 GenerationResult measureGeneration(const std::string& db, int runs, RecordingMessages& boxes)
 {
     raw::Database rawDb(db);
@@ -427,10 +413,6 @@ double measureImport(const std::string& db, int lines, int records, int runs, Re
     }
     return best(t);
 }
-
-struct OpenResult {
-    double window, raw;
-};
 
 // Opening the window as the module does, against the raw fetch of what it shows. `painted`: the
 // time runs on until the window is shown and painted with it, and closed again.
@@ -507,10 +489,6 @@ OpenResult measureNavigation(const std::string& db, const std::string (&bills)[2
     return {best(tWindow), best(tRaw)};
 }
 
-struct PaintGaps {
-    double longest, post, quietPost; // seconds
-};
-
 // The longest time the window goes without a paint while it posts a new document of `lines`
 // lines, with a timer asking for a paint every 16 ms as a running gauge or cursor would; and
 // the same post with the window told nothing of its progress, run for run beside it.
@@ -568,8 +546,13 @@ int run(int argc, char** argv, const TempFolder& work)
     Sizes s;
     std::string only;     // measures picked by name, for working on one of them
     std::string rowsFile; // a child of runSeparately(): the rows go there, not to a table
+    bool large = false, quick = false;
+    int runs = 0;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--quick")) {
+        if (!std::strcmp(argv[i], "--large")) {
+            large = true;
+        } else if (!std::strcmp(argv[i], "--quick")) {
+            quick = true;
             s.lines /= 10;
             s.inserted /= 10;
             s.modified /= 10;
@@ -579,7 +562,7 @@ int run(int argc, char** argv, const TempFolder& work)
             s.postedLines /= 10;
             s.runs = s.slowRuns = s.applyRuns = 1;
         } else if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) {
-            s.runs = std::max(1, std::atoi(argv[++i]));
+            s.runs = runs = std::max(1, std::atoi(argv[++i]));
             s.slowRuns = std::min(s.runs, s.slowRuns);
             s.applyRuns = std::min(s.runs, s.applyRuns);
         } else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) {
@@ -587,13 +570,18 @@ int run(int argc, char** argv, const TempFolder& work)
         } else if (!std::strcmp(argv[i], "--rows") && i + 1 < argc) {
             rowsFile = argv[++i];
         } else {
-            std::cerr << "usage: varnok-bench [--runs N] [--quick] [--only fetch,apply,insert,generate,import,grid,posts,document,paints,open,counts,adjust]\n";
+            std::cerr << "usage: varnok-bench [--large] [--runs N] [--quick] [--only fetch,apply,insert,generate,import,grid,posts,document,paints,open,counts,adjust]\n";
             return 2;
         }
     }
     auto picked = [&](const char* name) { return only.empty() || only.find(std::string(",") + name + ",") != std::string::npos; };
 
     RecordingMessages boxes;
+    if (large) {
+        std::vector<Row> rows = runLarge(picked, quick, runs, work, boxes);
+        rowsFile.empty() ? printTable(rows) : writeRows(rows, rowsFile);
+        return 0;
+    }
 
     // Databases made by the project's own generator and by direct inserts, each when first needed.
     auto made = [&](const std::string& name, const std::function<void(fb::Attachment&)>& fill) {
@@ -857,10 +845,13 @@ int runSeparately(int argc, char** argv)
 {
     TempFolder work("varnok-bench-rows");
     std::vector<Row> rows;
-    for (const char* measure : kMeasures) {
-        const std::string file = work.file(std::string(measure) + ".rows");
+    const bool large = std::any_of(argv + 1, argv + argc, [](const char* a) { return !std::strcmp(a, "--large"); });
+    const std::vector<std::string> measures =
+        large ? largeMeasures() : std::vector<std::string>(std::begin(kMeasures), std::end(kMeasures));
+    for (const std::string& measure : measures) {
+        const std::string file = work.file(measure + ".rows");
         std::vector<std::string> args(argv + 1, argv + argc);
-        for (const char* a : {"--only", measure, "--rows", file.c_str()})
+        for (const char* a : {"--only", measure.c_str(), "--rows", file.c_str()})
             args.emplace_back(a);
         if (!endedWell(startSelf(args, std::string("the measure ") + measure)))
             throw std::runtime_error(std::string("the measure ") + measure + " failed");
@@ -881,7 +872,7 @@ bool picksMeasures(int argc, char** argv)
     return false;
 }
 
-} // namespace
+} // namespace varnok::bench
 
 int main(int argc, char** argv)
 {
@@ -891,6 +882,10 @@ int main(int argc, char** argv)
         if (argc > 1 && !std::strcmp(argv[1], "--post-worker")) {
             fb::prepareClientEnvironment();
             return postWorker(argc, argv);
+        }
+        if (argc > 1 && !std::strcmp(argv[1], "--open-worker")) {
+            fb::prepareClientEnvironment();
+            return openWorker(argc, argv);
         }
         if (!picksMeasures(argc, argv))
             return runSeparately(argc, argv);
