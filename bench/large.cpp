@@ -268,7 +268,7 @@ struct Sizes {
 };
 
 struct PostFigures {
-    double post = 0, quietPost = 0, raw = 0, generationGap = 0, postGap = 0;
+    double post = 0, quietPost = 0, raw = 0, generation = 0, generationGap = 0, postGap = 0;
 };
 
 // A new document generated from every product and posted (F8), while something asks for a
@@ -276,7 +276,7 @@ struct PostFigures {
 // the rows the post stored into a fresh copy.
 PostFigures measureGeneratedPost(const TempFolder& work, const std::string& templ, int runs, RecordingMessages& boxes)
 {
-    std::vector<double> posts, quiet, raw, genGaps, postGaps;
+    std::vector<double> posts, quiet, raw, generations, genGaps, postGaps;
     const std::string file = work.file("post.fdb");
     for (int run = 0; run < 2 * runs; ++run) {
         const bool silent = run % 2 == 1;
@@ -291,8 +291,10 @@ PostFigures measureGeneratedPost(const TempFolder& work, const std::string& temp
             settle();
             {
                 PaintClock paints(f.get());
+                Stopwatch w;
                 f->bsSkinButton1->click();
                 settle();
+                generations.push_back(w.seconds());
                 if (!silent)
                     genGaps.push_back(paints.longestGap());
             }
@@ -336,7 +338,7 @@ PostFigures measureGeneratedPost(const TempFolder& work, const std::string& temp
         }
     }
     fs::remove(file);
-    return {best(posts), best(quiet), best(raw), median(genGaps), median(postGaps)};
+    return {best(posts), best(quiet), best(raw), best(generations), median(genGaps), median(postGaps)};
 }
 
 // The count-results window opened on the first document, shown and painted, and closed.
@@ -479,7 +481,7 @@ std::vector<Row> runLarge(const std::function<bool(const char*)>& picked, bool q
         rows.push_back(growthRow("  post growth: " + nBig + " / " + nSmall + " lines", b.post, t.post, s.runs));
         rows.push_back(ratioRow("  the post of " + nBig + " lines / the same without its progress", "shown", b.post,
                                 "quiet", b.quietPost, 1.05, "<= 1.05", s.runs));
-        rows.push_back(gapRow("while " + nBig + " lines are generated", b.generationGap, 0, s.runs));
+        rows.push_back(gapRow("while " + nBig + " lines are generated", b.generationGap, b.generation, s.runs));
         rows.push_back(gapRow("while " + nBig + " lines are posted", b.postGap, b.post, s.runs));
     }
 
