@@ -400,17 +400,6 @@ double measureReport(const TempFolder& work, const std::string& db, int differen
 
 double megabytes(std::size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
 
-std::size_t statusBytes(const char* key)
-{
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(key) + ":";
-    while (std::getline(in, line))
-        if (line.rfind(prefix, 0) == 0)
-            return static_cast<std::size_t>(std::strtoull(line.c_str() + prefix.size(), nullptr, 10)) * 1024;
-    return 0;
-}
-
 Row growthRow(const std::string& what, double big, double small, int runs)
 {
     return ratioRow(what, "whole", big, "tenth", small, 11, "<= 11", runs);
@@ -544,13 +533,12 @@ std::vector<Row> runLarge(const std::function<bool(const char*)>& picked, bool q
         // document without lines, and then on one of a million.
         progress("memory: the window on no lines and on " + nBig + " lines");
         const std::string none = dbs.empty(), full = dbs.documents(big);
-        MemoryProbe base;
         double empty = 0, all = 0, growth = 0;
         {
+            // Qt, the engine and the window's first use loaded, as in the module.
             Host host(none);
             auto f = host.open();
             f->repaint();
-            base.start();
             f.reset();
             settle();
         }
@@ -574,7 +562,7 @@ std::vector<Row> runLarge(const std::function<bool(const char*)>& picked, bool q
             f->repaint();
             check(f->CDS_PTSUB.recordCount() == big, "the window shows " + std::to_string(f->CDS_PTSUB.recordCount()));
             growth = static_cast<double>(m.peakGrowth());
-            all = megabytes(statusBytes("VmHWM"));
+            all = megabytes(MemoryProbe::peakResident());
             f.reset();
             settle();
         }
