@@ -694,7 +694,10 @@ int run(int argc, char** argv, const TempFolder& work)
         // Two workstations post a new document each at the same moment, on one embedded file
         // (their engines share our lock folder) and on one server database.
         const std::string templ = productsDb(s.postedLines);
-        auto pair = [&](const std::string& where, const std::function<PostTarget(const std::string&)>& place) {
+        // One embedded file's engines write one table's pages one at a time: the second post ends
+        // at about twice its time alone, a floor accepted there (2.2); a server keeps 1.5.
+        auto pair = [&](const std::string& where, double aim, const char* aimText,
+                        const std::function<PostTarget(const std::string&)>& place) {
             progress("posts: " + grouped(s.postedLines) + " lines each, " + where + ", " + std::to_string(s.slowRuns) +
                      " runs");
             std::vector<double> alone, both;
@@ -705,9 +708,9 @@ int run(int argc, char** argv, const TempFolder& work)
             }
             rows.push_back(ratioRow("two workstations post " + grouped(s.postedLines) + " lines each at once, " + where +
                                         ": the slower / one alone",
-                                    "both", best(both), "alone", best(alone), 1.5, "<= 1.50", s.slowRuns));
+                                    "both", best(both), "alone", best(alone), aim, aimText, s.slowRuns));
         };
-        pair("one embedded file", [&](const std::string& name) {
+        pair("one embedded file", 2.2, "<= 2.20", [&](const std::string& name) {
             const std::string file = work.file("posts-" + name + ".fdb");
             copyDatabase(templ, file);
             return PostTarget{file, {}};
@@ -729,7 +732,7 @@ int run(int argc, char** argv, const TempFolder& work)
                 a.detach();
             }
             std::vector<std::string> copies;
-            pair("one server database", [&](const std::string& name) {
+            pair("one server database", 1.5, "<= 1.50", [&](const std::string& name) {
                 copies.push_back(std::string(serverDir) + "/bench-posts-" + name + ".fdb");
                 copyDatabase(granted, copies.back());
                 return PostTarget{std::string(server) + ":" + copies.back(), user};
