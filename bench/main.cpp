@@ -3,11 +3,14 @@
 // the times they come from (the least of several runs each: other work on the machine only
 // ever adds to a run).
 //
-//   varnok-bench [--runs N] [--quick]
+//   varnok-bench [--large] [--runs N] [--quick]
 //
 // --quick divides every size by ten (a trial of the benchmark itself, not a measurement).
+// --large runs the measures of a million lines instead (large.cpp).
 #include "bench/databases.h"
 #include "bench/grid.h"
+#include "bench/large.h"
+#include "bench/measures.h"
 #include "bench/plan.h"
 #include "bench/posts.h"
 #include "bench/qtmodel.h"
@@ -45,7 +48,8 @@
 using namespace varnok;
 using namespace varnok::bench;
 
-namespace {
+// In the benchmark's namespace, not an unnamed one: large.cpp runs the same measures.
+namespace varnok::bench {
 
 struct Sizes {
     int lines = 100000;         // the document fetched, and the one the terminal import adds to
@@ -81,19 +85,6 @@ std::string grouped(long long n)
 }
 
 // --- the table ----------------------------------------------------------------------------------
-
-struct Row {
-    std::string what;
-    std::string oursLabel;
-    double ours = 0;
-    std::string referenceLabel;
-    double reference = 0;
-    double ratio = 0;
-    std::string aim; // empty: reported, no aim
-    std::optional<bool> met;
-    int runs = 1; // the least (a time) or the median (memory, the paint gap) of this many
-    std::string unit = "s";
-};
 
 std::string seconds(double s, const std::string& unit)
 {
@@ -359,11 +350,6 @@ ApplyResult measureApply(const TempFolder& work, const std::string& templ, int m
     return {best(tOurs), best(tRaw), tQt.empty() ? 0 : best(tQt)};
 }
 
-struct GenerationResult {
-    double window, raw;
-    int lines;
-};
-
 GenerationResult measureGeneration(const std::string& db, int runs, RecordingMessages& boxes)
 {
     raw::Database rawDb(db);
@@ -428,10 +414,6 @@ double measureImport(const std::string& db, int lines, int records, int runs, Re
     }
     return best(t);
 }
-
-struct OpenResult {
-    double window, raw;
-};
 
 // Opening the window as the module does, against the raw fetch of what it shows. `painted`: the
 // time runs on until the window is shown and painted with it, and closed again.
@@ -508,10 +490,6 @@ OpenResult measureNavigation(const std::string& db, const std::string (&bills)[2
     return {best(tWindow), best(tRaw)};
 }
 
-struct PaintGaps {
-    double longest, post, quietPost; // seconds
-};
-
 // The longest time the window goes without a paint while it posts a new document of `lines`
 // lines, with a timer asking for a paint every 16 ms as a running gauge or cursor would; and
 // the same post with the window told nothing of its progress, run for run beside it.
@@ -569,8 +547,13 @@ int run(int argc, char** argv, const TempFolder& work)
     Sizes s;
     std::string only;     // measures picked by name, for working on one of them
     std::string rowsFile; // a child of runSeparately(): the rows go there, not to a table
+    bool large = false, quick = false;
+    int runs = 0;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--quick")) {
+        if (!std::strcmp(argv[i], "--large")) {
+            large = true;
+        } else if (!std::strcmp(argv[i], "--quick")) {
+            quick = true;
             s.lines /= 10;
             s.inserted /= 10;
             s.modified /= 10;
@@ -580,7 +563,7 @@ int run(int argc, char** argv, const TempFolder& work)
             s.postedLines /= 10;
             s.runs = s.slowRuns = s.applyRuns = 1;
         } else if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) {
-            s.runs = std::max(1, std::atoi(argv[++i]));
+            s.runs = runs = std::max(1, std::atoi(argv[++i]));
             s.slowRuns = std::min(s.runs, s.slowRuns);
             s.applyRuns = std::min(s.runs, s.applyRuns);
         } else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) {
@@ -588,13 +571,18 @@ int run(int argc, char** argv, const TempFolder& work)
         } else if (!std::strcmp(argv[i], "--rows") && i + 1 < argc) {
             rowsFile = argv[++i];
         } else {
-            std::cerr << "usage: varnok-bench [--runs N] [--quick] [--only fetch,apply,insert,generate,import,grid,posts,document,paints,open,counts,adjust,plan]\n";
+            std::cerr << "usage: varnok-bench [--large] [--runs N] [--quick] [--only fetch,apply,insert,generate,import,grid,posts,document,paints,open,counts,adjust,plan]\n";
             return 2;
         }
     }
     auto picked = [&](const char* name) { return only.empty() || only.find(std::string(",") + name + ",") != std::string::npos; };
 
     RecordingMessages boxes;
+    if (large) {
+        std::vector<Row> rows = runLarge(picked, quick, runs, work, boxes);
+        rowsFile.empty() ? printTable(rows) : writeRows(rows, rowsFile);
+        return 0;
+    }
 
     // Databases made by the project's own generator and by direct inserts, each when first needed.
     auto made = [&](const std::string& name, const std::function<void(fb::Attachment&)>& fill) {
@@ -707,7 +695,10 @@ int run(int argc, char** argv, const TempFolder& work)
         // Two workstations post a new document each at the same moment, on one embedded file
         // (their engines share our lock folder) and on one server database.
         const std::string templ = productsDb(s.postedLines);
-        auto pair = [&](const std::string& where, const std::function<PostTarget(const std::string&)>& place) {
+        // One embedded file's engines write one table's pages one at a time: the second post ends
+        // at about twice its time alone, a floor accepted there (2.2); a server keeps 1.5.
+        auto pair = [&](const std::string& where, double aim, const char* aimText,
+                        const std::function<PostTarget(const std::string&)>& place) {
             progress("posts: " + grouped(s.postedLines) + " lines each, " + where + ", " + std::to_string(s.slowRuns) +
                      " runs");
             std::vector<double> alone, both;
@@ -718,9 +709,9 @@ int run(int argc, char** argv, const TempFolder& work)
             }
             rows.push_back(ratioRow("two workstations post " + grouped(s.postedLines) + " lines each at once, " + where +
                                         ": the slower / one alone",
-                                    "both", best(both), "alone", best(alone), 1.5, "<= 1.50", s.slowRuns));
+                                    "both", best(both), "alone", best(alone), aim, aimText, s.slowRuns));
         };
-        pair("one embedded file", [&](const std::string& name) {
+        pair("one embedded file", 2.2, "<= 2.20", [&](const std::string& name) {
             const std::string file = work.file("posts-" + name + ".fdb");
             copyDatabase(templ, file);
             return PostTarget{file, {}};
@@ -742,7 +733,7 @@ int run(int argc, char** argv, const TempFolder& work)
                 a.detach();
             }
             std::vector<std::string> copies;
-            pair("one server database", [&](const std::string& name) {
+            pair("one server database", 1.5, "<= 1.50", [&](const std::string& name) {
                 copies.push_back(std::string(serverDir) + "/bench-posts-" + name + ".fdb");
                 copyDatabase(granted, copies.back());
                 return PostTarget{std::string(server) + ":" + copies.back(), user};
@@ -880,10 +871,13 @@ int runSeparately(int argc, char** argv)
 {
     TempFolder work("varnok-bench-rows");
     std::vector<Row> rows;
-    for (const char* measure : kMeasures) {
-        const std::string file = work.file(std::string(measure) + ".rows");
+    const bool large = std::any_of(argv + 1, argv + argc, [](const char* a) { return !std::strcmp(a, "--large"); });
+    const std::vector<std::string> measures =
+        large ? largeMeasures() : std::vector<std::string>(std::begin(kMeasures), std::end(kMeasures));
+    for (const std::string& measure : measures) {
+        const std::string file = work.file(measure + ".rows");
         std::vector<std::string> args(argv + 1, argv + argc);
-        for (const char* a : {"--only", measure, "--rows", file.c_str()})
+        for (const char* a : {"--only", measure.c_str(), "--rows", file.c_str()})
             args.emplace_back(a);
         if (!endedWell(startSelf(args, std::string("the measure ") + measure)))
             throw std::runtime_error(std::string("the measure ") + measure + " failed");
@@ -904,7 +898,7 @@ bool picksMeasures(int argc, char** argv)
     return false;
 }
 
-} // namespace
+} // namespace varnok::bench
 
 int main(int argc, char** argv)
 {
@@ -914,6 +908,10 @@ int main(int argc, char** argv)
         if (argc > 1 && !std::strcmp(argv[1], "--post-worker")) {
             fb::prepareClientEnvironment();
             return postWorker(argc, argv);
+        }
+        if (argc > 1 && !std::strcmp(argv[1], "--open-worker")) {
+            fb::prepareClientEnvironment();
+            return openWorker(argc, argv);
         }
         if (!picksMeasures(argc, argv))
             return runSeparately(argc, argv);

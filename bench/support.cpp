@@ -95,6 +95,12 @@ std::size_t MemoryProbe::peakGrowth() const
     return peak > residentBefore ? peak - residentBefore : 0;
 }
 
+std::size_t MemoryProbe::peakResident()
+{
+    const std::size_t peak = statusBytes("VmHWM");
+    return peak ? peak : maxResident();
+}
+
 std::size_t MemoryProbe::heapGrowth() const
 {
     const std::size_t now = heapInUse();

@@ -54,6 +54,8 @@ struct MemoryProbe {
     std::size_t peakGrowth() const;
     /// Heap still in use now, less what was in use at start().
     std::size_t heapGrowth() const;
+    /// The peak resident size of this process since it started or since the last start().
+    static std::size_t peakResident();
 };
 
 /// Answers every box (Ok, No) and keeps its text: a benchmark that meets a box did not do the

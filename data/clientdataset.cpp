@@ -141,6 +141,8 @@ void ClientDataSet::open()
                     built.push_back(newRow(&inFieldOrder));
                 }
                 built.back()->seq = nextSeq_++;
+                if (onFetchProgress && built.size() % kFetchProgressRows == 0)
+                    onFetchProgress(built.size());
             });
     } catch (...) {
         built.clear();

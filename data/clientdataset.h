@@ -164,6 +164,10 @@ public:
     /// Told how many of this dataset's logged changes are written, as an apply or a master's
     /// post writes them (a window shows it).
     ApplyProgress onApplyProgress;
+    /// Told how many rows open() has fetched so far, every kFetchProgressRows rows as they
+    /// come: long work shows a frame from it while a large fetch runs.
+    std::function<void(std::size_t fetched)> onFetchProgress;
+    static constexpr std::size_t kFetchProgressRows = 1024;
 
     // --- finding --------------------------------------------------------------------------
     /// Makes the first row whose field equals `value` exactly current; afterScroll runs when

@@ -130,6 +130,8 @@ public:
     struct Progress {
         std::function<void(int rows)> started;
         std::function<void(int taken, bool frame)> taken;
+        /// While the products are fetched, before any is taken, every few hundred rows.
+        std::function<void()> fetching;
     };
     /// Fills the document with one line per stocked product of its warehouse that meets the
     /// condition of way `way` (0 subclass, 1 storage location, 2 cycle; anything else none),

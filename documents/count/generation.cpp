@@ -109,7 +109,16 @@ Generation CountDocuments::generate(int way, const std::unordered_set<std::strin
 
     CDS_Query.close();
     CDS_Query.setCommandText(sql, std::move(params));
-    CDS_Query.open();
+    {
+        // A large master takes seconds to fetch: the window shows frames meanwhile.
+        struct Told {
+            data::ClientDataSet& query;
+            ~Told() { query.onFetchProgress = nullptr; }
+        } told{CDS_Query};
+        if (progress.fetching)
+            CDS_Query.onFetchProgress = [&progress](std::size_t) { progress.fetching(); };
+        CDS_Query.open();
+    }
     // Of a list of products, the rows of those alone, in the order the query gives them.
     std::vector<int> chosen;
     if (products) {

@@ -27,6 +27,8 @@ void TFormVarnok::bsSkinButton1Click()
             else
                 showProgress(static_cast<std::size_t>(taken), static_cast<std::size_t>(rows));
         };
+        // No count of the products yet: the gauge stays at its start, and the window is drawn.
+        progress.fetching = [this] { workProgress(0, 1); };
         made = countDocuments.generateLines(bsSkinDBRadioGroup1->itemIndex(), progress);
     }
     switch (made) {

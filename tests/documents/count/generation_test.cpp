@@ -40,3 +40,31 @@ TEST(Generation, EachWayListsTheStockedProductsItsConditionCovers)
         EXPECT_EQ(ids.join(","), c.expected) << c.way << " " << (c.value ? c.value : "");
     }
 }
+
+TEST(Generation, AMasterOfThousandsIsToldWhileItIsFetchedBeforeAnyLineIsTaken)
+{
+    test::Documents d("generate-fetch");
+    const int products = 2500;
+    d.exec("execute block (FLAG varchar(10) = ?, N integer = ?) as declare i integer = 0; begin "
+           "while (i < N) do begin insert into PRODUCT (PROD_ID, FLAG, STOCK_QTY) values ('Q' || :i, :FLAG, 'Y'); "
+           "i = i + 1; end end",
+           {test::productText("商品"), data::Value::fromInt(products)});
+    d.docs.open();
+    d.docs.CDS_PTMaster.append();
+    d.docs.CDS_PTMaster.fieldByName("STOCK_ID").setAsString("W01");
+    d.docs.loadLines();
+    int fetching = 0, fetchingAfterATake = 0, taken = 0;
+    documents::CountDocuments::Progress progress;
+    progress.fetching = [&] { ++(taken ? fetchingAfterATake : fetching); };
+    progress.taken = [&](int, bool) { ++taken; };
+    ASSERT_EQ(d.docs.generateLines(-1, progress), documents::Generation::Made);
+    EXPECT_EQ(d.docs.CDS_PTSUB.recordCount(), products);
+    // Once per kFetchProgressRows rows fetched.
+    EXPECT_EQ(fetching, products / int(data::ClientDataSet::kFetchProgressRows));
+    EXPECT_EQ(fetchingAfterATake, 0);
+    EXPECT_GT(taken, 0);
+    // A later fetch of the same dataset tells no one.
+    d.docs.CDS_Query.close();
+    d.docs.CDS_Query.open();
+    EXPECT_EQ(fetching, products / int(data::ClientDataSet::kFetchProgressRows));
+}
