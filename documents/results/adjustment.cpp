@@ -152,37 +152,62 @@ std::string movesBatchSql(std::size_t rows)
     return "EXECUTE BLOCK (" + params + ") AS BEGIN " + inserts + "END";
 }
 
-// Moves the stock by the movements in PT_ADJUST_MOVE of the master's products in one statement
-// that reads STORE_QTY and PRODUCT once: each movement with the first stored of its quantity rows,
-// by joins of equal keys that the server hashes where the tables have no index, summed per
-// product and warehouse. The suite may keep two quantity rows of one product and warehouse: that
+// The body of the statement that moves the stock by the movements in PT_ADJUST_MOVE of the
+// master's products, given the select of each movement with the first stored of its quantity rows
+// (none without a row). The suite may keep two quantity rows of one product and warehouse: that
 // first one takes the whole movement, so the product's stock moves by the difference exactly
 // once; a movement without a row makes one. A code no product has moves nothing. Returns the
 // movements made.
-constexpr char kMoveStockSql[] =
-    "EXECUTE BLOCK RETURNS (MOVED INTEGER) AS "
-    "DECLARE PRODUCT VARCHAR(20); "
-    "DECLARE WAREHOUSE VARCHAR(10); "
-    "DECLARE BY_QTY DOUBLE PRECISION; "
-    "DECLARE STOCK_KEY CHAR(8) CHARACTER SET OCTETS; "
-    "BEGIN "
-    "MOVED = 0; "
-    "FOR SELECT PROD_ID, STOCK_ID, MAX(QTY), MIN(STOCK_KEY) FROM ("
+std::string moveStockSql(const std::string& movementsWithRows)
+{
+    return "EXECUTE BLOCK RETURNS (MOVED INTEGER) AS "
+           "DECLARE PRODUCT VARCHAR(20); "
+           "DECLARE WAREHOUSE VARCHAR(10); "
+           "DECLARE BY_QTY DOUBLE PRECISION; "
+           "DECLARE STOCK_KEY CHAR(8) CHARACTER SET OCTETS; "
+           "BEGIN "
+           "MOVED = 0; "
+           "FOR " + movementsWithRows + " INTO :PRODUCT, :WAREHOUSE, :BY_QTY, :STOCK_KEY DO "
+           "IF (BY_QTY IS NOT NULL) THEN BEGIN "
+           "IF (STOCK_KEY IS NULL) THEN "
+           "INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) VALUES (:PRODUCT, :WAREHOUSE, :BY_QTY); "
+           "ELSE "
+           "UPDATE STORE_QTY SET NOW_QTY = COALESCE(NOW_QTY, 0) + :BY_QTY WHERE RDB$DB_KEY = :STOCK_KEY; "
+           "MOVED = MOVED + 1; "
+           "END "
+           "SUSPEND; "
+           "END";
+}
+
+// Where the master and the stock have indexes on the product, each movement looks up its product
+// and its first quantity row through them, as a client moving row by row would.
+constexpr char kMovementsByIndex[] =
+    "SELECT m.PROD_ID, m.STOCK_ID, m.QTY, (SELECT MIN(CAST(q.RDB$DB_KEY AS CHAR(8) CHARACTER SET OCTETS)) "
+    "FROM STORE_QTY q WHERE q.PROD_ID = m.PROD_ID AND q.STOCK_ID = m.STOCK_ID) "
+    "FROM PT_ADJUST_MOVE m WHERE EXISTS (SELECT 1 FROM PRODUCT p WHERE p.PROD_ID = m.PROD_ID)";
+
+// Without them (a suite database made elsewhere may have none), a look-up per movement would read
+// a whole table each time: the movements are joined with both tables by equal keys, which the
+// server hashes, reading each table once, and summed per product and warehouse.
+constexpr char kMovementsByHash[] =
+    "SELECT PROD_ID, STOCK_ID, MAX(QTY), MIN(STOCK_KEY) FROM ("
     "SELECT m.PROD_ID, m.STOCK_ID, m.QTY, CAST(NULL AS CHAR(8) CHARACTER SET OCTETS) STOCK_KEY "
     "FROM PT_ADJUST_MOVE m JOIN PRODUCT p ON p.PROD_ID = m.PROD_ID "
     "UNION ALL "
     "SELECT q.PROD_ID, q.STOCK_ID, CAST(NULL AS DOUBLE PRECISION), CAST(q.RDB$DB_KEY AS CHAR(8) CHARACTER SET OCTETS) "
     "FROM PT_ADJUST_MOVE m JOIN STORE_QTY q ON q.PROD_ID = m.PROD_ID AND q.STOCK_ID = m.STOCK_ID) u "
-    "GROUP BY PROD_ID, STOCK_ID INTO :PRODUCT, :WAREHOUSE, :BY_QTY, :STOCK_KEY DO "
-    "IF (BY_QTY IS NOT NULL) THEN BEGIN "
-    "IF (STOCK_KEY IS NULL) THEN "
-    "INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) VALUES (:PRODUCT, :WAREHOUSE, :BY_QTY); "
-    "ELSE "
-    "UPDATE STORE_QTY SET NOW_QTY = COALESCE(NOW_QTY, 0) + :BY_QTY WHERE RDB$DB_KEY = :STOCK_KEY; "
-    "MOVED = MOVED + 1; "
-    "END "
-    "SUSPEND; "
-    "END";
+    "GROUP BY PROD_ID, STOCK_ID";
+
+// Whether `table` has an active index whose first column is PROD_ID.
+bool indexedByProduct(data::Turn& turn, const char* table)
+{
+    return turn
+        .first("select 1 from RDB$INDICES i join RDB$INDEX_SEGMENTS s on s.RDB$INDEX_NAME = i.RDB$INDEX_NAME "
+               "where i.RDB$RELATION_NAME = ? and s.RDB$FIELD_NAME = 'PROD_ID' and s.RDB$FIELD_POSITION = 0 "
+               "and COALESCE(i.RDB$INDEX_INACTIVE, 0) = 0 and i.RDB$EXPRESSION_BLR is null",
+               {text(table)})
+        .has_value();
+}
 
 } // namespace
 
@@ -332,7 +357,12 @@ int adjustStock(data::Connection& connection, const std::string& document, const
         }
         send();
         if (movements > 0)
-            movements = static_cast<int>(turn.first(kMoveStockSql)->at(0).toInt());
+            movements = static_cast<int>(
+                turn.first(moveStockSql(indexedByProduct(turn, "PRODUCT") && indexedByProduct(turn, "STORE_QTY")
+                                            ? kMovementsByIndex
+                                            : kMovementsByHash))
+                    ->at(0)
+                    .toInt());
         turn.execute("insert into PT_APPLY (MASTERBILLID, APPLY_DATE, APPLY_USER, APPLIED_AT, MOVEMENTS) "
                      "values (?, ?, ?, CURRENT_TIMESTAMP, ?)",
                      {text(document), text(date), text(user), data::Value::fromInt(movements)});

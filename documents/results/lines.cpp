@@ -76,8 +76,14 @@ void ResultLines::load(data::Connection& connection, const std::string& document
             l.avgCost = row[13].toNumber();
             l.keyinTime = bytes(row[14]);
             lines_.push_back(std::move(l));
-            index(size() - 1);
         }
+        // The indexes are made once every line is read, each at its final size: made a line at a
+        // time, they were rehashed again and again as they grew.
+        byProduct_.reserve(lines_.size());
+        byBarcode_.reserve(lines_.size());
+        byKey_.reserve(lines_.size());
+        for (int r = 0; r < size(); ++r)
+            index(r);
         // The book at the first and the last entry that counts of each product, by product and the
         // lines' warehouse: the adjustment's rule.
         const std::map<std::pair<std::string, std::string>, LedgerSum> books = ledgerSums(turn, document);

@@ -403,42 +403,60 @@ TEST_F(Adjustment, ThePreviewOfManyMovementsReadsAMasterWithoutIndexesOnce)
 // Every hundredth product keeps two quantity rows (one takes the movement), every hundredth
 // has none (one is made), and every hundredth code is counted but has no product (it moves
 // nothing).
-TEST_F(Adjustment, ManyMovementsMoveAStockWithoutIndexesAsTheLedgerSays)
+// The stock moves by one statement that looks each movement up through the indexes where the
+// master and the stock have them, and hashes both tables where they have none: both ways move it
+// as the ledger says, with two quantity rows of a product, none, or no master row.
+TEST(Adjustments, ManyMovementsMoveTheStockAsTheLedgerSaysWithIndexesOrWithout)
 {
-    constexpr int kProducts = 20000;
-    db.exec("execute block as declare i int = 0; declare p varchar(20); begin while (i < " + std::to_string(kProducts) +
-            ") do begin p = 'Q' || lpad(i, 6, '0'); "
-            "if (mod(i, 100) <> 70) then insert into PRODUCT (PROD_ID, PROD_NAME) values (:p, 'N' || :p); "
-            "if (mod(i, 100) <> 50) then insert into STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) values (:p, 'W01', 5); "
-            "if (mod(i, 100) = 0) then insert into STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) values (:p, 'W01', 20); "
-            "insert into PT_SUB (MASTERBILLID, PROD_ID, NOW_QTY, PUT_IT, STOCK_ID) values ('" + kDoc +
-            "', :p, 5, 'A01', 'W01'); "
-            "insert into PT_COUNT (ENTRY_ID, MASTERBILLID, PROD_ID, STOCK_ID, PUT_ID, QTY, KIND, ENTERED_AT) values "
-            "(GEN_ID(GEN_PT_COUNT, 1), '" + kDoc + "', :p, 'W01', 'A01', 30 + mod(:i, 3), 'T', CURRENT_TIMESTAMP); "
-            "i = i + 1; end end");
-    db.exec("alter table PRODUCT drop constraint PK_PRODUCT");
-    db.exec("drop index IX_STORE_QTY_PROD_STOCK");
-    const std::map<std::string, double> before = stock();
-    // What the ledger says each product of the master moves by: its counts less the book stamped
-    // on the first.
-    std::set<std::string> master;
-    for (auto& r : db.rows("select PROD_ID from PRODUCT"))
-        master.insert(std::string(r[0].bytes()));
-    std::map<std::string, double> expected = before;
-    for (auto& r : db.rows("select PROD_ID, sum(QTY) - min(BOOK_QTY) from PT_COUNT group by 1"))
-        if (master.count(std::string(r[0].bytes())))
-            expected[std::string(r[0].bytes())] += r[1].toDouble();
-    constexpr int kMoved = kProducts - kProducts / 100;
+    for (bool bare : {true, false}) {
+        SCOPED_TRACE(bare ? "without indexes" : "with them");
+        test::ResultsDb db;
+        db.document(kDoc);
+        auto stock = [&] {
+            std::map<std::string, double> out;
+            for (auto& r : db.rows("select PROD_ID, sum(NOW_QTY) from STORE_QTY where STOCK_ID = 'W01' group by 1"))
+                out[std::string(r[0].bytes())] = r[1].toDouble();
+            return out;
+        };
+        constexpr int kProducts = 20000;
+        db.exec("execute block as declare i int = 0; declare p varchar(20); begin while (i < " +
+                std::to_string(kProducts) +
+                ") do begin p = 'Q' || lpad(i, 6, '0'); "
+                "if (mod(i, 100) <> 70) then insert into PRODUCT (PROD_ID, PROD_NAME) values (:p, 'N' || :p); "
+                "if (mod(i, 100) <> 50) then insert into STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) values (:p, 'W01', 5); "
+                "if (mod(i, 100) = 0) then insert into STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) values (:p, 'W01', 20); "
+                "insert into PT_SUB (MASTERBILLID, PROD_ID, NOW_QTY, PUT_IT, STOCK_ID) values ('" + kDoc +
+                "', :p, 5, 'A01', 'W01'); "
+                "insert into PT_COUNT (ENTRY_ID, MASTERBILLID, PROD_ID, STOCK_ID, PUT_ID, QTY, KIND, ENTERED_AT) values "
+                "(GEN_ID(GEN_PT_COUNT, 1), '" + kDoc + "', :p, 'W01', 'A01', 30 + mod(:i, 3), 'T', CURRENT_TIMESTAMP); "
+                "i = i + 1; end end");
+        if (bare) {
+            db.exec("alter table PRODUCT drop constraint PK_PRODUCT");
+            db.exec("drop index IX_STORE_QTY_PROD_STOCK");
+        }
+        const std::map<std::string, double> before = stock();
+        // What the ledger says each product of the master moves by: its counts less the book stamped
+        // on the first.
+        std::set<std::string> master;
+        for (auto& r : db.rows("select PROD_ID from PRODUCT"))
+            master.insert(std::string(r[0].bytes()));
+        std::map<std::string, double> expected = before;
+        for (auto& r : db.rows("select PROD_ID, sum(QTY) - min(BOOK_QTY) from PT_COUNT group by 1"))
+            if (master.count(std::string(r[0].bytes())))
+                expected[std::string(r[0].bytes())] += r[1].toDouble();
+        constexpr int kMoved = kProducts - kProducts / 100;
 
-    std::size_t told = 0;
-    EXPECT_EQ(adjustStock(db.connection, kDoc, "MGR", "2026/12/22", [&](std::size_t made) { told = made; }), kMoved);
-    EXPECT_EQ(told, static_cast<std::size_t>(kProducts));
-    EXPECT_EQ(stock(), expected);
-    EXPECT_EQ(db.number("select count(*) from STORE_QTY"), kProducts + kProducts / 100);
-    // Of the two rows of a product, one took the movement and the other kept its quantity; the
-    // codes without a product kept theirs.
-    EXPECT_EQ(db.number("select count(*) from STORE_QTY where NOW_QTY in (5, 20)"), 2 * kProducts / 100);
-    EXPECT_EQ(db.number("select MOVEMENTS from PT_APPLY"), kMoved);
+        std::size_t told = 0;
+        EXPECT_EQ(
+            adjustStock(db.connection, kDoc, "MGR", "2026/12/22", [&](std::size_t made) { told = made; }), kMoved);
+        EXPECT_EQ(told, static_cast<std::size_t>(kProducts));
+        EXPECT_EQ(stock(), expected);
+        EXPECT_EQ(db.number("select count(*) from STORE_QTY"), kProducts + kProducts / 100);
+        // Of the two rows of a product, one took the movement and the other kept its quantity; the
+        // codes without a product kept theirs.
+        EXPECT_EQ(db.number("select count(*) from STORE_QTY where NOW_QTY in (5, 20)"), 2 * kProducts / 100);
+        EXPECT_EQ(db.number("select MOVEMENTS from PT_APPLY"), kMoved);
+    }
 }
 
 TEST_F(Adjustment, ASecondAdjustmentAndLaterCountsAreRefused)
