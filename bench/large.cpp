@@ -640,56 +640,10 @@ std::vector<Row> runLarge(const std::function<bool(const char*)>& picked, bool q
     }
 
     if (picked("posts")) {
-        // Two workstations post a new document each at the same moment: the median of the runs,
-        // since one lucky quick run alone would decide the least.
-        const std::string templ = dbs.generated(s.postedLines);
-        auto pair = [&](const std::string& where, double aim, const char* aimText,
-                        const std::function<PostTarget(const std::string&)>& place) {
-            progress("posts: " + grouped(s.postedLines) + " lines each, " + where + ", " + std::to_string(s.postRuns) +
-                     " runs");
-            std::vector<double> alone, both;
-            for (int run = 0; run < s.postRuns; ++run) {
-                alone.push_back(measurePosts(place("alone-" + std::to_string(run)), 1, work).at(0));
-                const std::vector<double> t = measurePosts(place("both-" + std::to_string(run)), 2, work);
-                both.push_back(*std::max_element(t.begin(), t.end()));
-            }
-            Row r = ratioRow("two workstations post " + grouped(s.postedLines) + " lines each at once, " + where +
-                                 ": the slower / one alone (medians)",
-                             "both", median(both), "alone", median(alone), aim, aimText, s.postRuns);
-            rows.push_back(r);
-        };
-        pair("one embedded file", 2.2, "<= 2.20", [&](const std::string& name) {
-            const std::string file = work.file("posts-" + name + ".fdb");
-            copyDatabase(templ, file);
-            return PostTarget{file, {}};
-        });
-        const char* server = std::getenv("VARNOK_FB_SERVER");
-        const char* serverDir = std::getenv("VARNOK_FB_SERVER_DIR");
-        const char* password = std::getenv("VARNOK_FB_SERVER_PASSWORD");
-        if (server && serverDir && password) {
-            setenv("ISC_PASSWORD", password, 1);
-            const std::string user = std::getenv("VARNOK_FB_SERVER_USER") ? std::getenv("VARNOK_FB_SERVER_USER") : "";
-            const std::string granted = work.file("posts-server.fdb");
-            copyDatabase(templ, granted);
-            {
-                fb::ConnectParams owner;
-                owner.database = granted;
-                fb::Attachment a = fb::Attachment::connect(owner);
-                schema::grantModuleRights(a, user);
-                a.detach();
-            }
-            std::vector<std::string> copies;
-            pair("one server database", 1.5, "<= 1.50", [&](const std::string& name) {
-                copies.push_back(std::string(serverDir) + "/bench-large-posts-" + name + ".fdb");
-                copyDatabase(granted, copies.back());
-                return PostTarget{std::string(server) + ":" + copies.back(), user};
-            });
-            unsetenv("ISC_PASSWORD");
-            for (const std::string& c : copies)
-                fs::remove(c);
-        } else {
-            progress("posts: no server (VARNOK_FB_SERVER unset; scripts/bench starts one): its row is left out");
-        }
+        // The median of the runs, since one lucky quick run alone would decide the least.
+        for (Row& r : twoPostsRows(work, dbs.generated(s.postedLines), s.postedLines, s.postRuns, true,
+                                   "bench-large-posts"))
+            rows.push_back(std::move(r));
     }
     return rows;
 }

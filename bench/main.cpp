@@ -60,6 +60,7 @@ struct Sizes {
     int documents = 10000;      // documents the window opens on
     int linesPerDocument = 3;
     int postedLines = 18000;    // lines of each document two workstations post at once
+    int postRuns = 5;           // runs of the two posts, summed up by their medians
     int runs = 5;               // runs of the quick measures
     int slowRuns = 3;           // runs of the measures that take seconds
     int applyRuns = 3;          // runs of the apply with changed lines
@@ -561,11 +562,12 @@ int run(int argc, char** argv, const TempFolder& work)
             s.records /= 10;
             s.documents /= 10;
             s.postedLines /= 10;
-            s.runs = s.slowRuns = s.applyRuns = 1;
+            s.runs = s.slowRuns = s.applyRuns = s.postRuns = 1;
         } else if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) {
             s.runs = runs = std::max(1, std::atoi(argv[++i]));
             s.slowRuns = std::min(s.runs, s.slowRuns);
             s.applyRuns = std::min(s.runs, s.applyRuns);
+            s.postRuns = std::min(s.runs, s.postRuns);
         } else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) {
             only = std::string(",") + argv[++i] + ",";
         } else if (!std::strcmp(argv[i], "--rows") && i + 1 < argc) {
@@ -692,58 +694,10 @@ int run(int argc, char** argv, const TempFolder& work)
     }
 
     if (picked("posts")) {
-        // Two workstations post a new document each at the same moment, on one embedded file
-        // (their engines share our lock folder) and on one server database.
-        const std::string templ = productsDb(s.postedLines);
-        // One embedded file's engines write one table's pages one at a time: the second post ends
-        // at about twice its time alone, a floor accepted there (2.2); a server keeps 1.5.
-        auto pair = [&](const std::string& where, double aim, const char* aimText,
-                        const std::function<PostTarget(const std::string&)>& place) {
-            progress("posts: " + grouped(s.postedLines) + " lines each, " + where + ", " + std::to_string(s.slowRuns) +
-                     " runs");
-            std::vector<double> alone, both;
-            for (int run = 0; run < s.slowRuns; ++run) {
-                alone.push_back(measurePosts(place("alone-" + std::to_string(run)), 1, work).at(0));
-                const std::vector<double> t = measurePosts(place("both-" + std::to_string(run)), 2, work);
-                both.push_back(*std::max_element(t.begin(), t.end()));
-            }
-            rows.push_back(ratioRow("two workstations post " + grouped(s.postedLines) + " lines each at once, " + where +
-                                        ": the slower / one alone",
-                                    "both", best(both), "alone", best(alone), aim, aimText, s.slowRuns));
-        };
-        pair("one embedded file", 2.2, "<= 2.20", [&](const std::string& name) {
-            const std::string file = work.file("posts-" + name + ".fdb");
-            copyDatabase(templ, file);
-            return PostTarget{file, {}};
-        });
-        const char* server = std::getenv("VARNOK_FB_SERVER");
-        const char* serverDir = std::getenv("VARNOK_FB_SERVER_DIR");
-        const char* password = std::getenv("VARNOK_FB_SERVER_PASSWORD");
-        if (server && serverDir && password) {
-            // The windows take the password from the environment, as a workstation does.
-            setenv("ISC_PASSWORD", password, 1);
-            const std::string user = std::getenv("VARNOK_FB_SERVER_USER") ? std::getenv("VARNOK_FB_SERVER_USER") : "";
-            const std::string granted = work.file("posts-server.fdb");
-            copyDatabase(templ, granted);
-            {
-                fb::ConnectParams owner;
-                owner.database = granted;
-                fb::Attachment a = fb::Attachment::connect(owner);
-                schema::grantModuleRights(a, user);
-                a.detach();
-            }
-            std::vector<std::string> copies;
-            pair("one server database", 1.5, "<= 1.50", [&](const std::string& name) {
-                copies.push_back(std::string(serverDir) + "/bench-posts-" + name + ".fdb");
-                copyDatabase(granted, copies.back());
-                return PostTarget{std::string(server) + ":" + copies.back(), user};
-            });
-            unsetenv("ISC_PASSWORD");
-            for (const std::string& c : copies)
-                std::filesystem::remove(c);
-        } else {
-            progress("posts: no server (VARNOK_FB_SERVER unset; scripts/bench starts one): its row is left out");
-        }
+        // The median of five runs, as in the large run: one lucky quick post alone would decide
+        // the least.
+        for (Row& r : twoPostsRows(work, productsDb(s.postedLines), s.postedLines, s.postRuns, true, "bench-posts"))
+            rows.push_back(std::move(r));
     }
 
     if (picked("document")) {

@@ -1,13 +1,19 @@
 #include "bench/posts.h"
 
+#include "bench/databases.h"
+#include "bench/measures.h"
 #include "bench/window.h"
 
 #include "forms/count/formvarnok.h"
+#include "schema/schema.h"
 
 #include <QApplication>
 #include <QPushButton>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -137,6 +143,60 @@ int postWorker(int argc, char** argv)
         writeAtomically(resultFile(folder, index), e.what());
         return 1;
     }
+}
+
+std::vector<Row> twoPostsRows(const TempFolder& work, const std::string& templ, int lines, int runs, bool medians,
+                              const std::string& serverPrefix)
+{
+    std::vector<Row> rows;
+    auto pair = [&](const std::string& where, double aim, const char* aimText,
+                    const std::function<PostTarget(const std::string&)>& place) {
+        progress("posts: " + grouped(lines) + " lines each, " + where + ", " + std::to_string(runs) + " runs");
+        std::vector<double> alone, both;
+        for (int run = 0; run < runs; ++run) {
+            alone.push_back(measurePosts(place("alone-" + std::to_string(run)), 1, work).at(0));
+            const std::vector<double> t = measurePosts(place("both-" + std::to_string(run)), 2, work);
+            both.push_back(*std::max_element(t.begin(), t.end()));
+        }
+        const auto sum = [&](const std::vector<double>& v) { return medians ? median(v) : best(v); };
+        rows.push_back(ratioRow("two workstations post " + grouped(lines) + " lines each at once, " + where +
+                                    ": the slower / one alone" + (medians ? " (medians)" : ""),
+                                "both", sum(both), "alone", sum(alone), aim, aimText, runs));
+    };
+    pair("one embedded file", 2.2, "<= 2.20", [&](const std::string& name) {
+        const std::string file = work.file("posts-" + name + ".fdb");
+        copyDatabase(templ, file);
+        return PostTarget{file, {}};
+    });
+    const char* server = std::getenv("VARNOK_FB_SERVER");
+    const char* serverDir = std::getenv("VARNOK_FB_SERVER_DIR");
+    const char* password = std::getenv("VARNOK_FB_SERVER_PASSWORD");
+    if (!server || !serverDir || !password) {
+        progress("posts: no server (VARNOK_FB_SERVER unset; scripts/bench starts one): its row is left out");
+        return rows;
+    }
+    // The windows take the password from the environment, as a workstation does.
+    setenv("ISC_PASSWORD", password, 1);
+    const std::string user = std::getenv("VARNOK_FB_SERVER_USER") ? std::getenv("VARNOK_FB_SERVER_USER") : "";
+    const std::string granted = work.file("posts-server.fdb");
+    copyDatabase(templ, granted);
+    {
+        fb::ConnectParams owner;
+        owner.database = granted;
+        fb::Attachment a = fb::Attachment::connect(owner);
+        schema::grantModuleRights(a, user);
+        a.detach();
+    }
+    std::vector<std::string> copies;
+    pair("one server database", 1.5, "<= 1.50", [&](const std::string& name) {
+        copies.push_back(std::string(serverDir) + "/" + serverPrefix + "-" + name + ".fdb");
+        copyDatabase(granted, copies.back());
+        return PostTarget{std::string(server) + ":" + copies.back(), user};
+    });
+    unsetenv("ISC_PASSWORD");
+    for (const std::string& c : copies)
+        fs::remove(c);
+    return rows;
 }
 
 } // namespace varnok::bench

@@ -20,6 +20,17 @@ struct PostTarget {
 /// folder.
 std::vector<double> measurePosts(const PostTarget& target, int workstations, const TempFolder& work);
 
+struct Row;
+
+/// The rows of two workstations posting `lines` lines each at the same moment, the slower of the
+/// two against one alone, over `runs` runs: on one embedded file copied from `templ` (its engines
+/// share our lock folder, and write one table's pages one at a time: aim 2.2) and, when
+/// scripts/bench started a server (VARNOK_FB_SERVER...), on one server database (aim 1.5), its
+/// copies named `serverPrefix`-... in the server's folder. The runs are summed up by their
+/// medians, or by the least of them.
+std::vector<Row> twoPostsRows(const TempFolder& work, const std::string& templ, int lines, int runs, bool medians,
+                              const std::string& serverPrefix);
+
 /// A workstation of measurePosts: `varnok-bench --post-worker DATABASE USER FOLDER INDEX`.
 int postWorker(int argc, char** argv);
 
