@@ -268,17 +268,14 @@ TEST(ResultsWindow, ABookThatMovedDuringTheCountIsFlaggedAndMayBeLeftOut)
     EXPECT_EQ(host.db.storeQty("P2"), 5.0);
 }
 
-// P1 was counted here and on 202612220002, which was adjusted since: the preview lists it as not
-// moved, P2 with the open document that also lists it, and only P2 moves.
-TEST(ResultsWindow, TheAdjustmentLeavesAProductAnotherDocumentAdjustedMeanwhile)
+namespace {
+
+// P1 is counted here (8) and on 202612220002 (7), which is then adjusted; P2 here (4).
+void countHereAndAdjustP1Elsewhere(ResultsHost& host)
 {
-    test::ScriptedMessages boxes;
-    ResultsHost host(true);
     const std::string other = "202612220002";
     host.db.document(other);
     host.db.line(other, "P1", 10);
-    host.db.document("202612220003");
-    host.db.line("202612220003", "P2", 3);
     auto count = [&](const std::string& document, const QString& product, double qty) {
         documents::results::ResultLines lines;
         lines.load(host.db.connection, document);
@@ -290,6 +287,19 @@ TEST(ResultsWindow, TheAdjustmentLeavesAProductAnotherDocumentAdjustedMeanwhile)
     count(kDoc, "P2", 4);
     count(other, "P1", 7);
     documents::results::adjustStock(host.db.connection, other, "MGR", "2026/12/22");
+}
+
+} // namespace
+
+// P1 was counted here and on 202612220002, which was adjusted since: the preview lists it as not
+// moved, P2 with the open document that also lists it, and only P2 moves.
+TEST(ResultsWindow, TheAdjustmentLeavesAProductAnotherDocumentAdjustedMeanwhile)
+{
+    test::ScriptedMessages boxes;
+    ResultsHost host(true);
+    countHereAndAdjustP1Elsewhere(host);
+    host.db.document("202612220003");
+    host.db.line("202612220003", "P2", 3);
     auto f = host.open();
 
     PreviewAnswer preview(*f, [](forms::AdjustPreview& d) {
@@ -316,20 +326,7 @@ TEST(ResultsWindow, AProductAdjustedElsewhereMeanwhileIsMarkedForRecountFromTheP
 {
     test::ScriptedMessages boxes;
     ResultsHost host(true);
-    const std::string other = "202612220002";
-    host.db.document(other);
-    host.db.line(other, "P1", 10);
-    auto count = [&](const std::string& document, const QString& product, double qty) {
-        documents::results::ResultLines lines;
-        lines.load(host.db.connection, document);
-        documents::results::PendingCounts pending;
-        pending.typed(test::key(product), std::nullopt, qty);
-        documents::results::saveCounts(host.db.connection, document, "U01", pending, &lines);
-    };
-    count(kDoc, "P1", 8);
-    count(kDoc, "P2", 4);
-    count(other, "P1", 7);
-    documents::results::adjustStock(host.db.connection, other, "MGR", "2026/12/22");
+    countHereAndAdjustP1Elsewhere(host);
     auto f = host.open();
     PreviewAnswer preview(*f, [](forms::AdjustPreview& d) { d.ButtonMarkRecount->click(); });
     f->ButtonAdjust->click();
