@@ -66,12 +66,9 @@ std::vector<Movement> ledgerDifferences(data::Turn& turn, const std::string& doc
     if (std::optional<std::vector<data::Value>> m =
             turn.first("select STOCK_ID from PT_MASTER where MASTERBILLID = ?", {text(document)}))
         docStock = std::string(m->at(0).bytes());
-    std::map<std::pair<std::string, std::string>, LedgerSum> sums;
-    for (const auto& [key, sum] : ledgerSums(turn, document, reading)) {
-        const std::string& warehouse = key.second.empty() ? docStock : key.second;
-        if (!warehouse.empty())
-            sums[{key.first, warehouse}].add(sum);
-    }
+    std::map<std::pair<std::string, std::string>, LedgerSum> sums = ledgerSums(turn, document, reading, docStock);
+    // Nor can an entry move stock in no warehouse at all.
+    std::erase_if(sums, [](const auto& s) { return s.first.second.empty(); });
     const auto since = adjustmentsSince(turn, document);
     std::vector<Movement> out;
     std::vector<std::optional<double>> lastBook; // of each movement's last entry
@@ -137,19 +134,37 @@ std::unordered_map<std::string, std::string> knownProducts(data::Turn& turn, con
     return out;
 }
 
-// The movements go to PT_ADJUST_MOVE in batches of this many, each batch one statement.
+// The movements go to the server in batches of this many, each batch one statement: a statement
+// that moves the stock itself takes five of the 256 contexts a statement may have a movement.
 constexpr std::size_t kMovesPerBatch = kTellEvery;
+constexpr std::size_t kDirectMovesPerBatch = 40;
 
-// One statement that puts `rows` movements (product, warehouse, quantity) into PT_ADJUST_MOVE.
-std::string movesBatchSql(std::size_t rows)
+// One statement that takes `rows` movements (product, warehouse, quantity). Where the master and
+// the stock have indexes on the product (`direct`), it moves the stock itself: each movement of a
+// product of the master finds the first stored of its quantity rows through the index and moves
+// it, or makes a row, and the statement returns how many it moved. Without them, it puts the
+// movements into PT_ADJUST_MOVE, for one statement that hashes the tables afterwards.
+std::string movesBatchSql(std::size_t rows, bool direct)
 {
-    std::string params, inserts;
+    std::string params, body;
     for (std::size_t i = 0; i < rows; ++i) {
-        const std::string n = std::to_string(i);
+        const std::string n = std::to_string(i), p = ":P" + n, w = ":S" + n, q = ":Q" + n;
         params += (i ? ", P" : "P") + n + " VARCHAR(20) = ?, S" + n + " VARCHAR(10) = ?, Q" + n + " DOUBLE PRECISION = ?";
-        inserts += "INSERT INTO PT_ADJUST_MOVE VALUES (:P" + n + ", :S" + n + ", :Q" + n + "); ";
+        if (!direct) {
+            body += "INSERT INTO PT_ADJUST_MOVE VALUES (" + p + ", " + w + ", " + q + "); ";
+            continue;
+        }
+        body += "IF (EXISTS (SELECT 1 FROM PRODUCT WHERE PROD_ID = " + p + ")) THEN BEGIN "
+                "K = (SELECT MIN(CAST(RDB$DB_KEY AS CHAR(8) CHARACTER SET OCTETS)) FROM STORE_QTY "
+                "WHERE PROD_ID = " + p + " AND STOCK_ID = " + w + "); "
+                "IF (K IS NULL) THEN INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) VALUES (" + p + ", " + w + ", " + q + "); "
+                "ELSE UPDATE STORE_QTY SET NOW_QTY = COALESCE(NOW_QTY, 0) + " + q + " WHERE RDB$DB_KEY = :K; "
+                "MOVED = MOVED + 1; END ";
     }
-    return "EXECUTE BLOCK (" + params + ") AS BEGIN " + inserts + "END";
+    if (!direct)
+        return "EXECUTE BLOCK (" + params + ") AS BEGIN " + body + "END";
+    return "EXECUTE BLOCK (" + params + ") RETURNS (MOVED INTEGER) AS DECLARE K CHAR(8) CHARACTER SET OCTETS; "
+           "BEGIN MOVED = 0; " + body + "SUSPEND; END";
 }
 
 // The body of the statement that moves the stock by the movements in PT_ADJUST_MOVE of the
@@ -178,13 +193,6 @@ std::string moveStockSql(const std::string& movementsWithRows)
            "SUSPEND; "
            "END";
 }
-
-// Where the master and the stock have indexes on the product, each movement looks up its product
-// and its first quantity row through them, as a client moving row by row would.
-constexpr char kMovementsByIndex[] =
-    "SELECT m.PROD_ID, m.STOCK_ID, m.QTY, (SELECT MIN(CAST(q.RDB$DB_KEY AS CHAR(8) CHARACTER SET OCTETS)) "
-    "FROM STORE_QTY q WHERE q.PROD_ID = m.PROD_ID AND q.STOCK_ID = m.STOCK_ID) "
-    "FROM PT_ADJUST_MOVE m WHERE EXISTS (SELECT 1 FROM PRODUCT p WHERE p.PROD_ID = m.PROD_ID)";
 
 // Without them (a suite database made elsewhere may have none), a look-up per movement would read
 // a whole table each time: the movements are joined with both tables by equal keys, which the
@@ -318,12 +326,17 @@ int adjustStock(data::Connection& connection, const std::string& document, const
         lockDocument(turn, document, false);
         if (std::optional<AdjustmentRecord> before = adjustmentOf(turn, document))
             throw CountsRefused(adjustedBeforeMessage(data::fromBig5(document), *before));
+        const bool direct = indexedByProduct(turn, "PRODUCT") && indexedByProduct(turn, "STORE_QTY");
         // Rows of an earlier adjustment in the same outer transaction would move again; the table
         // is empty otherwise, and this costs nothing.
-        turn.execute("DELETE FROM PT_ADJUST_MOVE");
+        if (!direct)
+            turn.execute("DELETE FROM PT_ADJUST_MOVE");
         std::vector<const Movement*> batch;
         std::vector<data::Value> params;
         std::optional<data::Turn::Statement> full;
+        std::size_t sent = 0;
+        int moved = 0;
+        const std::size_t perBatch = direct ? kDirectMovesPerBatch : kMovesPerBatch;
         auto send = [&] {
             if (batch.empty())
                 return;
@@ -333,16 +346,18 @@ int adjustStock(data::Connection& connection, const std::string& document, const
                 params.push_back(text(m->warehouse));
                 params.push_back(data::Value::fromDouble(m->difference));
             }
-            if (batch.size() == kMovesPerBatch) {
-                if (!full)
-                    full.emplace(turn.prepare(movesBatchSql(kMovesPerBatch)));
-                full->execute(params);
-            } else {
-                turn.prepare(movesBatchSql(batch.size())).execute(params);
-            }
+            std::optional<data::Turn::Statement> last;
+            data::Turn::Statement& st = batch.size() == perBatch
+                                            ? (full ? *full : full.emplace(turn.prepare(movesBatchSql(perBatch, direct))))
+                                            : last.emplace(turn.prepare(movesBatchSql(batch.size(), direct)));
+            if (direct)
+                moved += static_cast<int>(st.first(params)->at(0).toInt());
+            else
+                st.execute(params);
+            sent += batch.size();
             batch.clear();
             if (moving)
-                moving(static_cast<std::size_t>(movements));
+                moving(sent);
         };
         // What another document moved since its count here stays as it moved.
         std::vector<Movement> differences = ledgerDifferences(turn, document);
@@ -351,18 +366,13 @@ int adjustStock(data::Connection& connection, const std::string& document, const
             if (m.difference == 0 || (leaveOutChanged && m.bookChanged))
                 continue;
             batch.push_back(&m);
-            ++movements;
-            if (batch.size() == kMovesPerBatch)
+            if (batch.size() == perBatch)
                 send();
         }
         send();
-        if (movements > 0)
-            movements = static_cast<int>(
-                turn.first(moveStockSql(indexedByProduct(turn, "PRODUCT") && indexedByProduct(turn, "STORE_QTY")
-                                            ? kMovementsByIndex
-                                            : kMovementsByHash))
-                    ->at(0)
-                    .toInt());
+        if (!direct && sent > 0)
+            moved = static_cast<int>(turn.first(moveStockSql(kMovementsByHash))->at(0).toInt());
+        movements = moved;
         turn.execute("insert into PT_APPLY (MASTERBILLID, APPLY_DATE, APPLY_USER, APPLIED_AT, MOVEMENTS) "
                      "values (?, ?, ?, CURRENT_TIMESTAMP, ?)",
                      {text(document), text(date), text(user), data::Value::fromInt(movements)});

@@ -37,9 +37,10 @@ struct LedgerSum {
 };
 
 /// The sums of a document's ledger by product and the warehouse its entries name (STOCK_ID as
-/// stored, empty for none), in that order; read in one pass over the entries. `reading`, when
-/// given, is told the entries read so far, every few hundred.
+/// stored; `ownWarehouse` for an entry that names none), in that order; read in one pass over the
+/// entries. `reading`, when given, is told the entries read so far, every few hundred.
 std::map<std::pair<std::string, std::string>, LedgerSum>
-ledgerSums(data::Turn& turn, const std::string& document, const std::function<void(std::size_t read)>& reading = {});
+ledgerSums(data::Turn& turn, const std::string& document, const std::function<void(std::size_t read)>& reading = {},
+           const std::string& ownWarehouse = {});
 
 } // namespace varnok::documents::results
