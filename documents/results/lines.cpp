@@ -147,6 +147,21 @@ const std::vector<int>& ResultLines::rowsOfKey(const LineKey& key) const
     return it == byKey_.end() ? none : it->second;
 }
 
+std::vector<int> ResultLines::rowsOfSameKey(int row) const
+{
+    const ResultLine& line = at(row);
+    const std::string location = countedLocation(line.putId, line.putIt);
+    std::vector<int> rows;
+    auto [first, last] = byProduct_.equal_range(line.product);
+    for (auto it = first; it != last; ++it) {
+        const ResultLine& l = lines_[static_cast<std::size_t>(it->second)];
+        if (l.warehouse == line.warehouse && countedLocation(l.putId, l.putIt) == location)
+            rows.push_back(it->second);
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
 bool ResultLines::hasProduct(const std::string& product, const std::string& warehouse) const
 {
     auto [first, last] = byProduct_.equal_range(product);

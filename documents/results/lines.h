@@ -66,6 +66,9 @@ public:
     std::vector<int> rowsOfCode(std::string_view code) const;
     /// Rows named by `key`, in line order.
     const std::vector<int>& rowsOfKey(const LineKey& key) const;
+    /// Rows of the key of `row`, in line order, found among its product's few rows: cheaper than
+    /// hashing the whole key, where the lines fill more memory than the caches hold.
+    std::vector<int> rowsOfSameKey(int row) const;
     /// True when a product of this warehouse has a line already (in any location).
     bool hasProduct(const std::string& product, const std::string& warehouse) const;
 

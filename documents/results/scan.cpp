@@ -118,7 +118,7 @@ ScanResult scanCode(data::Connection& connection, const ScanContext& context, Re
     if (input.qty < 0 && kind != CountKind::TerminalReplace) {
         double counted = 0;
         if (row >= 0)
-            for (int r : lines.rowsOfKey(lines.at(row).key()))
+            for (int r : lines.rowsOfSameKey(row))
                 if (lines.at(r).counted())
                     counted += *lines.at(r).ptQty;
         if (counted + input.qty < 0) {
@@ -155,7 +155,7 @@ ScanResult scanCode(data::Connection& connection, const ScanContext& context, Re
     CountEntry entry{line.key(), kind, input.qty};
     // The key's count, across its lines.
     std::optional<double> count;
-    for (int r : lines.rowsOfKey(entry.key))
+    for (int r : lines.rowsOfSameKey(row))
         if (lines.at(r).counted())
             count = count.value_or(0.0) + *lines.at(r).ptQty;
     const std::optional<double> after = applyEntry(count, entry);
