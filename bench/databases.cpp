@@ -1,6 +1,7 @@
 #include "bench/databases.h"
 
 #include "data/firebird/fb.h"
+#include "documents/core/lines.h"
 #include "schema/schema.h"
 
 #include <QDate>
@@ -104,14 +105,31 @@ std::vector<Value> makeLine(const std::string& bill, int n)
     return line;
 }
 
+void addHeader(fb::Attachment& db, fb::Transaction& t, const std::string& bill)
+{
+    const std::string day = bill.substr(0, 4) + "/" + bill.substr(4, 2) + "/" + bill.substr(6, 2);
+    fb::Statement(db, t,
+                  "INSERT INTO PT_MASTER (MASTERBILLID, BILL_DATE, STOCK_ID, STORE_ID, PT_KIND, CHG_DATE, CHG_USER)"
+                  " VALUES (?, ?, 'W01', 'S01', '3', ?, 'U01')")
+        .execute(t, {text(bill), text(day), text(day)});
+}
+
+void countEveryLine(fb::Attachment& db, const std::string& bill, const std::string& qtySql)
+{
+    fb::Transaction t(db);
+    fb::Statement(db, t,
+                  "insert into PT_COUNT (ENTRY_ID, MASTERBILLID, PROD_ID, STOCK_ID, PUT_ID, QTY, KIND, USER_ID, "
+                  "ENTERED_AT) select GEN_ID(GEN_PT_COUNT, 1), MASTERBILLID, PROD_ID, " +
+                      documents::keyWarehouseSql() + ", " + documents::countedLocationSql() + ", " + qtySql +
+                      ", 'T', 'U01', CURRENT_TIMESTAMP from PT_SUB where MASTERBILLID = ?")
+        .execute(t, {text(bill)});
+    t.commit();
+}
+
 void addDocument(fb::Attachment& db, const std::string& bill, int firstLine, int count)
 {
     fb::Transaction tra(db);
-    const std::string day = bill.substr(0, 4) + "/" + bill.substr(4, 2) + "/" + bill.substr(6, 2);
-    fb::Statement(db, tra,
-                  "INSERT INTO PT_MASTER (MASTERBILLID, BILL_DATE, STOCK_ID, STORE_ID, PT_KIND, CHG_DATE, CHG_USER)"
-                  " VALUES (?, ?, 'W01', 'S01', '3', ?, 'U01')")
-        .execute(tra, {text(bill), text(day), text(day)});
+    addHeader(db, tra, bill);
     fb::Statement line(db, tra, sqlInsert("PT_SUB", lineColumns()));
     for (int i = 0; i < count; ++i)
         line.execute(tra, makeLine(bill, firstLine + i));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/firebird/attachment.h"
+#include "data/firebird/transaction.h"
 #include "data/value.h"
 
 #include <string>
@@ -28,6 +29,14 @@ fb::Attachment createDatabase(const std::string& path);
 std::vector<data::Value> makeLine(const std::string& bill, int n);
 /// The product of line `n`.
 std::string productId(int n);
+
+/// The header of document `bill`, dated by its number, in warehouse W01.
+void addHeader(fb::Attachment& db, fb::Transaction& t, const std::string& bill);
+
+/// Every line of `bill` counted once, at `qtySql` (an expression over the line, as
+/// "NOW_QTY + 1"), in one statement: the server stamps the book on each entry and derives the
+/// lines.
+void countEveryLine(fb::Attachment& db, const std::string& bill, const std::string& qtySql);
 
 /// A document header with lines firstLine .. firstLine + count - 1, in one transaction.
 void addDocument(fb::Attachment& db, const std::string& bill, int firstLine, int count);

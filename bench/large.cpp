@@ -108,11 +108,7 @@ void addProducts(fb::Attachment& db, int count)
 void addLines(fb::Attachment& db, const std::string& bill, int first, int count)
 {
     fb::Transaction t(db);
-    const std::string day = bill.substr(0, 4) + "/" + bill.substr(4, 2) + "/" + bill.substr(6, 2);
-    fb::Statement(db, t,
-                  "INSERT INTO PT_MASTER (MASTERBILLID, BILL_DATE, STOCK_ID, STORE_ID, PT_KIND, CHG_DATE, CHG_USER)"
-                  " VALUES (?, ?, 'W01', 'S01', '3', ?, 'U01')")
-        .execute(t, {text(bill), text(day), text(day)});
+    addHeader(db, t, bill);
     fb::Statement(db, t, kLinesBlock).execute(t, {text(bill), data::Value::fromInt(first), data::Value::fromInt(count)});
     t.commit();
 }
@@ -132,14 +128,7 @@ void addDifferences(fb::Attachment& db, int lines)
                   "WHERE MASTERBILLID = ?")
         .execute(t, {bill});
     t.commit();
-    fb::Transaction counting(db);
-    fb::Statement(db, counting,
-                  "insert into PT_COUNT (ENTRY_ID, MASTERBILLID, PROD_ID, STOCK_ID, PUT_ID, QTY, KIND, USER_ID, "
-                  "ENTERED_AT) select GEN_ID(GEN_PT_COUNT, 1), MASTERBILLID, PROD_ID, " +
-                      documents::keyWarehouseSql() + ", " + documents::countedLocationSql() +
-                      ", NOW_QTY + 1, 'T', 'U01', CURRENT_TIMESTAMP from PT_SUB where MASTERBILLID = ?")
-        .execute(counting, {bill});
-    counting.commit();
+    countEveryLine(db, kLinesBill, "NOW_QTY + 1");
 }
 
 // The databases of the run, each made when first asked for. With a cache folder they are kept

@@ -155,16 +155,8 @@ void fillAdjustment(const std::string& path, int lines)
         qty.execute(t, {id});
     }
     t.commit();
-    // Every line counted once, one more than the book: the server stamps the book (100) on each
-    // entry and derives the lines.
-    fb::Transaction counting(db);
-    fb::Statement(db, counting,
-                  "insert into PT_COUNT (ENTRY_ID, MASTERBILLID, PROD_ID, STOCK_ID, PUT_ID, QTY, KIND, USER_ID, "
-                  "ENTERED_AT) select GEN_ID(GEN_PT_COUNT, 1), MASTERBILLID, PROD_ID, " +
-                      documents::keyWarehouseSql() + ", " + documents::countedLocationSql() +
-                      ", 101, 'T', 'U01', CURRENT_TIMESTAMP from PT_SUB where MASTERBILLID = ?")
-        .execute(counting, {data::Value::fromBytes(kLinesBill)});
-    counting.commit();
+    // Every line counted once, one more than the book (100).
+    countEveryLine(db, kLinesBill, "101");
     db.detach();
 }
 
