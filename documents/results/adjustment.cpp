@@ -346,14 +346,21 @@ int adjustStock(data::Connection& connection, const std::string& document, const
                 params.push_back(text(m->warehouse));
                 params.push_back(data::Value::fromDouble(m->difference));
             }
-            std::optional<data::Turn::Statement> last;
-            data::Turn::Statement& st = batch.size() == perBatch
-                                            ? (full ? *full : full.emplace(turn.prepare(movesBatchSql(perBatch, direct))))
-                                            : last.emplace(turn.prepare(movesBatchSql(batch.size(), direct)));
-            if (direct)
-                moved += static_cast<int>(st.first(params)->at(0).toInt());
-            else
-                st.execute(params);
+            auto run = [&](data::Turn::Statement& st) {
+                if (direct)
+                    moved += static_cast<int>(st.first(params)->at(0).toInt());
+                else
+                    st.execute(params);
+            };
+            // Every batch but the last is full, and prepared once.
+            if (batch.size() == perBatch) {
+                if (!full)
+                    full.emplace(turn.prepare(movesBatchSql(perBatch, direct)));
+                run(*full);
+            } else {
+                data::Turn::Statement rest = turn.prepare(movesBatchSql(batch.size(), direct));
+                run(rest);
+            }
             sent += batch.size();
             batch.clear();
             if (moving)

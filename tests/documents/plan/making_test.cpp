@@ -17,6 +17,18 @@ using namespace varnok::documents::plan;
 
 namespace {
 
+// The count documents of a database of its own with the test product master, open as the
+// clerk U01's.
+struct PlanDocuments : test::Documents {
+    explicit PlanDocuments(const char* name)
+        : test::Documents(name)
+    {
+        test::seedProductMaster(*this);
+        docs.open();
+        docs.workstation.userId = "U01";
+    }
+};
+
 struct Clock {
     Clock() { documents::setClockForTesting([] { return QDateTime(QDate(2026, 12, 22), QTime(10, 0, 0, 5)); }); }
     ~Clock() { documents::setClockForTesting(nullptr); }
@@ -43,10 +55,7 @@ std::multimap<std::string, std::vector<data::Value>> generatedColumns(documents:
 TEST(MakingDocuments, PartsByLocationAndSizeNumbersAsTheWindowAndMakesTheLinesItsGenerationMakes)
 {
     Clock clock;
-    test::Documents d("plan-make");
-    test::seedProductMaster(d);
-    d.docs.open();
-    d.docs.workstation.userId = "U01";
+    PlanDocuments d("plan-make");
 
     // What the window's generation makes of the whole warehouse, never stored.
     d.docs.CDS_PTMaster.append();
@@ -138,10 +147,7 @@ TEST(MakingDocuments, ANarrowedPlanMakesTheLinesOfItsProductsAlone)
         SCOPED_TRACE(c.lines.front());
         // A database each: a product on an open document is not planned again.
         const std::string name = "plan-narrow-" + c.lines.front() + std::to_string(c.lines.size());
-        test::Documents d(name.c_str());
-        test::seedProductMaster(d);
-        d.docs.open();
-        d.docs.workstation.userId = "U01";
+        PlanDocuments d(name.c_str());
         DueFilters filters;
         filters.sample = false;
         filters.noStock = false;
@@ -164,10 +170,7 @@ TEST(MakingDocuments, ANarrowedPlanMakesTheLinesOfItsProductsAlone)
 TEST(MakingDocuments, AProductAnOpenDocumentTookSinceThePreviewIsLeftOut)
 {
     Clock clock;
-    test::Documents d("plan-taken");
-    test::seedProductMaster(d);
-    d.docs.open();
-    d.docs.workstation.userId = "U01";
+    PlanDocuments d("plan-taken");
     DueFilters filters;
     filters.sample = false;
     filters.noStock = false;
