@@ -390,9 +390,9 @@ double measureReport(const TempFolder& work, const std::string& db, int differen
         data::Connection c;
         const std::string ini = work.file("report-connections.ini");
         hostkit::writeConnections(ini, db);
+        // Left set: the report's lines open a second connection from the same entry.
         setenv("VARNOK_CONNECTIONS", ini.c_str(), 1);
         c.open(settings::namedConnection("Tolmar"));
-        unsetenv("VARNOK_CONNECTIONS");
         const QString pdf = QString::fromStdString(work.file("differences.pdf"));
         Stopwatch w;
         auto report = report::loadDifferenceReport(c, QString::fromLatin1(kLinesBill));

@@ -23,9 +23,9 @@ void openAs(data::Connection& c, const TempFolder& work, const std::string& data
 {
     const std::string file = work.file("results-connections.ini");
     hostkit::writeConnections(file, database);
+    // Left set: the lines open a second connection from the same entry, as a window does.
     setenv("VARNOK_CONNECTIONS", file.c_str(), 1);
     c.open(settings::namedConnection("Tolmar"));
-    unsetenv("VARNOK_CONNECTIONS");
 }
 
 fb::ConnectParams embedded(const std::string& path)
@@ -79,8 +79,8 @@ SaveResult measureCountSave(const TempFolder& work, const std::string& templ, in
             lines.load(c, kLinesBill);
             results::PendingCounts pending;
             for (int i = 0; i < changed; ++i) {
-                const results::ResultLine& l = lines.at(i);
-                pending.typed(l.key(), l.ptQty, static_cast<double>(i % 17));
+                const results::LineView l = lines.at(i);
+                pending.typed(l.key(), l.ptQty(), static_cast<double>(i % 17));
             }
             Stopwatch w;
             results::saveCounts(c, kLinesBill, "U01", pending, &lines);

@@ -110,6 +110,42 @@ Value PackedRow::at(std::size_t i) const
     return read(p);
 }
 
+namespace {
+
+const unsigned char* cell(const unsigned char* data, std::size_t i) noexcept
+{
+    if (!data || i >= load<std::uint16_t>(data))
+        return nullptr;
+    const unsigned char* p = data + 2;
+    for (; i > 0; --i)
+        p = skip(p);
+    return p;
+}
+
+} // namespace
+
+std::string_view PackedRow::text(std::size_t i) const noexcept
+{
+    const unsigned char* p = cell(data_, i);
+    if (!p || *p < Tag::kLongText)
+        return {};
+    if (*p == Tag::kLongText)
+        return {reinterpret_cast<const char*>(p + 5), load<std::uint32_t>(p + 1)};
+    return {reinterpret_cast<const char*>(p + 1), static_cast<std::size_t>(*p - Tag::kShortText)};
+}
+
+std::optional<double> PackedRow::number(std::size_t i) const
+{
+    const unsigned char* p = cell(data_, i);
+    if (!p || *p == Tag::kNull)
+        return std::nullopt;
+    if (*p == Tag::kFloat)
+        return load<double>(p + 1);
+    if (*p == Tag::kInteger)
+        return static_cast<double>(load<std::int64_t>(p + 1));
+    return read(p).toNumber();
+}
+
 std::vector<Value> PackedRow::unpack() const
 {
     std::vector<Value> out;

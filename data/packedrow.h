@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 #include <memory>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -29,6 +30,10 @@ public:
     /// Cell `i`, made anew (texts are copied out as the bytes they were read as).
     Value at(std::size_t i) const;
     std::vector<Value> unpack() const;
+    /// The bytes of text cell `i`, where the row keeps them; empty for another kind of cell.
+    std::string_view text(std::size_t i) const noexcept;
+    /// Number cell `i` as a double, a text cell parsed as Value::toNumber does; none for null.
+    std::optional<double> number(std::size_t i) const;
 
 private:
     const unsigned char* data_ = nullptr;

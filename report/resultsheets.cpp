@@ -123,9 +123,9 @@ std::optional<DifferenceReport> loadDifferenceReport(data::Connection& connectio
     documents::results::ResultLines lines;
     lines.load(connection, document);
     r.totals = documents::results::totals(lines);
-    for (const ResultLine& l : lines.lines())
-        if (l.counted() && l.erQty && *l.erQty != 0)
-            r.lines.push_back(l);
+    for (const documents::results::LineView l : lines)
+        if (l.counted() && l.erQty() && *l.erQty() != 0)
+            r.lines.push_back(l.line());
     sortDifferences(r.lines);
     return r;
 }

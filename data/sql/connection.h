@@ -26,6 +26,8 @@ public:
     /// Throws when the entry cannot be read or the database refuses the connection. The source
     /// is kept, to make the connection anew after the server dropped it.
     void open(NamedConnectionSource source);
+    /// Where it was opened from: a second connection to the same database opens with it.
+    const NamedConnectionSource& source() const { return source_; }
     void close();
     bool connected() const;
 

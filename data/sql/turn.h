@@ -37,6 +37,8 @@ public:
         /// The next row into `row`, one Value per column (as fb::ResultSet::fetch reads them);
         /// false after the last.
         bool next(std::vector<Value>& row) { return rows_.fetch(row); }
+        /// The next row laid out packed in `row`, with no value made per cell.
+        bool next(PackedRow::Builder& row) { return rows_.fetch(row); }
         void close() { rows_.close(); }
 
     private:

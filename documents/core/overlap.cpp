@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace varnok::documents {
 
 std::string lineWarehouseSql(std::string_view line, std::string_view header)
@@ -12,14 +14,23 @@ std::string lineWarehouseSql(std::string_view line, std::string_view header)
     return "COALESCE(NULLIF(" + std::string(line) + ".STOCK_ID, ''), " + std::string(header) + ".STOCK_ID, '')";
 }
 
+namespace {
+
+// (product, warehouse, document) of the lines of open documents, from the headers to their lines
+// by the line index: the lines of adjusted documents, the most of them by far, are never read.
+std::string openLinesSql(std::string_view distinct = {})
+{
+    return "select " + std::string(distinct) + " s.PROD_ID, " + lineWarehouseSql("s", "m") +
+           ", m.MASTERBILLID from PT_MASTER m join PT_SUB s on s.MASTERBILLID = m.MASTERBILLID where s.PROD_ID is "
+           "not null and not exists (select 1 from PT_APPLY a where a.MASTERBILLID = m.MASTERBILLID)";
+}
+
+} // namespace
+
 OpenListings openListings(data::Turn& turn, const OpenScope& scope)
 {
     const std::string warehouse = lineWarehouseSql("s", "m");
-    // From the headers to their lines by the line index: the lines of adjusted documents, the
-    // most of them by far, are never read.
-    std::string sql = "select distinct s.PROD_ID, " + warehouse + ", m.MASTERBILLID from PT_MASTER m join PT_SUB s on "
-                      "s.MASTERBILLID = m.MASTERBILLID where s.PROD_ID is not null and not exists (select 1 from "
-                      "PT_APPLY a where a.MASTERBILLID = m.MASTERBILLID)";
+    std::string sql = openLinesSql("distinct");
     std::vector<data::Value> params;
     if (!scope.except.empty()) {
         sql += " and m.MASTERBILLID <> ?";
@@ -44,6 +55,82 @@ OpenListings openListings(data::Turn& turn, const OpenScope& scope)
     while (rs.next(row))
         out[{std::string(row[0].bytes()), std::string(row[1].bytes())}].push_back(std::string(row[2].bytes()));
     return out;
+}
+
+void forEachOpenLine(data::Turn& turn, const std::string& except,
+                     const std::function<void(std::string_view, std::string_view, std::string_view)>& fn)
+{
+    data::Turn::Statement st = turn.prepare(openLinesSql() + " and m.MASTERBILLID <> ?");
+    data::Turn::Rows rs = st.open({data::Value::fromBytes(except)});
+    std::vector<data::Value> row;
+    while (rs.next(row))
+        fn(row[0].bytes(), row[1].bytes(), row[2].bytes());
+}
+
+OpenLinesRead::OpenLinesRead(data::Connection& side, data::NamedConnectionSource source, std::string except)
+    : thread_([this, &side, source = std::move(source), except = std::move(except)] { read(side, source, except); })
+{
+}
+
+OpenLinesRead::~OpenLinesRead()
+{
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void OpenLinesRead::read(data::Connection& side, const data::NamedConnectionSource& source, const std::string& except)
+{
+    // A connection the server dropped while it idled is only found out by its next read, which
+    // then runs once more on the connection made anew.
+    for (int attempt = 0;; ++attempt)
+        try {
+            readOnce(side, source, except);
+            return;
+        } catch (...) {
+            if (attempt == 0 && side.lost())
+                continue;
+            failure_ = std::current_exception();
+            return;
+        }
+}
+
+void OpenLinesRead::readOnce(data::Connection& side, const data::NamedConnectionSource& source, const std::string& except)
+{
+    if (!side.connected())
+        side.open(source);
+    data::inTurns(side, [&](data::Turn& turn) {
+        bytes_.clear();
+        lines_.clear();
+        documents_.clear();
+        std::size_t last = 0;
+        forEachOpenLine(turn, except, [&](std::string_view product, std::string_view warehouse, std::string_view document) {
+            // The other documents are few, and their lines come one document after another:
+            // each line names its own by its place.
+            if (last >= documents_.size() || documents_[last] != document) {
+                last = static_cast<std::size_t>(std::find(documents_.begin(), documents_.end(), document) -
+                                                documents_.begin());
+                if (last == documents_.size())
+                    documents_.emplace_back(document);
+            }
+            lines_.push_back({static_cast<std::uint32_t>(bytes_.size()), static_cast<std::uint16_t>(product.size()),
+                              static_cast<std::uint16_t>(warehouse.size()), static_cast<std::uint32_t>(last)});
+            bytes_ += product;
+            bytes_ += warehouse;
+        });
+    });
+}
+
+void OpenLinesRead::forEach(const std::function<void(std::string_view, std::string_view, std::string_view)>& fn)
+{
+    if (thread_.joinable())
+        thread_.join();
+    if (failure_)
+        std::rethrow_exception(failure_);
+    for (const Line& l : lines_) {
+        const std::string_view product(bytes_.data() + l.at, l.product);
+        const std::string_view warehouse(bytes_.data() + l.at + l.product, l.warehouse);
+        fn(product, warehouse, documents_[l.document]);
+    }
 }
 
 OpenListings openListings(data::Connection& connection, const OpenScope& scope)

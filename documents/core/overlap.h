@@ -2,11 +2,18 @@
 
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "data/sql/namedconnection.h"
+
+#include <cstdint>
+#include <exception>
+#include <thread>
 
 namespace varnok::data {
 class Connection;
@@ -35,6 +42,46 @@ struct OpenScope {
 using OpenListings = std::map<std::pair<std::string, std::string>, std::vector<std::string>>;
 OpenListings openListings(data::Turn& turn, const OpenScope& scope = {});
 OpenListings openListings(data::Connection& connection, const OpenScope& scope = {});
+
+/// Every line of the open documents but `except`, as (product, its warehouse, document), in no
+/// order and as often as a document lists them: one plain read, for a caller that finds the
+/// products among lines of its own, where matching them on the server would look each line up.
+void forEachOpenLine(data::Turn& turn, const std::string& except,
+                     const std::function<void(std::string_view product, std::string_view warehouse,
+                                              std::string_view document)>& fn);
+
+/// forEachOpenLine on a connection of the caller's own, in a thread of its own, while the caller
+/// reads what it needs on its connection: the other documents' lines can be as many as its
+/// own, and reading both at once takes the time of the longer. The connection is opened from
+/// `source` first where it is not open; it is the caller's again once forEach() returned or
+/// the read is gone.
+class OpenLinesRead {
+public:
+    OpenLinesRead(data::Connection& side, data::NamedConnectionSource source, std::string except);
+    ~OpenLinesRead();
+    OpenLinesRead(const OpenLinesRead&) = delete;
+    OpenLinesRead& operator=(const OpenLinesRead&) = delete;
+
+    /// Waits for the read, then calls `fn` as forEachOpenLine does; throws what the read threw.
+    void forEach(const std::function<void(std::string_view product, std::string_view warehouse,
+                                          std::string_view document)>& fn);
+
+private:
+    struct Line {
+        std::uint32_t at;      ///< of its product's bytes, then its warehouse's, in bytes_
+        std::uint16_t product; ///< bytes of each
+        std::uint16_t warehouse;
+        std::uint32_t document; ///< into documents_
+    };
+    void read(data::Connection& side, const data::NamedConnectionSource& source, const std::string& except);
+    void readOnce(data::Connection& side, const data::NamedConnectionSource& source, const std::string& except);
+
+    std::string bytes_;
+    std::vector<Line> lines_;
+    std::vector<std::string> documents_;
+    std::exception_ptr failure_;
+    std::thread thread_;
+};
 
 /// The numbers (Big5 bytes) as a clerk reads them, separated by "、".
 QString documentNumbers(const std::vector<std::string>& documents);

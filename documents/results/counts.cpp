@@ -234,17 +234,16 @@ namespace varnok::documents::results {
 std::vector<CountEntry> uncountedToZero(const ResultLines& lines)
 {
     std::vector<CountEntry> out;
-    std::unordered_map<LineKey, bool, LineKeyHash> seen;
-    for (const ResultLine& l : lines.lines()) {
-        const LineKey k = l.key();
-        if (seen.count(k))
+    for (int row = 0; row < lines.size(); ++row) {
+        // A key once, at its first line.
+        const std::vector<int> rows = lines.rowsOfSameKey(row);
+        if (rows.front() != row)
             continue;
         bool anyCounted = false;
-        for (int r : lines.rowsOfKey(k))
+        for (int r : rows)
             anyCounted = anyCounted || lines.at(r).counted();
-        seen.emplace(k, true);
         if (!anyCounted)
-            out.push_back({k, CountKind::Typed, 0.0});
+            out.push_back({lines.at(row).key(), CountKind::Typed, 0.0});
     }
     return out;
 }

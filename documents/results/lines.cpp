@@ -6,12 +6,27 @@
 
 #include <algorithm>
 #include <map>
+#include <stdexcept>
 
 namespace varnok::documents::results {
 
 namespace {
 
 std::string bytes(const data::Value& v) { return std::string(v.bytes()); }
+
+std::string_view locationOf(std::string_view putId, std::string_view putIt) { return putId.empty() ? putIt : putId; }
+
+// The columns of a line in the order of LineView's cells.
+constexpr const char* kLineColumnsSql = "PROD_ID, STOCK_ID, PUT_ID, PUT_IT, PROD_BARCODE, NOW_QTY, STD_COST, AVG_COST, "
+                                        "PROD_NAME, PROD_SCALE, UNITNAME, REMARK, KEYINTIME, PT_QTY, ER_QTY";
+
+void number(data::PackedRow::Builder& b, std::optional<double> v)
+{
+    if (v)
+        b.real(*v);
+    else
+        b.null();
+}
 
 } // namespace
 
@@ -30,15 +45,6 @@ std::optional<double> ResultLine::differenceValue() const
     return documents::differenceValue(erQty, unitCost());
 }
 
-void ResultLines::clear()
-{
-    document_.clear();
-    lines_.clear();
-    byProduct_.clear();
-    byBarcode_.clear();
-    byKey_.clear();
-}
-
 ResultLine productLine(const std::vector<data::Value>& row)
 {
     ResultLine l;
@@ -51,143 +57,318 @@ ResultLine productLine(const std::vector<data::Value>& row)
     return l;
 }
 
+LineView::LineView(const ResultLines& lines, int row)
+    : lines_(&lines)
+    , cells_(lines.rows_[static_cast<std::size_t>(row)])
+    , row_(row)
+{
+}
+
+namespace {
+
+std::optional<double> flagged(double v, std::uint8_t flags, std::uint8_t flag)
+{
+    return (flags & flag) ? std::optional<double>(v) : std::nullopt;
+}
+
+} // namespace
+
+std::optional<double> LineView::ptQty() const
+{
+    const auto& s = lines_->states_[static_cast<std::size_t>(row_)];
+    return flagged(s.ptQty, s.flags, ResultLines::kHasPt);
+}
+
+std::optional<double> LineView::erQty() const
+{
+    const auto& s = lines_->states_[static_cast<std::size_t>(row_)];
+    return flagged(s.erQty, s.flags, ResultLines::kHasEr);
+}
+
+std::optional<double> LineView::bookAtCount() const
+{
+    const auto& s = lines_->states_[static_cast<std::size_t>(row_)];
+    return flagged(s.bookAtCount, s.flags, ResultLines::kHasBook);
+}
+
+bool LineView::bookChanged() const
+{
+    return lines_->states_[static_cast<std::size_t>(row_)].flags & ResultLines::kBookChanged;
+}
+
+bool LineView::recount() const
+{
+    return lines_->states_[static_cast<std::size_t>(row_)].flags & ResultLines::kRecount;
+}
+
+const std::vector<std::string>& LineView::otherOpen() const
+{
+    return lines_->otherOpen_[lines_->states_[static_cast<std::size_t>(row_)].otherOpen];
+}
+
+std::string_view LineView::location() const
+{
+    return locationOf(putId(), putIt());
+}
+
+LineKey LineView::key() const
+{
+    return {std::string(product()), std::string(warehouse()), std::string(location())};
+}
+
+double LineView::unitCost() const
+{
+    return documents::unitCost(avgCost(), stdCost());
+}
+
+std::optional<double> LineView::differenceValue() const
+{
+    return documents::differenceValue(erQty(), unitCost());
+}
+
+ResultLine LineView::line() const
+{
+    ResultLine l;
+    l.product = product();
+    l.name = name();
+    l.spec = spec();
+    l.barcode = barcode();
+    l.unit = unit();
+    l.putIt = putIt();
+    l.putId = putId();
+    l.warehouse = warehouse();
+    l.remark = remark();
+    l.keyinTime = keyinTime();
+    l.nowQty = nowQty();
+    l.ptQty = ptQty();
+    l.erQty = erQty();
+    l.stdCost = stdCost();
+    l.avgCost = avgCost();
+    l.bookAtCount = bookAtCount();
+    l.bookChanged = bookChanged();
+    l.recount = recount();
+    l.otherOpen = otherOpen();
+    return l;
+}
+
+ResultLines::ResultLines() = default;
+ResultLines::~ResultLines() = default;
+
+void ResultLines::clear()
+{
+    document_.clear();
+    rows_.clear();
+    states_.clear();
+    store_.release();
+    otherOpen_.assign(1, {});
+    byProduct_.clear();
+    byBarcode_.clear();
+}
+
+LineView ResultLines::at(int row) const
+{
+    if (row < 0 || row >= size())
+        throw std::out_of_range("no line " + std::to_string(row));
+    return LineView(*this, row);
+}
+
+void ResultLines::setNumber(State& s, double State::*field, std::uint8_t flag, std::optional<double> v)
+{
+    s.*field = v.value_or(0);
+    s.flags = v ? (s.flags | flag) : (s.flags & ~flag);
+}
+
+int ResultLines::add(const data::PackedRow::Builder& cells)
+{
+    const int row = size();
+    rows_.push_back(cells.copyTo(static_cast<unsigned char*>(store_.allocate(cells.bytes()))));
+    const LineView l(*this, row);
+    State s;
+    setNumber(s, &State::ptQty, kHasPt, l.cells_.number(LineView::kPtQty));
+    setNumber(s, &State::erQty, kHasEr, l.cells_.number(LineView::kErQty));
+    states_.push_back(s);
+    return row;
+}
+
 void ResultLines::load(data::Connection& connection, const std::string& document)
 {
     clear();
+    if (!side_)
+        side_ = std::make_unique<data::Connection>(QStringLiteral("SQLConnection2"));
+    OpenLinesRead others(*side_, connection.source(), document);
     data::inTurns(connection, [&](data::Turn& turn) {
         // A turn run again starts from no line.
         clear();
         document_ = document;
         const data::Value number = data::Value::fromBytes(document);
-        data::Turn::Statement select = turn.prepare(std::string("select ") + kProductColumnsSql +
-                                                    ", PUT_ID, STOCK_ID, REMARK, NOW_QTY, PT_QTY, ER_QTY, STD_COST, "
-                                                    "AVG_COST, KEYINTIME from PT_SUB where MASTERBILLID = ?");
+        data::Turn::Statement select =
+            turn.prepare(std::string("select ") + kLineColumnsSql + " from PT_SUB where MASTERBILLID = ?");
         data::Turn::Rows rs = select.open({number});
-        std::vector<data::Value> row;
-        while (rs.next(row)) {
-            ResultLine l = productLine(row);
-            l.putId = bytes(row[6]);
-            l.warehouse = bytes(row[7]);
-            l.remark = bytes(row[8]);
-            l.nowQty = row[9].toNumber();
-            l.ptQty = row[10].toNumber();
-            l.erQty = row[11].toNumber();
-            l.stdCost = row[12].toNumber();
-            l.avgCost = row[13].toNumber();
-            l.keyinTime = bytes(row[14]);
-            lines_.push_back(std::move(l));
+        data::PackedRow::Builder cells;
+        while (rs.next(cells))
+            add(cells);
+        // The indexes are made once every line is read, each at its final size.
+        byProduct_.reserve(rows_.size());
+        byBarcode_.reserve(rows_.size());
+        for (int r = 0; r < size(); ++r) {
+            const LineView l = at(r);
+            byProduct_.add(l.product(), r, productOf());
+            if (!l.barcode().empty())
+                byBarcode_.add(l.barcode(), r, barcodeOf());
         }
-        // The indexes are made once every line is read, each at its final size: made a line at a
-        // time, they were rehashed again and again as they grew.
-        byProduct_.reserve(lines_.size());
-        byBarcode_.reserve(lines_.size());
-        byKey_.reserve(lines_.size());
-        for (int r = 0; r < size(); ++r)
-            index(r);
         // The book at the first and the last entry that counts of each product, by product and the
         // lines' warehouse: the adjustment's rule.
-        const std::map<std::pair<std::string, std::string>, LedgerSum> books = ledgerSums(turn, document);
-        for (ResultLine& l : lines_) {
-            auto found = books.find({l.product, l.key().warehouse});
-            if (found == books.end())
-                continue;
-            const LedgerSum& b = found->second;
-            l.bookAtCount = b.first.book;
-            l.bookChanged = b.first.book && b.last.book && *b.first.book != *b.last.book;
+        for (const auto& [key, b] : ledgerSums(turn, document)) {
+            const std::string& warehouse = key.second;
+            forEachOfProduct(key.first, [&](int r) {
+                if (at(r).warehouse() != warehouse)
+                    return;
+                State& s = states_[static_cast<std::size_t>(r)];
+                setNumber(s, &State::bookAtCount, kHasBook, b.first.book);
+                if (b.first.book && b.last.book && *b.first.book != *b.last.book)
+                    s.flags |= kBookChanged;
+            });
         }
-        // The other open documents of the lines' products, in one statement; the document's own
-        // warehouse, for its lines without one, only when there are any.
-        const OpenListings others = openListings(turn, {.except = document, .productsOf = document});
-        if (!others.empty()) {
-            std::string docStock;
-            if (std::optional<std::vector<data::Value>> m =
-                    turn.first("select STOCK_ID from PT_MASTER where MASTERBILLID = ?", {number}))
-                docStock = bytes(m->at(0));
-            for (ResultLine& l : lines_)
-                if (auto found = others.find({l.product, l.warehouse.empty() ? docStock : l.warehouse});
-                    found != others.end())
-                    l.otherOpen = found->second;
-        }
+        markOtherOpen(turn, others);
         data::Turn::Statement marks = turn.prepare("select PROD_ID, STOCK_ID, PUT_ID from PT_RECOUNT where MASTERBILLID = ?");
         data::Turn::Rows ms = marks.open({number});
+        std::vector<data::Value> row;
         while (ms.next(row))
             for (int r : rowsOfKey({bytes(row[0]), bytes(row[1]), bytes(row[2])}))
-                lines_[static_cast<std::size_t>(r)].recount = true;
+                states_[static_cast<std::size_t>(r)].flags |= kRecount;
     });
 }
-void ResultLines::index(int row)
+
+void ResultLines::markOtherOpen(data::Turn& turn, OpenLinesRead& others)
 {
-    const ResultLine& l = lines_[static_cast<std::size_t>(row)];
-    byProduct_.emplace(l.product, row);
-    if (!l.barcode.empty())
-        byBarcode_.emplace(l.barcode, row);
-    byKey_[l.key()].push_back(row);
+    // The document's own warehouse, for its lines without one.
+    std::string docStock;
+    if (std::optional<std::vector<data::Value>> m =
+            turn.first("select STOCK_ID from PT_MASTER where MASTERBILLID = ?", {data::Value::fromBytes(document_)}))
+        docStock = bytes(m->at(0));
+    // The other open documents' lines are read once and their products found here: matching them
+    // on the server looked this document's lines up once for every one of theirs. Most lines of
+    // a product share one list, so a list is kept once and a line names it.
+    std::map<std::vector<std::string>, std::uint32_t> lists;
+    struct Step {
+        std::uint32_t from = 0;
+        std::string document;
+        std::uint32_t to = 0;
+    } last;
+    others.forEach([&](std::string_view product, std::string_view warehouse, std::string_view other) {
+        forEachOfProduct(product, [&](int r) {
+            const LineView l = at(r);
+            if ((l.warehouse().empty() ? std::string_view(docStock) : l.warehouse()) != warehouse)
+                return;
+            std::uint32_t& list = states_[static_cast<std::size_t>(r)].otherOpen;
+            if (list == last.from && other == last.document) {
+                list = last.to;
+                return;
+            }
+            const std::vector<std::string>& now = otherOpen_[list];
+            const auto pos = std::lower_bound(now.begin(), now.end(), other);
+            if (pos != now.end() && *pos == other)
+                return;
+            std::vector<std::string> next = now;
+            next.insert(next.begin() + (pos - now.begin()), std::string(other));
+            auto [found, added] = lists.try_emplace(next, static_cast<std::uint32_t>(otherOpen_.size()));
+            if (added)
+                otherOpen_.push_back(std::move(next));
+            last = {list, std::string(other), found->second};
+            list = found->second;
+        });
+    });
 }
 
 std::vector<int> ResultLines::rowsOfCode(std::string_view code) const
 {
     std::vector<int> rows;
-    const std::string c(code);
-    auto [first, last] = byProduct_.equal_range(c);
-    for (auto it = first; it != last; ++it)
-        rows.push_back(it->second);
-    if (rows.empty()) {
-        auto [bfirst, blast] = byBarcode_.equal_range(c);
-        for (auto it = bfirst; it != blast; ++it)
-            rows.push_back(it->second);
-    }
-    std::sort(rows.begin(), rows.end());
+    forEachOfProduct(code, [&](int r) { rows.push_back(r); });
+    if (rows.empty())
+        byBarcode_.forEach(code, barcodeOf(), [&](int r) { rows.push_back(r); });
     return rows;
 }
 
-const std::vector<int>& ResultLines::rowsOfKey(const LineKey& key) const
+std::vector<int> ResultLines::rowsOf(std::string_view product, std::string_view warehouse, std::string_view location) const
 {
-    static const std::vector<int> none;
-    auto it = byKey_.find(key);
-    return it == byKey_.end() ? none : it->second;
+    std::vector<int> rows;
+    forEachOfProduct(product, [&](int r) {
+        const LineView l = at(r);
+        if (l.warehouse() == warehouse && l.location() == location)
+            rows.push_back(r);
+    });
+    return rows;
+}
+
+std::vector<int> ResultLines::rowsOfKey(const LineKey& key) const
+{
+    return rowsOf(key.product, key.warehouse, key.location);
 }
 
 std::vector<int> ResultLines::rowsOfSameKey(int row) const
 {
-    const ResultLine& line = at(row);
-    const std::string location = countedLocation(line.putId, line.putIt);
-    std::vector<int> rows;
-    auto [first, last] = byProduct_.equal_range(line.product);
-    for (auto it = first; it != last; ++it) {
-        const ResultLine& l = lines_[static_cast<std::size_t>(it->second)];
-        if (l.warehouse == line.warehouse && countedLocation(l.putId, l.putIt) == location)
-            rows.push_back(it->second);
+    const LineView l = at(row);
+    return rowsOf(l.product(), l.warehouse(), l.location());
+}
+
+bool ResultLines::hasProduct(std::string_view product, std::string_view warehouse) const
+{
+    bool found = false;
+    forEachOfProduct(product, [&](int r) { found = found || at(r).warehouse() == warehouse; });
+    return found;
+}
+
+int ResultLines::append(const ResultLine& line)
+{
+    data::PackedRow::Builder b;
+    b.clear();
+    b.text(line.product);
+    b.text(line.warehouse);
+    b.text(line.putId);
+    b.text(line.putIt);
+    b.text(line.barcode);
+    number(b, line.nowQty);
+    number(b, line.stdCost);
+    number(b, line.avgCost);
+    b.text(line.name);
+    b.text(line.spec);
+    b.text(line.unit);
+    b.text(line.remark);
+    b.text(line.keyinTime);
+    number(b, line.ptQty);
+    number(b, line.erQty);
+    b.finish();
+    const int row = add(b);
+    State& s = states_.back();
+    setNumber(s, &State::bookAtCount, kHasBook, line.bookAtCount);
+    if (line.bookChanged)
+        s.flags |= kBookChanged;
+    if (line.recount)
+        s.flags |= kRecount;
+    if (!line.otherOpen.empty()) {
+        std::vector<std::string> documents = line.otherOpen;
+        std::sort(documents.begin(), documents.end());
+        s.otherOpen = static_cast<std::uint32_t>(otherOpen_.size());
+        otherOpen_.push_back(std::move(documents));
     }
-    std::sort(rows.begin(), rows.end());
-    return rows;
-}
-
-bool ResultLines::hasProduct(const std::string& product, const std::string& warehouse) const
-{
-    auto [first, last] = byProduct_.equal_range(product);
-    for (auto it = first; it != last; ++it)
-        if (lines_[static_cast<std::size_t>(it->second)].warehouse == warehouse)
-            return true;
-    return false;
-}
-
-int ResultLines::append(ResultLine line)
-{
-    lines_.push_back(std::move(line));
-    index(size() - 1);
-    return size() - 1;
+    const LineView l = at(row);
+    byProduct_.add(l.product(), row, productOf());
+    if (!l.barcode().empty())
+        byBarcode_.add(l.barcode(), row, barcodeOf());
+    return row;
 }
 
 void ResultLines::setCount(int row, std::optional<double> counted)
 {
-    ResultLine& l = lines_.at(static_cast<std::size_t>(row));
-    l.ptQty = counted;
-    l.erQty = difference(counted, l.nowQty);
+    State& s = states_.at(static_cast<std::size_t>(row));
+    setNumber(s, &State::ptQty, kHasPt, counted);
+    setNumber(s, &State::erQty, kHasEr, difference(counted, at(row).nowQty()));
 }
 
 void ResultLines::setRecount(int row, bool marked)
 {
-    lines_.at(static_cast<std::size_t>(row)).recount = marked;
+    State& s = states_.at(static_cast<std::size_t>(row));
+    s.flags = marked ? (s.flags | kRecount) : (s.flags & ~kRecount);
 }
 
 } // namespace varnok::documents::results

@@ -1,26 +1,32 @@
 #pragma once
 
+#include "data/packedrow.h"
+#include "data/rowstore.h"
 #include "data/value.h"
 #include "documents/core/lines.h"
+#include "documents/core/overlap.h"
+#include "documents/results/rowsbycode.h"
 
 #include <cstddef>
-#include <functional>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace varnok::data {
 class Connection;
-}
+class Turn;
+} // namespace varnok::data
 
 namespace varnok::documents::results {
 
 using documents::LineKey;
 using documents::LineKeyHash;
 
-/// One count line as the results window reads it. Texts are Big5 bytes.
+/// One count line as a value of its own: a found line before it is stored, a line of a
+/// report. Texts are Big5 bytes.
 struct ResultLine {
     std::string product, name, spec, barcode, unit, putIt, putId, warehouse, remark, keyinTime;
     std::optional<double> nowQty, ptQty, erQty, stdCost, avgCost;
@@ -48,43 +54,166 @@ inline constexpr const char* kProductColumnsSql = "PROD_ID, PROD_NAME, PROD_SCAL
 /// A line of the product in the first columns of `row`, as kProductColumnsSql names them.
 ResultLine productLine(const std::vector<data::Value>& row);
 
-/// The lines of one document, in the server's order, found by product id, bar code or key
-/// through hash indexes: a scan in a document of 100 000 lines never walks them.
+class ResultLines;
+
+/// One line of a ResultLines, read where it keeps it: texts are views of its bytes, valid while
+/// the lines are not read anew.
+class LineView {
+public:
+    std::string_view product() const { return cells_.text(kProduct); }
+    std::string_view warehouse() const { return cells_.text(kWarehouse); }
+    std::string_view putId() const { return cells_.text(kPutId); }
+    std::string_view putIt() const { return cells_.text(kPutIt); }
+    std::string_view barcode() const { return cells_.text(kBarcode); }
+    std::string_view name() const { return cells_.text(kName); }
+    std::string_view spec() const { return cells_.text(kSpec); }
+    std::string_view unit() const { return cells_.text(kUnit); }
+    std::string_view remark() const { return cells_.text(kRemark); }
+    std::string_view keyinTime() const { return cells_.text(kKeyinTime); }
+    std::optional<double> nowQty() const { return cells_.number(kNowQty); }
+    std::optional<double> stdCost() const { return cells_.number(kStdCost); }
+    std::optional<double> avgCost() const { return cells_.number(kAvgCost); }
+    std::optional<double> ptQty() const;
+    std::optional<double> erQty() const;
+    std::optional<double> bookAtCount() const;
+    bool bookChanged() const;
+    bool recount() const;
+    const std::vector<std::string>& otherOpen() const;
+
+    /// The location it is counted in (documents::countedLocation), where the line keeps it.
+    std::string_view location() const;
+    LineKey key() const;
+    bool counted() const { return ptQty().has_value(); }
+    double unitCost() const;
+    std::optional<double> differenceValue() const;
+    /// The line as a value of its own.
+    ResultLine line() const;
+
+    // The cells of a packed line, in the order its select reads them.
+    enum Cell : std::size_t {
+        kProduct,
+        kWarehouse,
+        kPutId,
+        kPutIt,
+        kBarcode,
+        kNowQty,
+        kStdCost,
+        kAvgCost,
+        kName,
+        kSpec,
+        kUnit,
+        kRemark,
+        kKeyinTime,
+        kPtQty,
+        kErQty
+    };
+
+private:
+    friend class ResultLines;
+    LineView(const ResultLines& lines, int row);
+    const ResultLines* lines_;
+    data::PackedRow cells_;
+    int row_;
+};
+
+/// The lines of one document, in the server's order, kept as the dataset keeps its rows (packed,
+/// side by side) with what a count changes beside them, and found by product id, bar code or
+/// key through indexes of row numbers: a scan in a document of a million lines never walks
+/// them, and reading them makes no allocation per line.
 class ResultLines {
 public:
+    ResultLines();
+    ~ResultLines();
+    ResultLines(const ResultLines&) = delete;
+    ResultLines& operator=(const ResultLines&) = delete;
+
     /// Reads the lines of `document`, their recount marks and the other open documents that
-    /// list their products.
+    /// list their products. Those documents' lines are read at the same time on a second
+    /// connection to the same database, which stays open for the next load.
     void load(data::Connection& connection, const std::string& document);
     void clear();
 
     const std::string& document() const { return document_; }
-    int size() const { return static_cast<int>(lines_.size()); }
-    const ResultLine& at(int row) const { return lines_.at(static_cast<std::size_t>(row)); }
-    const std::vector<ResultLine>& lines() const { return lines_; }
+    int size() const { return static_cast<int>(rows_.size()); }
+    LineView at(int row) const;
+
+    class Iterator {
+    public:
+        LineView operator*() const { return lines_->at(row_); }
+        Iterator& operator++()
+        {
+            ++row_;
+            return *this;
+        }
+        bool operator==(const Iterator&) const = default;
+
+    private:
+        friend class ResultLines;
+        Iterator(const ResultLines* lines, int row)
+            : lines_(lines)
+            , row_(row)
+        {
+        }
+        const ResultLines* lines_;
+        int row_;
+    };
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, size()}; }
 
     /// Rows whose product id, else whose bar code, is `code`, in line order.
     std::vector<int> rowsOfCode(std::string_view code) const;
-    /// Rows named by `key`, in line order.
-    const std::vector<int>& rowsOfKey(const LineKey& key) const;
-    /// Rows of the key of `row`, in line order, found among its product's few rows: cheaper than
-    /// hashing the whole key, where the lines fill more memory than the caches hold.
+    /// Rows named by `key`, in line order: among its product's few rows.
+    std::vector<int> rowsOfKey(const LineKey& key) const;
+    /// Rows of the key of `row`, in line order.
     std::vector<int> rowsOfSameKey(int row) const;
     /// True when a product of this warehouse has a line already (in any location).
-    bool hasProduct(const std::string& product, const std::string& warehouse) const;
+    bool hasProduct(std::string_view product, std::string_view warehouse) const;
 
     /// Appends a line (a found one) and indexes it; returns its row.
-    int append(ResultLine line);
+    int append(const ResultLine& line);
     /// Sets the counted quantity of a row and its difference by the same rule as the server.
     void setCount(int row, std::optional<double> counted);
     void setRecount(int row, bool marked);
 
 private:
-    void index(int row);
+    friend class LineView;
+    // What a count changes of a line, beside its packed row.
+    struct State {
+        double ptQty = 0, erQty = 0, bookAtCount = 0;
+        std::uint32_t otherOpen = 0; ///< into otherOpen_; 0: none
+        std::uint8_t flags = 0;
+    };
+    enum : std::uint8_t { kHasPt = 1, kHasEr = 2, kHasBook = 4, kBookChanged = 8, kRecount = 16 };
+    static void setNumber(State& s, double State::*field, std::uint8_t flag, std::optional<double> v);
+
+    int add(const data::PackedRow::Builder& cells);
+    std::vector<int> rowsOf(std::string_view product, std::string_view warehouse, std::string_view location) const;
+    void markOtherOpen(data::Turn& turn, OpenLinesRead& others);
+    std::uint32_t otherOpenList(std::vector<std::string> documents);
+    template <typename Fn>
+    void forEachOfProduct(std::string_view product, const Fn& fn) const
+    {
+        byProduct_.forEach(product, productOf(), fn);
+    }
+    // A row's code, for the indexes.
+    auto productOf() const
+    {
+        return [this](int r) { return rows_[static_cast<std::size_t>(r)].text(LineView::kProduct); };
+    }
+    auto barcodeOf() const
+    {
+        return [this](int r) { return rows_[static_cast<std::size_t>(r)].text(LineView::kBarcode); };
+    }
+
     std::string document_;
-    std::vector<ResultLine> lines_;
-    std::unordered_multimap<std::string, int> byProduct_;
-    std::unordered_multimap<std::string, int> byBarcode_;
-    std::unordered_map<LineKey, std::vector<int>, LineKeyHash> byKey_;
+    data::RowStore store_;
+    std::vector<data::PackedRow> rows_;
+    std::vector<State> states_;
+    /// The lists of other open documents lines point to; the first is none.
+    std::vector<std::vector<std::string>> otherOpen_{{}};
+    RowsByCode byProduct_;
+    RowsByCode byBarcode_;
+    std::unique_ptr<data::Connection> side_;
 };
 
 } // namespace varnok::documents::results

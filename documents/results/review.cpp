@@ -32,34 +32,34 @@ void saveTolerance(data::Connection& connection, const std::string& document, co
     });
 }
 
-bool beyondTolerance(const ResultLine& line, const Tolerance& tolerance)
+bool beyondTolerance(LineView line, const Tolerance& tolerance)
 {
-    if (!line.erQty || *line.erQty == 0)
+    if (!line.erQty() || *line.erQty() == 0)
         return false;
     if (!tolerance.percent && !tolerance.value)
         return true;
-    const double qty = std::fabs(*line.erQty);
+    const double qty = std::fabs(*line.erQty());
     if (tolerance.percent) {
-        const double onHand = std::fabs(line.nowQty.value_or(0.0));
+        const double onHand = std::fabs(line.nowQty().value_or(0.0));
         if (onHand == 0 || qty * 100.0 > *tolerance.percent * onHand)
             return true;
     }
     return tolerance.value && std::fabs(*line.differenceValue()) > *tolerance.value;
 }
 
-bool matches(const ResultLine& line, LineFilter filter, const Tolerance& tolerance)
+bool matches(LineView line, LineFilter filter, const Tolerance& tolerance)
 {
     switch (filter) {
     case LineFilter::All:
         return true;
     case LineFilter::Differences:
-        return line.erQty && *line.erQty != 0;
+        return line.erQty() && *line.erQty() != 0;
     case LineFilter::Uncounted:
         return !line.counted();
     case LineFilter::BeyondTolerance:
         return beyondTolerance(line, tolerance);
     case LineFilter::Recount:
-        return line.recount;
+        return line.recount();
     }
     return true;
 }
@@ -67,17 +67,17 @@ bool matches(const ResultLine& line, LineFilter filter, const Tolerance& toleran
 Totals totals(const ResultLines& lines)
 {
     Totals t;
-    for (const ResultLine& l : lines.lines()) {
+    for (const LineView l : lines) {
         ++t.lines;
         if (!l.counted()) {
             ++t.uncounted;
             continue;
         }
         ++t.counted;
-        if (!l.erQty || *l.erQty == 0)
+        if (!l.erQty() || *l.erQty() == 0)
             continue;
         ++t.differing;
-        t.differenceQty += *l.erQty;
+        t.differenceQty += *l.erQty();
         const double v = *l.differenceValue();
         t.differenceValue += v;
         if (v > 0)
@@ -113,7 +113,7 @@ std::vector<LineKey> keysBeyond(const ResultLines& lines, const Tolerance& toler
 {
     std::vector<LineKey> out;
     std::unordered_set<LineKey, LineKeyHash> seen;
-    for (const ResultLine& l : lines.lines())
+    for (const LineView l : lines)
         if (beyondTolerance(l, tolerance) && seen.insert(l.key()).second)
             out.push_back(l.key());
     return out;

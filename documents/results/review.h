@@ -25,10 +25,10 @@ void saveTolerance(data::Connection& connection, const std::string& document, co
 
 /// A counted line whose difference is not 0 and exceeds the tolerance. A quantity on hand of
 /// 0 makes every difference beyond a percentage.
-bool beyondTolerance(const ResultLine& line, const Tolerance& tolerance);
+bool beyondTolerance(LineView line, const Tolerance& tolerance);
 
 enum class LineFilter { All, Differences, Uncounted, BeyondTolerance, Recount };
-bool matches(const ResultLine& line, LineFilter filter, const Tolerance& tolerance);
+bool matches(LineView line, LineFilter filter, const Tolerance& tolerance);
 
 struct Totals {
     int lines = 0;

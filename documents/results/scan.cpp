@@ -107,7 +107,7 @@ ScanResult scanCode(data::Connection& connection, const ScanContext& context, Re
     const std::vector<int> rows = lines.rowsOfCode(input.code);
     int row = -1;
     for (int r : rows)
-        if (!context.location.empty() && lines.at(r).key().location == context.location) {
+        if (!context.location.empty() && lines.at(r).location() == context.location) {
             row = r;
             break;
         }
@@ -120,7 +120,7 @@ ScanResult scanCode(data::Connection& connection, const ScanContext& context, Re
         if (row >= 0)
             for (int r : lines.rowsOfSameKey(row))
                 if (lines.at(r).counted())
-                    counted += *lines.at(r).ptQty;
+                    counted += *lines.at(r).ptQty();
         if (counted + input.qty < 0) {
             result.outcome = ScanResult::Outcome::Refused;
             result.message = QStringLiteral("%1 盤點數 %2，不能再減 %3，未盤點")
@@ -148,23 +148,23 @@ ScanResult scanCode(data::Connection& connection, const ScanContext& context, Re
         l.putId = context.location;
         l.keyinTime = context.keyinTime;
         row = lines.append(l);
-        pending.addLine(lines.at(row));
+        pending.addLine(l);
     }
 
-    const ResultLine& line = lines.at(row);
+    const LineView line = lines.at(row);
     CountEntry entry{line.key(), kind, input.qty};
     // The key's count, across its lines.
     std::optional<double> count;
     for (int r : lines.rowsOfSameKey(row))
         if (lines.at(r).counted())
-            count = count.value_or(0.0) + *lines.at(r).ptQty;
+            count = count.value_or(0.0) + *lines.at(r).ptQty();
     const std::optional<double> after = applyEntry(count, entry);
-    lines.setCount(row, applyEntry(line.ptQty, entry));
+    lines.setCount(row, applyEntry(line.ptQty(), entry));
     pending.add(entry);
     result.row = row;
 
     const QString code = data::fromBig5(input.code);
-    const QString name = data::fromBig5(line.name);
+    const QString name = data::fromBig5(line.name());
     const QString qty = kind == CountKind::TerminalReplace ? QStringLiteral("=") + number(input.qty)
                         : input.qty >= 0                  ? QStringLiteral("+") + number(input.qty)
                                                           : number(input.qty);

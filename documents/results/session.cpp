@@ -59,7 +59,7 @@ ScanContext CountSession::context(const std::string& location) const
 bool CountSession::typeCount(int line, std::optional<double> typed)
 {
     requireCountsOpen();
-    if (!pending_.typed(lines_.at(line).key(), lines_.at(line).ptQty, typed))
+    if (!pending_.typed(lines_.at(line).key(), lines_.at(line).ptQty(), typed))
         return false;
     lines_.setCount(line, typed);
     emit lineChanged(line);
@@ -175,10 +175,10 @@ std::size_t CountSession::markChangedForRecount(const std::vector<Movement>& mov
             changed.emplace(m.product, m.warehouse);
     std::vector<LineKey> keys;
     std::unordered_set<LineKey, LineKeyHash> seen;
-    for (const ResultLine& l : lines_.lines()) {
+    for (const LineView l : lines_) {
         // A line without a warehouse of its own counts in the document's.
-        const std::string& warehouse = l.warehouse.empty() ? warehouse_ : l.warehouse;
-        if (changed.count({l.product, warehouse}) && seen.insert(l.key()).second)
+        const std::string_view warehouse = l.warehouse().empty() ? std::string_view(warehouse_) : l.warehouse();
+        if (changed.count({std::string(l.product()), std::string(warehouse)}) && seen.insert(l.key()).second)
             keys.push_back(l.key());
     }
     if (keys.empty())

@@ -77,7 +77,7 @@ public:
 
     // --- counting -----------------------------------------------------------------------------
     /// Whether `typed` over line `line` is a count at all (isChange).
-    bool changes(int line, std::optional<double> typed) const { return isChange(lines_.at(line).ptQty, typed); }
+    bool changes(int line, std::optional<double> typed) const { return isChange(lines_.at(line).ptQty(), typed); }
     /// A count typed over line `line` (empty: taken back, not counted). False when it is no
     /// change, and nothing is taken.
     bool typeCount(int line, std::optional<double> typed);

@@ -9,7 +9,7 @@
 
 namespace varnok::forms {
 
-using documents::results::ResultLine;
+using documents::results::LineView;
 
 namespace {
 
@@ -151,7 +151,7 @@ QVariant ResultLinesModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())
         return {};
-    const ResultLine& l = lines().at(lineOf(index.row()));
+    const LineView l = lines().at(lineOf(index.row()));
     const Column c = columnKind(index.column());
     const bool numeric = c == Column::NowQty || c == Column::BookQty || c == Column::PtQty || c == Column::ErQty ||
                          c == Column::Value;
@@ -162,34 +162,34 @@ QVariant ResultLinesModel::data(const QModelIndex& index, int role) const
             return QBrush(l.counted() ? QColor(232, 244, 232) : QColor(255, 250, 220));
         return {};
     }
-    if (role == Qt::ForegroundRole && (c == Column::ErQty || c == Column::Value) && l.erQty && *l.erQty < 0)
+    if (role == Qt::ForegroundRole && (c == Column::ErQty || c == Column::Value) && l.erQty() && *l.erQty() < 0)
         return QBrush(QColor(192, 0, 0));
     if (role == Qt::ForegroundRole && c == Column::OtherOpen)
         return QBrush(QColor(192, 96, 0));
     // Several numbers may not fit the column: the whole mark on hover.
-    if (role == Qt::ToolTipRole && c == Column::OtherOpen && !l.otherOpen.empty())
-        return documents::otherOpenDocumentsNote(l.otherOpen);
+    if (role == Qt::ToolTipRole && c == Column::OtherOpen && !l.otherOpen().empty())
+        return documents::otherOpenDocumentsNote(l.otherOpen());
     if (role != Qt::DisplayRole && role != Qt::EditRole)
         return {};
     switch (c) {
-    case Column::Product: return data::fromBig5(l.product);
-    case Column::Name: return data::fromBig5(l.name);
-    case Column::Spec: return data::fromBig5(l.spec);
-    case Column::Unit: return data::fromBig5(l.unit);
-    case Column::PutIt: return data::fromBig5(l.putIt);
-    case Column::PutId: return data::fromBig5(l.putId);
-    case Column::NowQty: return numberText(l.nowQty);
-    case Column::BookQty: return numberText(l.bookAtCount);
-    case Column::BookChanged: return l.bookChanged ? QStringLiteral("庫存於盤點中異動") : QString();
-    case Column::PtQty: return numberText(l.ptQty);
-    case Column::ErQty: return numberText(l.erQty);
+    case Column::Product: return data::fromBig5(l.product());
+    case Column::Name: return data::fromBig5(l.name());
+    case Column::Spec: return data::fromBig5(l.spec());
+    case Column::Unit: return data::fromBig5(l.unit());
+    case Column::PutIt: return data::fromBig5(l.putIt());
+    case Column::PutId: return data::fromBig5(l.putId());
+    case Column::NowQty: return numberText(l.nowQty());
+    case Column::BookQty: return numberText(l.bookAtCount());
+    case Column::BookChanged: return l.bookChanged() ? QStringLiteral("庫存於盤點中異動") : QString();
+    case Column::PtQty: return numberText(l.ptQty());
+    case Column::ErQty: return numberText(l.erQty());
     case Column::Value: {
         std::optional<double> v = l.differenceValue();
         return v ? QString::number(*v, 'f', 2) : QString();
     }
-    case Column::Recount: return l.recount ? QStringLiteral("✓") : QString();
-    case Column::OtherOpen: return l.otherOpen.empty() ? QString() : documents::otherOpenDocumentsNote(l.otherOpen);
-    case Column::Remark: return data::fromBig5(l.remark);
+    case Column::Recount: return l.recount() ? QStringLiteral("✓") : QString();
+    case Column::OtherOpen: return l.otherOpen().empty() ? QString() : documents::otherOpenDocumentsNote(l.otherOpen());
+    case Column::Remark: return data::fromBig5(l.remark());
     }
     return {};
 }

@@ -192,16 +192,16 @@ TEST_F(Adjustment, ARecountIsCountedAgainstTheBookOfTheRecount)
     db.exec("update STORE_QTY set NOW_QTY = NOW_QTY - 1"); // a sale between the shelves
     count("P1", 5, QStringLiteral("B01"));
     lines.load(db.connection, kDoc);
-    EXPECT_TRUE(lines.at(0).bookChanged);
-    EXPECT_EQ(lines.at(0).bookAtCount, 10.0);
+    EXPECT_TRUE(lines.at(0).bookChanged());
+    EXPECT_EQ(lines.at(0).bookAtCount(), 10.0);
     for (const char* shelf : {"A01", "B01"})
         pending.add({key("P1", QString::fromLatin1(shelf)), CountKind::Cleared, std::nullopt});
     pending.add({key("P1", QStringLiteral("A01")), CountKind::Scanned, 4.0});
     pending.add({key("P1", QStringLiteral("B01")), CountKind::Scanned, 6.0});
     saveCounts(db.connection, kDoc, "U01", pending, &lines);
     lines.load(db.connection, kDoc);
-    EXPECT_FALSE(lines.at(0).bookChanged);
-    EXPECT_EQ(lines.at(1).bookAtCount, 9.0);
+    EXPECT_FALSE(lines.at(0).bookChanged());
+    EXPECT_EQ(lines.at(1).bookAtCount(), 9.0);
     const AdjustmentPreview preview = previewAdjustment(db.connection, kDoc);
     ASSERT_EQ(preview.movements.size(), 1u);
     EXPECT_FALSE(preview.movements[0].bookChanged);

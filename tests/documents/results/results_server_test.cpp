@@ -97,7 +97,7 @@ TEST(ResultsServer, TwoClerksTypingOverOneLineEachMoveItFromWhatTheySaw)
     EXPECT_EQ(db->number("select PT_QTY from PT_SUB"), 7.0);
     // B sees A's count after a refresh and corrects the total.
     b.lines.load(b.connection, kDoc);
-    EXPECT_EQ(b.lines.at(0).ptQty, 7.0);
+    EXPECT_EQ(b.lines.at(0).ptQty(), 7.0);
     b.pending.typed(key("P1"), 7.0, 6.0);
     saveCounts(b.connection, kDoc, b.user, b.pending, &b.lines);
     EXPECT_EQ(db->number("select PT_QTY from PT_SUB"), 6.0);

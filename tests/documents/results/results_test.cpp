@@ -114,6 +114,7 @@ TEST_F(Results, ALineNamesTheOtherOpenDocumentsOfItsProductAndWarehouse)
     db.line("D2", "P1", 1);
     db.line("D3", "P1", 1); // adjusted: no longer open
     db.line("D4", "P1", 1);
+    db.line("D4", "P1", 2); // twice: named once
     db.line("D4", "P2", 1);
     db.line("D5", "P3", 1);
     db.exec("update PT_SUB set STOCK_ID = null where MASTERBILLID = 'D5'"); // in D5's W02
@@ -121,9 +122,52 @@ TEST_F(Results, ALineNamesTheOtherOpenDocumentsOfItsProductAndWarehouse)
             "CURRENT_TIMESTAMP, 1)");
     load();
     std::map<std::string, std::vector<std::string>> marks;
-    for (const ResultLine& l : lines.lines())
-        marks[l.product] = l.otherOpen;
+    for (const LineView l : lines)
+        marks[std::string(l.product())] = l.otherOpen();
     EXPECT_EQ(marks, (std::map<std::string, std::vector<std::string>>{{"P1", {"D2", "D4"}}, {"P2", {"D4"}}, {"P3", {}}}));
+}
+
+TEST(ResultLinesIndex, EveryCodeFindsItsRowsInLineOrderAsTheLinesGrow)
+{
+    // Enough lines to grow the indexes several times; each product on three shelves, every
+    // third line of a product with a bar code of its own.
+    ResultLines lines;
+    constexpr int kProducts = 700;
+    for (int shelf = 0; shelf < 3; ++shelf)
+        for (int p = 0; p < kProducts; ++p) {
+            ResultLine l;
+            l.product = "P" + std::to_string(p);
+            l.warehouse = p % 2 ? "W01" : "W02";
+            l.putIt = "S" + std::to_string(shelf);
+            if (shelf == 1)
+                l.barcode = "471" + std::to_string(p);
+            l.name = std::string(300, 'n'); // a cell longer than a short one
+            l.ptQty = shelf == 2 ? std::optional<double>(p) : std::nullopt;
+            lines.append(l);
+        }
+    ASSERT_EQ(lines.size(), 3 * kProducts);
+    for (int p = 0; p < kProducts; ++p) {
+        const std::string product = "P" + std::to_string(p);
+        const std::string warehouse = p % 2 ? "W01" : "W02";
+        EXPECT_EQ(lines.rowsOfCode(product), (std::vector<int>{p, kProducts + p, 2 * kProducts + p})) << product;
+        EXPECT_EQ(lines.rowsOfCode("471" + std::to_string(p)), std::vector<int>{kProducts + p});
+        EXPECT_EQ(lines.rowsOfKey({product, warehouse, "S2"}), std::vector<int>{2 * kProducts + p});
+        EXPECT_EQ(lines.rowsOfSameKey(p), std::vector<int>{p});
+        EXPECT_TRUE(lines.hasProduct(product, warehouse));
+        EXPECT_FALSE(lines.hasProduct(product, "W09"));
+    }
+    EXPECT_TRUE(lines.rowsOfCode("P").empty());
+    EXPECT_TRUE(lines.rowsOfCode("").empty());
+    EXPECT_TRUE(lines.rowsOfKey({"P1", "W02", "S0"}).empty());
+    const LineView l = lines.at(2 * kProducts + 5);
+    EXPECT_EQ(l.name().size(), 300u);
+    EXPECT_EQ(l.ptQty(), 5.0);
+    EXPECT_EQ(l.location(), "S2");
+    EXPECT_EQ(lines.at(5).ptQty(), std::nullopt);
+    lines.setCount(5, 3.0);
+    EXPECT_EQ(lines.at(5).ptQty(), 3.0);
+    EXPECT_EQ(lines.at(5).erQty(), 3.0) << "no quantity on hand counts as 0";
+    EXPECT_THROW(lines.at(3 * kProducts), std::out_of_range);
 }
 
 TEST_F(Results, SetTheUncountedLinesToZero)
@@ -402,9 +446,9 @@ TEST_F(Results, TotalsFiltersAndTolerance)
 
     auto products = [&](LineFilter f, const Tolerance& tol) {
         std::string out;
-        for (const ResultLine& l : lines.lines())
+        for (const LineView l : lines)
             if (matches(l, f, tol))
-                out += l.product + " ";
+                out += std::string(l.product()) + " ";
         return out;
     };
     EXPECT_EQ(products(LineFilter::Differences, {}), "P1 P2 P3 ");

@@ -68,8 +68,8 @@ TEST_F(Session, ATypedCountIsTakenOnceAndOnlyWhenItChangesTheLine)
     EXPECT_EQ(changed.count(), 0);
 
     EXPECT_TRUE(session.typeCount(p1, 7.0));
-    EXPECT_EQ(session.lines().at(p1).ptQty, 7.0);
-    EXPECT_EQ(session.lines().at(p1).erQty, -3.0);
+    EXPECT_EQ(session.lines().at(p1).ptQty(), 7.0);
+    EXPECT_EQ(session.lines().at(p1).erQty(), -3.0);
     ASSERT_EQ(changed.count(), 1);
     EXPECT_EQ(changed.at(0).at(0).toInt(), p1);
     EXPECT_FALSE(session.typeCount(p1, 7.0)) << "the count the line shows already";
@@ -150,7 +150,7 @@ TEST_F(Session, TheUncountedAreSetToZeroByKeyAndCountedByLine)
     EXPECT_EQ(zero.lines, 3u);
     session.setToZero(zero);
     for (int r : session.lines().rowsOfKey({"P2", "W01", "A01"}))
-        EXPECT_EQ(session.lines().at(r).ptQty, 0.0);
+        EXPECT_EQ(session.lines().at(r).ptQty(), 0.0);
     EXPECT_EQ(session.save(), 3);
     EXPECT_EQ(db.number("select sum(PT_QTY) from PT_SUB where PROD_ID = 'P2'"), 0.0);
     EXPECT_EQ(db.number("select count(*) from PT_SUB where PT_QTY is null"), 0.0);
@@ -183,7 +183,7 @@ TEST_F(Session, ATerminalFileIsSummedAndItsUnusableRecordsCountedWithTheDrivers)
         ASSERT_EQ(take->problems.size(), 1u);
         EXPECT_EQ(take->problems[0].line, 3);
     }
-    EXPECT_EQ(session.lines().at(row("P1")).ptQty, 6.5) << "replacing, twice";
+    EXPECT_EQ(session.lines().at(row("P1")).ptQty(), 6.5) << "replacing, twice";
     session.save();
     EXPECT_EQ(stored("P1"), 6.5);
     EXPECT_EQ(db.number("select count(*) from PT_SUB where PROD_ID = 'NEW9'"), 1.0) << "found once";
@@ -195,7 +195,7 @@ TEST_F(Session, TheMarksAndTheAdjustmentAreStampedWithTheWorkstationsUser)
     ASSERT_TRUE(session.typeCount(row("P1"), 12.0));
     session.save();
     EXPECT_EQ(session.markBeyond({5.0, std::nullopt}), 1u);
-    EXPECT_TRUE(session.lines().at(row("P1")).recount);
+    EXPECT_TRUE(session.lines().at(row("P1")).recount());
     EXPECT_EQ(session.tolerance().percent, 5.0);
     EXPECT_EQ(std::string(db.rows("select USER_ID from PT_RECOUNT")[0][0].bytes()), "U01");
     session.setTolerance({std::nullopt, 100.0});

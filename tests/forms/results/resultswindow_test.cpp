@@ -911,7 +911,7 @@ TEST(ResultsWindow, ThePreviewMarksTheProductsWhoseBookMovedForARecount)
     QStringList shownMarked;
     for (int line = 0; line < f->lines().size(); ++line)
         if (cell(*f, f->linesModel()->gridRow(line), ResultLinesModel::Column::Recount) == "✓")
-            shownMarked << QString::fromStdString(f->lines().at(line).product);
+            shownMarked << QString::fromUtf8(f->lines().at(line).product());
     EXPECT_EQ(shownMarked, flagged);
     // Nothing moved: the document is still open for the recount.
     EXPECT_EQ(host.db.number("select count(*) from PT_APPLY"), 0.0);
