@@ -12,6 +12,8 @@ namespace varnok::documents::results {
 
 namespace {
 
+constexpr std::size_t kReadingTellEvery = 4096;
+
 std::string bytes(const data::Value& v) { return std::string(v.bytes()); }
 
 std::string_view locationOf(std::string_view putId, std::string_view putIt) { return putId.empty() ? putIt : putId; }
@@ -190,8 +192,15 @@ int ResultLines::add(const data::PackedRow::Builder& cells)
     return row;
 }
 
-void ResultLines::load(data::Connection& connection, const std::string& document)
+void ResultLines::load(data::Connection& connection, const std::string& document,
+                       const std::function<void(std::size_t)>& reading)
 {
+    // Told at every few thousand rows of each step, the lines' read, their indexes and marks.
+    std::size_t done = 0;
+    auto tick = [&] {
+        if (reading && ++done % kReadingTellEvery == 0)
+            reading(done);
+    };
     clear();
     if (!side_)
         side_ = std::make_unique<data::Connection>(QStringLiteral("SQLConnection2"));
@@ -205,8 +214,10 @@ void ResultLines::load(data::Connection& connection, const std::string& document
             turn.prepare(std::string("select ") + kLineColumnsSql + " from PT_SUB where MASTERBILLID = ?");
         data::Turn::Rows rs = select.open({number});
         data::PackedRow::Builder cells;
-        while (rs.next(cells))
+        while (rs.next(cells)) {
             add(cells);
+            tick();
+        }
         // The indexes are made once every line is read, each at its final size.
         byProduct_.reserve(rows_.size());
         byBarcode_.reserve(rows_.size());
@@ -215,6 +226,7 @@ void ResultLines::load(data::Connection& connection, const std::string& document
             byProduct_.add(l.product(), r, productOf());
             if (!l.barcode().empty())
                 byBarcode_.add(l.barcode(), r, barcodeOf());
+            tick();
         }
         // The book at the first and the last entry that counts of each product, by product and the
         // lines' warehouse: the adjustment's rule.
@@ -229,7 +241,7 @@ void ResultLines::load(data::Connection& connection, const std::string& document
                     s.flags |= kBookChanged;
             });
         }
-        markOtherOpen(turn, others);
+        markOtherOpen(turn, others, tick);
         data::Turn::Statement marks = turn.prepare("select PROD_ID, STOCK_ID, PUT_ID from PT_RECOUNT where MASTERBILLID = ?");
         data::Turn::Rows ms = marks.open({number});
         std::vector<data::Value> row;
@@ -239,7 +251,7 @@ void ResultLines::load(data::Connection& connection, const std::string& document
     });
 }
 
-void ResultLines::markOtherOpen(data::Turn& turn, OpenLinesRead& others)
+void ResultLines::markOtherOpen(data::Turn& turn, OpenLinesRead& others, const std::function<void()>& tick)
 {
     // The document's own warehouse, for its lines without one.
     std::string docStock;
@@ -256,6 +268,7 @@ void ResultLines::markOtherOpen(data::Turn& turn, OpenLinesRead& others)
         std::uint32_t to = 0;
     } last;
     others.forEach([&](std::string_view product, std::string_view warehouse, std::string_view other) {
+        tick();
         forEachOfProduct(product, [&](int r) {
             const LineView l = at(r);
             if ((l.warehouse().empty() ? std::string_view(docStock) : l.warehouse()) != warehouse)

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -129,8 +130,10 @@ public:
 
     /// Reads the lines of `document`, their recount marks and the other open documents that
     /// list their products. Those documents' lines are read at the same time on a second
-    /// connection to the same database, which stays open for the next load.
-    void load(data::Connection& connection, const std::string& document);
+    /// connection to the same database, which stays open for the next load. `reading`, when
+    /// given, is told how far it has come every few thousand lines.
+    void load(data::Connection& connection, const std::string& document,
+              const std::function<void(std::size_t done)>& reading = {});
     void clear();
 
     const std::string& document() const { return document_; }
@@ -188,7 +191,7 @@ private:
 
     int add(const data::PackedRow::Builder& cells);
     std::vector<int> rowsOf(std::string_view product, std::string_view warehouse, std::string_view location) const;
-    void markOtherOpen(data::Turn& turn, OpenLinesRead& others);
+    void markOtherOpen(data::Turn& turn, OpenLinesRead& others, const std::function<void()>& tick);
     std::uint32_t otherOpenList(std::vector<std::string> documents);
     template <typename Fn>
     void forEachOfProduct(std::string_view product, const Fn& fn) const

@@ -26,7 +26,7 @@ void CountSession::open(const std::string& document, const std::string& warehous
         tolerance_ = {};
         adjustment_.reset();
     } else {
-        lines_.load(connection_, document_);
+        lines_.load(connection_, document_, onReading);
         tolerance_ = loadTolerance(connection_, document_);
         adjustment_ = adjustmentOf(connection_, document_);
     }
@@ -39,7 +39,7 @@ void CountSession::reload()
 {
     if (document_.empty())
         return;
-    lines_.load(connection_, document_);
+    lines_.load(connection_, document_, onReading);
     emit linesReset();
 }
 

@@ -63,6 +63,9 @@ public:
     /// Opens `document` (its number's bytes; empty: none) of `warehouse`: its lines, tolerance
     /// and adjustment. The counts not saved are dropped: save them first.
     void open(const std::string& document, const std::string& warehouse);
+    /// Told how far a read of the lines has come, every few thousand lines (ResultLines::load):
+    /// reading a large document is long work.
+    std::function<void(std::size_t done)> onReading;
 
     const std::string& document() const { return document_; }
     const std::string& warehouse() const { return warehouse_; }

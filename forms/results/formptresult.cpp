@@ -224,6 +224,8 @@ void TFormPtResult::build()
     GridLines->setModel(model_.get());
     connect(&session_, &results::CountSession::pendingChanged, this, [this] { showTotals(); });
     connect(&session_, &results::CountSession::documentChanged, this, [this] { showDocument(); });
+    // A document of many lines takes seconds to read: frames meanwhile, where it is long work.
+    session_.onReading = [this](std::size_t) { workProgress(0, 1); };
     using C = ResultLinesModel::Column;
     for (const auto& [column, width] : std::initializer_list<std::pair<C, int>>{
              {C::Product, 82}, {C::Name, 190}, {C::Spec, 88}, {C::Unit, 40}, {C::PutIt, 62}, {C::PutId, 62},
