@@ -589,9 +589,14 @@ std::vector<Row> runLarge(const std::function<bool(const char*)>& picked, bool q
             progress("results: the window opened on " + grouped(n) + " lines, " + std::to_string(s.runs) + " runs");
             return measureResultsOpen(dbs.documents(n), n, s.runs);
         };
-        OpenResult b = open(big), t = open(small);
+        OpenResult b = open(big);
+        // Nothing but the window on the large document has run in this process yet.
+        const double resident = megabytes(MemoryProbe::peakResident());
+        OpenResult t = open(small);
         rows.push_back(ratioRow("open the results window on " + nBig + " lines / raw fetch of its lines", "results",
                                 b.window, "raw", b.raw, 1.5, "<= 1.50", s.runs));
+        rows.push_back(Row{"  the results window holding " + nBig + " lines: peak resident in all / 300 MB", "resident",
+                           resident, "", 0, resident / 300, "<= 1", resident <= 300, 1, "MB"});
         rows.push_back(growthRow("  results window growth: " + nBig + " / " + nSmall + " lines", b.window, t.window,
                                  s.runs));
         progress("results: " + grouped(s.scans) + " scans into " + nBig + " and " + nSmall + " lines");

@@ -95,6 +95,19 @@ void PackedRow::Builder::finish()
     std::memcpy(bytes_.get(), &count, kCount);
 }
 
+void PackedRow::Builder::keepFirst(std::size_t n) noexcept
+{
+    if (!bytes_ || n >= count_)
+        return;
+    const unsigned char* p = bytes_.get() + kCount;
+    for (std::size_t i = 0; i < n; ++i)
+        p = skip(p);
+    size_ = static_cast<std::size_t>(p - bytes_.get());
+    count_ = n;
+    const auto count = static_cast<std::uint16_t>(n);
+    std::memcpy(bytes_.get(), &count, kCount);
+}
+
 std::size_t PackedRow::size() const noexcept
 {
     return data_ ? load<std::uint16_t>(data_) : 0;

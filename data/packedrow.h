@@ -73,6 +73,8 @@ public:
 
     /// Ends the row of the cells given since clear(): it is bytes() long, laid out at row().
     void finish();
+    /// Ends the finished row at its first `n` cells: what follows them is dropped.
+    void keepFirst(std::size_t n) noexcept;
     std::size_t bytes() const noexcept { return size_; }
     PackedRow row() const noexcept { return PackedRow(bytes_.get()); }
     /// The finished row copied to `dest`, which has room for bytes().

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <new>
 #include <stdexcept>
 
 namespace varnok::documents::results {
@@ -59,53 +60,9 @@ ResultLine productLine(const std::vector<data::Value>& row)
     return l;
 }
 
-LineView::LineView(const ResultLines& lines, int row)
-    : lines_(&lines)
-    , cells_(lines.rows_[static_cast<std::size_t>(row)])
-    , row_(row)
-{
-}
-
-namespace {
-
-std::optional<double> flagged(double v, std::uint8_t flags, std::uint8_t flag)
-{
-    return (flags & flag) ? std::optional<double>(v) : std::nullopt;
-}
-
-} // namespace
-
-std::optional<double> LineView::ptQty() const
-{
-    const auto& s = lines_->states_[static_cast<std::size_t>(row_)];
-    return flagged(s.ptQty, s.flags, ResultLines::kHasPt);
-}
-
-std::optional<double> LineView::erQty() const
-{
-    const auto& s = lines_->states_[static_cast<std::size_t>(row_)];
-    return flagged(s.erQty, s.flags, ResultLines::kHasEr);
-}
-
-std::optional<double> LineView::bookAtCount() const
-{
-    const auto& s = lines_->states_[static_cast<std::size_t>(row_)];
-    return flagged(s.bookAtCount, s.flags, ResultLines::kHasBook);
-}
-
-bool LineView::bookChanged() const
-{
-    return lines_->states_[static_cast<std::size_t>(row_)].flags & ResultLines::kBookChanged;
-}
-
-bool LineView::recount() const
-{
-    return lines_->states_[static_cast<std::size_t>(row_)].flags & ResultLines::kRecount;
-}
-
 const std::vector<std::string>& LineView::otherOpen() const
 {
-    return lines_->otherOpen_[lines_->states_[static_cast<std::size_t>(row_)].otherOpen];
+    return lines_->otherOpen_[state_->otherOpen];
 }
 
 std::string_view LineView::location() const
@@ -160,7 +117,6 @@ void ResultLines::clear()
 {
     document_.clear();
     rows_.clear();
-    states_.clear();
     store_.release();
     otherOpen_.assign(1, {});
     byProduct_.clear();
@@ -171,25 +127,22 @@ LineView ResultLines::at(int row) const
 {
     if (row < 0 || row >= size())
         throw std::out_of_range("no line " + std::to_string(row));
-    return LineView(*this, row);
+    return LineView(*this, rows_[static_cast<std::size_t>(row)]);
 }
 
-void ResultLines::setNumber(State& s, double State::*field, std::uint8_t flag, std::optional<double> v)
+int ResultLines::add(data::PackedRow::Builder& cells)
 {
-    s.*field = v.value_or(0);
-    s.flags = v ? (s.flags | flag) : (s.flags & ~flag);
-}
-
-int ResultLines::add(const data::PackedRow::Builder& cells)
-{
-    const int row = size();
-    rows_.push_back(cells.copyTo(static_cast<unsigned char*>(store_.allocate(cells.bytes()))));
-    const LineView l(*this, row);
+    // The counts are kept in the state alone.
+    const data::PackedRow read = cells.row();
     State s;
-    setNumber(s, &State::ptQty, kHasPt, l.cells_.number(LineView::kPtQty));
-    setNumber(s, &State::erQty, kHasEr, l.cells_.number(LineView::kErQty));
-    states_.push_back(s);
-    return row;
+    s.set(&State::ptQty, State::kHasPt, read.number(LineView::kPtQty));
+    s.set(&State::erQty, State::kHasEr, read.number(LineView::kErQty));
+    cells.keepFirst(LineView::kPtQty);
+    auto* at = static_cast<unsigned char*>(store_.allocate(sizeof(State) + cells.bytes()));
+    State* state = new (at) State(s);
+    cells.copyTo(at + sizeof(State));
+    rows_.push_back(state);
+    return size() - 1;
 }
 
 void ResultLines::load(data::Connection& connection, const std::string& document,
@@ -219,8 +172,8 @@ void ResultLines::load(data::Connection& connection, const std::string& document
             tick();
         }
         // The indexes are made once every line is read, each at its final size.
-        byProduct_.reserve(rows_.size());
-        byBarcode_.reserve(rows_.size());
+        byProduct_.reserve(rows_.size(), productOf());
+        byBarcode_.reserve(rows_.size(), barcodeOf());
         for (int r = 0; r < size(); ++r) {
             const LineView l = at(r);
             byProduct_.add(l.product(), r, productOf());
@@ -235,10 +188,10 @@ void ResultLines::load(data::Connection& connection, const std::string& document
             forEachOfProduct(key.first, [&](int r) {
                 if (at(r).warehouse() != warehouse)
                     return;
-                State& s = states_[static_cast<std::size_t>(r)];
-                setNumber(s, &State::bookAtCount, kHasBook, b.first.book);
+                State& s = state(r);
+                s.set(&State::bookAtCount, State::kHasBook, b.first.book);
                 if (b.first.book && b.last.book && *b.first.book != *b.last.book)
-                    s.flags |= kBookChanged;
+                    s.flags |= State::kBookChanged;
             });
         }
         markOtherOpen(turn, others, tick);
@@ -247,7 +200,7 @@ void ResultLines::load(data::Connection& connection, const std::string& document
         std::vector<data::Value> row;
         while (ms.next(row))
             for (int r : rowsOfKey({bytes(row[0]), bytes(row[1]), bytes(row[2])}))
-                states_[static_cast<std::size_t>(r)].flags |= kRecount;
+                state(r).flags |= State::kRecount;
     });
 }
 
@@ -273,7 +226,7 @@ void ResultLines::markOtherOpen(data::Turn& turn, OpenLinesRead& others, const s
             const LineView l = at(r);
             if ((l.warehouse().empty() ? std::string_view(docStock) : l.warehouse()) != warehouse)
                 return;
-            std::uint32_t& list = states_[static_cast<std::size_t>(r)].otherOpen;
+            std::uint32_t& list = state(r).otherOpen;
             if (list == last.from && other == last.document) {
                 list = last.to;
                 return;
@@ -299,6 +252,8 @@ std::vector<int> ResultLines::rowsOfCode(std::string_view code) const
     forEachOfProduct(code, [&](int r) { rows.push_back(r); });
     if (rows.empty())
         byBarcode_.forEach(code, barcodeOf(), [&](int r) { rows.push_back(r); });
+    // The indexes give the last line first.
+    std::reverse(rows.begin(), rows.end());
     return rows;
 }
 
@@ -310,6 +265,7 @@ std::vector<int> ResultLines::rowsOf(std::string_view product, std::string_view 
         if (l.warehouse() == warehouse && l.location() == location)
             rows.push_back(r);
     });
+    std::reverse(rows.begin(), rows.end());
     return rows;
 }
 
@@ -352,12 +308,12 @@ int ResultLines::append(const ResultLine& line)
     number(b, line.erQty);
     b.finish();
     const int row = add(b);
-    State& s = states_.back();
-    setNumber(s, &State::bookAtCount, kHasBook, line.bookAtCount);
+    State& s = state(row);
+    s.set(&State::bookAtCount, State::kHasBook, line.bookAtCount);
     if (line.bookChanged)
-        s.flags |= kBookChanged;
+        s.flags |= State::kBookChanged;
     if (line.recount)
-        s.flags |= kRecount;
+        s.flags |= State::kRecount;
     if (!line.otherOpen.empty()) {
         std::vector<std::string> documents = line.otherOpen;
         std::sort(documents.begin(), documents.end());
@@ -373,15 +329,15 @@ int ResultLines::append(const ResultLine& line)
 
 void ResultLines::setCount(int row, std::optional<double> counted)
 {
-    State& s = states_.at(static_cast<std::size_t>(row));
-    setNumber(s, &State::ptQty, kHasPt, counted);
-    setNumber(s, &State::erQty, kHasEr, difference(counted, at(row).nowQty()));
+    State& s = state(row);
+    s.set(&State::ptQty, State::kHasPt, counted);
+    s.set(&State::erQty, State::kHasEr, difference(counted, at(row).nowQty()));
 }
 
 void ResultLines::setRecount(int row, bool marked)
 {
-    State& s = states_.at(static_cast<std::size_t>(row));
-    s.flags = marked ? (s.flags | kRecount) : (s.flags & ~kRecount);
+    State& s = state(row);
+    s.flags = marked ? (s.flags | State::kRecount) : (s.flags & ~State::kRecount);
 }
 
 } // namespace varnok::documents::results

@@ -57,6 +57,28 @@ ResultLine productLine(const std::vector<data::Value>& row);
 
 class ResultLines;
 
+namespace detail {
+/// What a count changes of a line, kept just before its packed cells.
+struct LineState {
+    double ptQty = 0, erQty = 0, bookAtCount = 0;
+    std::uint32_t otherOpen = 0; ///< into the lines' lists of other open documents; 0: none
+    std::uint8_t flags = 0;
+    enum : std::uint8_t { kHasPt = 1, kHasEr = 2, kHasBook = 4, kBookChanged = 8, kRecount = 16 };
+
+    /// The packed cells that follow it.
+    data::PackedRow cells() const { return data::PackedRow(reinterpret_cast<const unsigned char*>(this + 1)); }
+    std::optional<double> number(double v, std::uint8_t flag) const
+    {
+        return (flags & flag) ? std::optional<double>(v) : std::nullopt;
+    }
+    void set(double LineState::*field, std::uint8_t flag, std::optional<double> v)
+    {
+        this->*field = v.value_or(0);
+        flags = v ? (flags | flag) : (flags & ~flag);
+    }
+};
+} // namespace detail
+
 /// One line of a ResultLines, read where it keeps it: texts are views of its bytes, valid while
 /// the lines are not read anew.
 class LineView {
@@ -74,11 +96,11 @@ public:
     std::optional<double> nowQty() const { return cells_.number(kNowQty); }
     std::optional<double> stdCost() const { return cells_.number(kStdCost); }
     std::optional<double> avgCost() const { return cells_.number(kAvgCost); }
-    std::optional<double> ptQty() const;
-    std::optional<double> erQty() const;
-    std::optional<double> bookAtCount() const;
-    bool bookChanged() const;
-    bool recount() const;
+    std::optional<double> ptQty() const { return state_->number(state_->ptQty, State::kHasPt); }
+    std::optional<double> erQty() const { return state_->number(state_->erQty, State::kHasEr); }
+    std::optional<double> bookAtCount() const { return state_->number(state_->bookAtCount, State::kHasBook); }
+    bool bookChanged() const { return state_->flags & State::kBookChanged; }
+    bool recount() const { return state_->flags & State::kRecount; }
     const std::vector<std::string>& otherOpen() const;
 
     /// The location it is counted in (documents::countedLocation), where the line keeps it.
@@ -90,7 +112,8 @@ public:
     /// The line as a value of its own.
     ResultLine line() const;
 
-    // The cells of a packed line, in the order its select reads them.
+    // The cells of a packed line, in the order its select reads them; the last two are kept in
+    // its state instead.
     enum Cell : std::size_t {
         kProduct,
         kWarehouse,
@@ -110,15 +133,21 @@ public:
     };
 
 private:
+    using State = detail::LineState;
     friend class ResultLines;
-    LineView(const ResultLines& lines, int row);
+    LineView(const ResultLines& lines, const State* state)
+        : lines_(&lines)
+        , state_(state)
+        , cells_(state->cells())
+    {
+    }
     const ResultLines* lines_;
+    const State* state_;
     data::PackedRow cells_;
-    int row_;
 };
 
 /// The lines of one document, in the server's order, kept as the dataset keeps its rows (packed,
-/// side by side) with what a count changes beside them, and found by product id, bar code or
+/// side by side) with what a count changes just before each, and found by product id, bar code or
 /// key through indexes of row numbers: a scan in a document of a million lines never walks
 /// them, and reading them makes no allocation per line.
 class ResultLines {
@@ -180,16 +209,10 @@ public:
 
 private:
     friend class LineView;
-    // What a count changes of a line, beside its packed row.
-    struct State {
-        double ptQty = 0, erQty = 0, bookAtCount = 0;
-        std::uint32_t otherOpen = 0; ///< into otherOpen_; 0: none
-        std::uint8_t flags = 0;
-    };
-    enum : std::uint8_t { kHasPt = 1, kHasEr = 2, kHasBook = 4, kBookChanged = 8, kRecount = 16 };
-    static void setNumber(State& s, double State::*field, std::uint8_t flag, std::optional<double> v);
+    using State = detail::LineState;
+    State& state(int row) { return *rows_.at(static_cast<std::size_t>(row)); }
 
-    int add(const data::PackedRow::Builder& cells);
+    int add(data::PackedRow::Builder& cells);
     std::vector<int> rowsOf(std::string_view product, std::string_view warehouse, std::string_view location) const;
     void markOtherOpen(data::Turn& turn, OpenLinesRead& others, const std::function<void()>& tick);
     std::uint32_t otherOpenList(std::vector<std::string> documents);
@@ -201,17 +224,17 @@ private:
     // A row's code, for the indexes.
     auto productOf() const
     {
-        return [this](int r) { return rows_[static_cast<std::size_t>(r)].text(LineView::kProduct); };
+        return [this](int r) { return rows_[static_cast<std::size_t>(r)]->cells().text(LineView::kProduct); };
     }
     auto barcodeOf() const
     {
-        return [this](int r) { return rows_[static_cast<std::size_t>(r)].text(LineView::kBarcode); };
+        return [this](int r) { return rows_[static_cast<std::size_t>(r)]->cells().text(LineView::kBarcode); };
     }
 
     std::string document_;
+    /// Each line's state, its packed cells just after it, in one store.
     data::RowStore store_;
-    std::vector<data::PackedRow> rows_;
-    std::vector<State> states_;
+    std::vector<State*> rows_;
     /// The lists of other open documents lines point to; the first is none.
     std::vector<std::vector<std::string>> otherOpen_{{}};
     RowsByCode byProduct_;
