@@ -1,6 +1,8 @@
 // The window at long work: it is drawn, shows its progress, and takes no other command meanwhile.
 #include "tests/forms/count/countfixture.h"
+#include "tests/drills/searchdialog.h"
 
+#include "platform/command.h"
 #include "platform/dbedit.h"
 #include "platform/dbgrid.h"
 #include "platform/dbspeedbutton.h"
@@ -135,8 +137,7 @@ void addDocuments(test::CountHost& h, const std::vector<std::pair<const char*, i
     }
 }
 
-// What the window showed at each frame of its work, seen by a timer that only the work's
-// frames let run.
+// What the window showed at each frame of its work, seen by a timer the frames let run.
 struct Frames {
     int count = 0;
     std::set<QString> numbers; // the document's number in the header
@@ -148,6 +149,8 @@ struct Frames {
 
     void see(forms::TFormVarnok& f)
     {
+        if (!platform::isBusy(&f))
+            return;
         ++count;
         numbers.insert(f.bsSkinDBEdit1->text());
         gridRows.insert(f.bsSkinDBGrid1->model()->rowCount());
@@ -304,4 +307,34 @@ TEST(LongWork, AConnectionCutWhileTheLinesAreReadSaysSoAndShowsNoPartOfThem)
     EXPECT_TRUE(boxes.take().empty());
     EXPECT_EQ(f->bsSkinDBEdit1->text(), "202612200002");
     EXPECT_EQ(f->CDS_PTSUB.recordCount(), kManyLines);
+}
+
+// The search (F1) moves to the document confirmed as any move does: once the dialog is gone, as
+// long work, the lines counted while they come.
+TEST(LongWork, TheSearchMovesToALargeDocumentAsLongWork)
+{
+    test::ScriptedMessages boxes;
+    test::CountHost host(test::freshDatabase("longfind"));
+    addDocuments(host, {{"202612200001", 3}, {"202612200002", kManyLines}});
+    auto f = host.open();
+
+    Frames frames;
+    QTimer frame;
+    frame.setInterval(1);
+    QObject::connect(&frame, &QTimer::timeout, [&] { frames.see(*f); });
+    frame.start();
+    test::withSearchDialog(*f, [&](forms::TFrmgetdata& d) {
+        test::search(d, 0, 1, "202612200002");
+        ASSERT_EQ(d.CDS_Query.recordCount(), 1);
+        d.BTCMDOK->click();
+    });
+    frame.stop();
+
+    EXPECT_GT(frames.count, 0) << "no frame while the lines were read";
+    EXPECT_EQ(frames.numbers, std::set<QString>{"202612200002"});
+    EXPECT_EQ(frames.gridRows, std::set<int>{0});
+    EXPECT_FALSE(frames.counted().empty());
+    EXPECT_TRUE(boxes.take().empty());
+    EXPECT_EQ(f->CDS_PTSUB.recordCount(), kManyLines);
+    EXPECT_EQ(f->bsSkinStatusPanel1->text(), "資料檢視狀態...");
 }
