@@ -228,8 +228,14 @@ TEST(LongWork, AMoveToALargeDocumentCountsItsLinesAndTakesNoOtherCommand)
     for (auto* b : {f->dbSBtnFirst, f->dbSBtnPrior, f->dbSBtnNext, f->dbSBtnLast})
         EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
 
-    // Back to a document of a few lines: nothing to count, and every button as it stands there.
+    // Back to a document of a few lines: no frame, nothing counted, and every button as it
+    // stands there.
+    frames = Frames{};
+    frames.count = 1; // no first frame to queue the clicks at
+    frame.start();
     QTest::mouseClick(f->dbSBtnFirst, Qt::LeftButton);
+    frame.stop();
+    EXPECT_EQ(frames.count, 1) << "a small document drew frames";
     EXPECT_EQ(f->bsSkinDBEdit1->text(), "202612200001");
     EXPECT_EQ(f->CDS_PTSUB.recordCount(), 3);
     EXPECT_EQ(f->bsSkinStatusPanel1->text(), "資料檢視狀態...");
