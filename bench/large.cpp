@@ -330,27 +330,6 @@ PostFigures measureGeneratedPost(const TempFolder& work, const std::string& temp
     return {best(posts), best(quiet), best(raw), best(generations), median(genGaps), median(postGaps)};
 }
 
-// The longest time without a paint while the window moves to the next document and back: no
-// long work of the window, reported beside the long steps.
-double moveGap(const std::string& db, const std::string (&bills)[2], int runs, RecordingMessages& boxes)
-{
-    Host host(db);
-    auto f = host.open();
-    check(f->CDS_PTMaster.locate(QStringLiteral("MASTERBILLID"), data::Value::fromBytes(bills[0])),
-          "no document " + bills[0]);
-    settle();
-    std::vector<double> gaps;
-    for (int run = 0; run < 2 * runs; ++run) {
-        PaintClock paints(f.get());
-        (run % 2 ? f->dbSBtnPrior : f->dbSBtnNext)->click();
-        settle();
-        f->repaint();
-        gaps.push_back(paints.longestGap());
-        boxes.expectNone("moving to another document");
-    }
-    return median(gaps);
-}
-
 // The count-results window opened on the first document, shown and painted, and closed.
 OpenResult measureResultsOpen(const std::string& db, int lines, int runs)
 {
@@ -510,9 +489,18 @@ std::vector<Row> runLarge(const std::function<bool(const char*)>& picked, bool q
                                  mt.window, 2 * s.runs));
         rows.push_back(ratioRow("  the move of " + nBig + " lines / raw fetch of its lines", "window", mb.window, "raw",
                                 mb.raw, 0, "", 2 * s.runs));
-        const double gap = moveGap(dbs.documents(big), bills, s.runs, boxes);
-        rows.push_back(Row{"  longest time between two paints while it moves (no long work) / 100 ms", "gap",
-                           gap * 1000, "move", mb.window * 1000, gap / 0.1, "", {}, 2 * s.runs, "ms"});
+        // The window alive: drawn while it reads the lines, and no slower for it.
+        progress("document: the window opened on and moving between documents of " + nBig +
+                 " lines, with and without their progress, " + std::to_string(s.runs) + " runs each");
+        const AliveResult opened = measureOpenAlive(dbs.documents(big), big, s.runs, boxes);
+        const AliveResult moved = measureMoveAlive(dbs.documents(big), bills, big, s.runs, boxes);
+        rows.push_back(gapRow("while the window opens on " + nBig + " lines", opened.gap, opened.shown, s.runs));
+        rows.push_back(ratioRow("  the open of " + nBig + " lines / the same without its progress", "shown",
+                                opened.shown, "quiet", opened.quiet, 1.05, "<= 1.05", s.runs));
+        rows.push_back(gapRow("while it moves to the next document of " + nBig + " lines and back", moved.gap,
+                              moved.shown, 2 * s.runs));
+        rows.push_back(ratioRow("  the move of " + nBig + " lines / the same without its progress", "shown",
+                                moved.shown, "quiet", moved.quiet, 1.05, "<= 1.05", 2 * s.runs));
     }
 
     if (picked("process")) {

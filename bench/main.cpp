@@ -491,6 +491,86 @@ OpenResult measureNavigation(const std::string& db, const std::string (&bills)[2
     return {best(tWindow), best(tRaw)};
 }
 
+// Opening the window on a document of `lines` lines while something asks for a paint every
+// frame; every other run without telling the window the lines fetched, so without its frames.
+AliveResult measureOpenAlive(const std::string& db, int lines, int runs, RecordingMessages& boxes)
+{
+    Host host(db);
+    std::vector<double> shown, quiet, gaps;
+    // The first run warms the engine's cache and is not counted.
+    for (int run = 0; run <= 2 * runs; ++run) {
+        const bool silent = run % 2 == 0;
+        Stopwatch w;
+        double gap = 0;
+        {
+            auto f = forms::TFormBaseData::create<forms::TFormVarnok>();
+            if (silent)
+                f->CDS_PTSUB.onFetchProgress = nullptr;
+            std::optional<PaintClock> paints;
+            if (!silent)
+                paints.emplace(f.get());
+            f->show();
+            settle();
+            f->repaint();
+            if (paints)
+                gap = paints->longestGap();
+            paints.reset();
+            boxes.expectNone("opening the window");
+            check(f->CDS_PTSUB.recordCount() == lines,
+                  "the window shows " + std::to_string(f->CDS_PTSUB.recordCount()) + " lines");
+        }
+        settle();
+        const double t = w.seconds();
+        if (run == 0)
+            continue;
+        (silent ? quiet : shown).push_back(t);
+        if (!silent)
+            gaps.push_back(gap);
+    }
+    return {best(shown), best(quiet), median(gaps)};
+}
+
+// Moving from one document to the other and back while something asks for a paint every frame;
+// every other pair of moves without telling the window the lines fetched.
+AliveResult measureMoveAlive(const std::string& db, const std::string (&bills)[2], int lines, int runs,
+                             RecordingMessages& boxes)
+{
+    Host host(db);
+    auto f = host.open();
+    check(f->CDS_PTMaster.locate(QStringLiteral("MASTERBILLID"), data::Value::fromBytes(bills[0])),
+          "no document " + bills[0]);
+    settle();
+    const auto told = f->CDS_PTSUB.onFetchProgress;
+    std::vector<double> shown, quiet, gaps;
+    for (int run = 0; run <= 4 * runs; ++run) {
+        const std::string& to = bills[(run + 1) % 2];
+        // Both ways in both kinds of run; the first move warms the cache and is not counted.
+        const bool silent = ((run + 1) / 2) % 2 == 1;
+        f->CDS_PTSUB.onFetchProgress = silent ? nullptr : told;
+        std::optional<PaintClock> paints;
+        if (!silent)
+            paints.emplace(f.get());
+        Stopwatch w;
+        (run % 2 ? f->dbSBtnPrior : f->dbSBtnNext)->click();
+        settle();
+        f->repaint();
+        const double t = w.seconds();
+        const double gap = paints ? paints->longestGap() : 0;
+        paints.reset();
+        boxes.expectNone("moving to another document");
+        check(f->CDS_PTMaster.fieldByName(QStringLiteral("MASTERBILLID")).value() == data::Value::fromBytes(to),
+              "the window did not move to " + to);
+        check(f->CDS_PTSUB.recordCount() == lines, "the window shows " + std::to_string(f->CDS_PTSUB.recordCount()));
+        if (run == 0)
+            continue;
+        (silent ? quiet : shown).push_back(t);
+        if (!silent)
+            gaps.push_back(gap);
+    }
+    f->CDS_PTSUB.onFetchProgress = told;
+    return {best(shown), best(quiet), median(gaps)};
+}
+
 // The longest time the window goes without a paint while it posts a new document of `lines`
 // lines, with a timer asking for a paint every 16 ms as a running gauge or cursor would; and
 // the same post with the window told nothing of its progress, run for run beside it.

@@ -61,6 +61,21 @@ OpenResult measureOpen(const std::string& db, bool painted, const std::function<
 OpenResult measureNavigation(const std::string& db, const std::string (&bills)[2], int lines, int runs,
                              RecordingMessages& boxes);
 
+/// A step of long work that reads a document's lines, while a timer asks for a paint every
+/// 16 ms as a running gauge or a busy cursor would: the longest time without a paint (the
+/// median), and the step with the window told the lines fetched and without (the least), run
+/// for run beside each other.
+struct AliveResult {
+    double shown, quiet, gap; // seconds
+};
+/// The window opened on `db`, shown and painted with its first document's `lines` lines, and
+/// closed.
+AliveResult measureOpenAlive(const std::string& db, int lines, int runs, RecordingMessages& boxes);
+/// A move from bills[0] to bills[1] and back, each of `lines` lines, each move until the other
+/// document is painted with its lines.
+AliveResult measureMoveAlive(const std::string& db, const std::string (&bills)[2], int lines, int runs,
+                             RecordingMessages& boxes);
+
 struct PaintGaps {
     double longest, post, quietPost; // seconds
 };

@@ -9,6 +9,7 @@
 
 #include "data/firebird/error.h"
 #include "forms/base/formbasedata.h"
+#include "platform/command.h"
 #include "platform/messages.h"
 #include "platform/translations.h"
 
@@ -73,6 +74,22 @@ public:
     }
 };
 
+// The window rendered into a PNG and closed; while its long work shows a frame (the lines of
+// a large first document coming), a little later, as it stands once they are in.
+inline void takeScreenshot(QDialog& form, const QString& path)
+{
+    if (platform::isBusy(&form)) {
+        QTimer::singleShot(100, &form, [&form, path] { takeScreenshot(form, path); });
+        return;
+    }
+    form.grab().toImage().save(path, "PNG");
+    form.reject();
+    // A window that would not close (its save refused) is closed all the same: nobody is
+    // there to answer it, and its reason is on stderr.
+    if (form.isVisible())
+        form.done(QDialog::Rejected);
+}
+
 // The host's --screenshot: render the window into a PNG once it is shown, then close it.
 inline void arrangeScreenshot(QDialog& form)
 {
@@ -80,14 +97,7 @@ inline void arrangeScreenshot(QDialog& form)
     if (!file)
         return;
     QString path = QString::fromLocal8Bit(file);
-    QTimer::singleShot(300, &form, [&form, path] {
-        form.grab().toImage().save(path, "PNG");
-        form.reject();
-        // A window that would not close (its save refused) is closed all the same: nobody is
-        // there to answer it, and its reason is on stderr.
-        if (form.isVisible())
-            form.done(QDialog::Rejected);
-    });
+    QTimer::singleShot(300, &form, [&form, path] { takeScreenshot(form, path); });
 }
 
 /// A database that could not be reached or read while a window was being built, in the clerk's

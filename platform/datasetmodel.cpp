@@ -305,7 +305,13 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation o, int role) cons
         return title;
     if (data::Field* f = fieldAt(section))
         return f->displayLabel();
-    return link_->columns[static_cast<std::size_t>(section)].field;
+    // Persistent fields keep their labels while their dataset is closed: a grid whose rows are
+    // being fetched anew keeps its titles.
+    const QString& name = link_->columns[static_cast<std::size_t>(section)].field;
+    if (const data::DataSource* source = link_->dataSource(); source && source->dataSet())
+        if (const data::Field* f = source->dataSet()->findField(name))
+            return f->displayLabel();
+    return name;
 }
 
 bool DataSetModel::setHeaderData(int section, Qt::Orientation o, const QVariant& value, int role)

@@ -18,6 +18,7 @@ const QString kTable = QStringLiteral("PT_MASTER");
 const QString kLinesTable = QStringLiteral("PT_SUB");
 const QString kNumber = QStringLiteral("MASTERBILLID");
 const QString kDate = QStringLiteral("BILL_DATE");
+const QString kLinesOfDocument = QStringLiteral("select * from PT_SUB where MASTERBILLID = ?");
 
 // The exception the results tables' trigger raises to refuse the delete of an adjusted document.
 constexpr char kAdjustedException[] = "E_PT_ADJUSTED";
@@ -49,7 +50,7 @@ CountDocuments::CountDocuments()
     // A document and its lines are one unit: the lines are those of the current document,
     // posting it stores both in one transaction, and cancelling it undoes both.
     CDS_PTSUB.setMaster(&CDS_PTMaster, kNumber);
-    CDS_PTSUB.setDetailCommand(QStringLiteral("select * from PT_SUB where MASTERBILLID = ?"));
+    CDS_PTSUB.setDetailCommand(kLinesOfDocument);
     CDS_PTMaster.onNewRecord = [this](data::ClientDataSet&) { startDocument(); };
     CDS_PTMaster.fieldByName(kDate).onValidate = [this](data::Field&) {
         // A posted document keeps the date digits it was numbered with.
@@ -65,9 +66,20 @@ CountDocuments::CountDocuments()
     CDS_PTSUB.onNewRecord = [this](data::ClientDataSet&) { startLine(); };
 }
 
-void CountDocuments::open(const std::string& connectionName)
+void CountDocuments::open(const std::string& connectionName, bool withLines)
 {
     SQLConnection1.open(settings::namedConnection(connectionName));
+    if (withLines) {
+        CDS_PTMaster.open();
+        return;
+    }
+    // Without its command the lines dataset does not follow the documents' open; it follows
+    // every move after it.
+    CDS_PTSUB.setDetailCommand({});
+    struct Follow {
+        data::ClientDataSet& lines;
+        ~Follow() { lines.setDetailCommand(kLinesOfDocument); }
+    } follow{CDS_PTSUB};
     CDS_PTMaster.open();
 }
 

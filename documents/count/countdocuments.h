@@ -40,8 +40,10 @@ public:
     CountDocuments(const CountDocuments&) = delete;
     CountDocuments& operator=(const CountDocuments&) = delete;
 
-    /// Connects by the named connection and reads the documents; throws when either fails.
-    void open(const std::string& connectionName = "Tolmar");
+    /// Connects by the named connection and reads the documents, with the lines of the first
+    /// unless `withLines` is false (a window reads them once it is drawn, by loadLines); throws
+    /// when any of it fails.
+    void open(const std::string& connectionName = "Tolmar", bool withLines = true);
 
     /// Who counts where: a new document takes its store and warehouse, a post its user. The
     /// window hands it over when it reads the workstation's settings.

@@ -18,6 +18,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QScreen>
 #include <QStyle>
 #include <QTimer>
@@ -31,6 +32,7 @@ using platform::DBSpeedButton;
 
 const char* const TFormBaseData::permissionFileName = settings::kPermissionTableFile;
 const char* const TFormBaseData::busyText = "處理中，請稍候...";
+const char* const TFormBaseData::fetchingText = "資料讀取中... %1 筆";
 
 namespace {
 
@@ -220,9 +222,13 @@ TFormBaseData::Work::Work(TFormBaseData& form)
 TFormBaseData::Work::~Work()
 {
     form_.work_ = outer_;
-    // The word of a refusal goes with the work; a new state's text stays.
-    if (!outer_ && form_.bsSkinStatusPanel1->text() == QString::fromUtf8(busyText))
+    if (outer_)
+        return;
+    // The word of a refusal and the count of a fetch go with the work; a new state's text stays.
+    const QString shown = form_.bsSkinStatusPanel1->text();
+    if (shown == QString::fromUtf8(busyText) || (!form_.countedText_.isEmpty() && shown == form_.countedText_))
         form_.bsSkinStatusPanel1->setText(status_);
+    form_.countedText_.clear();
 }
 
 void TFormBaseData::workProgress(std::size_t done, std::size_t total)
@@ -232,6 +238,17 @@ void TFormBaseData::workProgress(std::size_t done, std::size_t total)
 }
 
 void TFormBaseData::showProgress(std::size_t, std::size_t) {}
+
+void TFormBaseData::workFetched(std::size_t rows)
+{
+    if (!work_)
+        return;
+    work_->busy_.step([&] {
+        countedText_ = QString::fromUtf8(fetchingText).arg(QLocale(QLocale::Chinese, QLocale::Taiwan).toString(
+            static_cast<qulonglong>(rows)));
+        bsSkinStatusPanel1->setText(countedText_);
+    });
+}
 
 bool TFormBaseData::holdsUnsavedWork() const
 {

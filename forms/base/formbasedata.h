@@ -112,6 +112,9 @@ public:
 
     /// The word a command or the close box meets while the window is at long work.
     static const char* const busyText;
+    /// The status line while long work fetches rows whose number is known only at the end:
+    /// %1 is the rows fetched so far.
+    static const char* const fetchingText;
 
 protected:
     /// Long work of the window (a post, a delete, a generation, an import): the window stays
@@ -137,6 +140,11 @@ protected:
     void workProgress(std::size_t done, std::size_t total);
     /// How the window shows the progress of its work; by default it does not.
     virtual void showProgress(std::size_t done, std::size_t total);
+    /// Tells the work under way that `rows` are fetched so far, of a number not known until
+    /// the fetch ends: at most once a frame the status line counts them (fetchingText) and the
+    /// window is drawn. The work's end gives the status line back. Nothing without work under
+    /// way.
+    void workFetched(std::size_t rows);
 
     /// The commands of the window's dataset toolbar, left to right. The base window's are the
     /// data-entry toolbar: New, Delete, Edit, Save, Cancel, Refresh, the four moves, Search,
@@ -198,6 +206,7 @@ private:
     std::unique_ptr<DataToolbar> toolbar_;
     std::vector<std::pair<QAbstractButton*, Command>> buttonCommands_; // windowCommands(), bound
     Work* work_ = nullptr; // the innermost work under way
+    QString countedText_;  // what workFetched last wrote on the status line
     bool shown_ = false;
     bool fading_ = false;
     int alphaBlendValue_ = 255;

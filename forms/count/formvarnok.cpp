@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -55,8 +56,23 @@ TFormVarnok::TFormVarnok(QWidget* parent)
     bindData();
 
     // The window is built with its connection open and its documents read; a failure here
-    // leaves the constructor, and no window is shown.
-    countDocuments.open();
+    // leaves the constructor, and no window is shown. The lines come once it is drawn.
+    countDocuments.open("Tolmar", false);
+}
+
+void TFormVarnok::setVisible(bool visible)
+{
+    TFormBaseData::setVisible(visible);
+    if (!visible || !linesAwaited_)
+        return;
+    linesAwaited_ = false;
+    // A window its user may not browse is fading out (FormShow): it reads no lines.
+    if (Timer1->isActive())
+        return;
+    platform::runCommand(this, [this] {
+        Work work(*this);
+        countDocuments.loadLines();
+    });
 }
 
 void TFormVarnok::buildHeader()
@@ -192,6 +208,9 @@ void TFormVarnok::bindData()
     CDS_PTMaster.beforeDelete = [this](data::ClientDataSet&) { CDS_PTMasterBeforeDelete(); };
     CDS_PTMaster.afterDelete = [this](data::ClientDataSet&) { CDS_PTMasterAfterDelete(); };
     CDS_PTSUB.onApplyProgress = [this](std::size_t written, std::size_t total) { workProgress(written, total); };
+    // A document's lines are read at every move to it: the status line counts them, and the
+    // window is drawn meanwhile, when the move is long work.
+    CDS_PTSUB.onFetchProgress = [this](std::size_t fetched) { workFetched(fetched); };
 
     DataSource1.setDataSet(&CDS_PTMaster);
     DS_PTSUB.setDataSet(&CDS_PTSUB);
@@ -258,6 +277,10 @@ std::vector<ToolbarCommand> TFormVarnok::toolbarCommands()
     // The deletion is stored with all the document's lines, after the question
     // (CDS_PTMasterAfterDelete).
     commandNamed(toolbar, "dbSBtnDelete1").longWork = LongWork::Framed;
+    // A move reads all the lines of the document it comes to. Frames are drawn only every so
+    // many lines fetched and some time on, so a move between small documents draws none.
+    for (const char* move : {"dbSBtnFirst", "dbSBtnPrior", "dbSBtnNext", "dbSBtnLast"})
+        commandNamed(toolbar, move).longWork = LongWork::Action;
     return toolbar;
 }
 

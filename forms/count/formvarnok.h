@@ -41,7 +41,9 @@ extern std::string CurrentStockId;
 /// delete, the frames and the gauge of long work). Building it connects SQLConnection1 by the
 /// named connection and opens the documents; a failure there leaves the constructor (no
 /// window). The creation step FormCreate reads the workstation settings, fills the pick lists
-/// and registers the window in SYS_FORMDATA.
+/// and registers the window in SYS_FORMDATA. The first document's lines are read once the
+/// window is first shown, as every move reads another's: as long work, the status line counting
+/// the lines fetched, so that a document of a million lines opens in a window that is drawn.
 class TFormVarnok : public TFormBaseData {
     Q_OBJECT
 public:
@@ -50,6 +52,11 @@ public:
     /// The next number of `date` (newBillId), passing over any that a document or lines hold.
     QString GetNewBillID(const QString& table, const QString& numberColumn, const QString& dateColumn,
                          const QString& date);
+
+    /// Showing the window the first time reads the first document's lines into it, as long
+    /// work; an error there is reported and leaves the window without lines. A window whose
+    /// user may not browse it (it fades out) reads none.
+    void setVisible(bool visible) override;
 
     documents::CountDocuments countDocuments;
     // The suite's names of the documents' data objects (documents::CountDocuments says each).
@@ -92,7 +99,8 @@ public:
     platform::Gauge* bsSkinGauge1 = nullptr;            ///< the progress of long work
 
 protected:
-    /// The data-entry toolbar; a delete is long work.
+    /// The data-entry toolbar; a delete is long work, and so is a move, which reads another
+    /// document's lines.
     std::vector<ToolbarCommand> toolbarCommands() override;
     /// "條件確定" and "盤點轉入", usable while a document is being inserted or edited.
     std::vector<Command> windowCommands() override;
@@ -101,7 +109,7 @@ protected:
     void FormCreate() override;
     /// The base step, and the date control takes the focus of a new document.
     void DataSource1StateChange() override;
-    /// F1: the search dialog over the documents; moves to the one confirmed.
+    /// F1: the search dialog over the documents; moves to the one confirmed, as long work.
     void SpeedButton1Click() override;
     /// F2: the report program's count sheet of the document.
     void SpeedButton2Click() override;
@@ -140,6 +148,7 @@ private:
     bool hasUnsavedChanges();
 
     data::Value deletedNumber_;
+    bool linesAwaited_ = true; // the first document's lines are read at the first show
 };
 
 } // namespace varnok::forms

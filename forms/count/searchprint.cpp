@@ -12,7 +12,12 @@ namespace varnok::forms {
 void TFormVarnok::SpeedButton1Click()
 {
     TFormBaseData::SpeedButton1Click();
-    searchAndLocate(SQLConnection1, CDS_PTMaster, QStringLiteral("PT_MASTER"), QStringLiteral("MASTERBILLID"));
+    // The move reads the lines of the document found, after the dialog is gone.
+    searchAndLocate(SQLConnection1, CDS_PTMaster, QStringLiteral("PT_MASTER"), QStringLiteral("MASTERBILLID"),
+                    [this](const std::function<void()>& move) {
+                        Work work(*this);
+                        move();
+                    });
 }
 
 void TFormVarnok::SpeedButton2Click()

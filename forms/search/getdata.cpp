@@ -220,7 +220,7 @@ bool TFrmgetdata::Execute()
 }
 
 void searchAndLocate(data::Connection& connection, data::ClientDataSet& documents, const QString& table,
-                     const QString& keyField)
+                     const QString& keyField, const std::function<void(const std::function<void()>& move)>& frame)
 {
     TFrmgetdata* dialog = TFrmgetdata::CreateDialog(connection);
     dialog->SearchTable = table;
@@ -228,7 +228,12 @@ void searchAndLocate(data::Connection& connection, data::ClientDataSet& document
     if (!dialog->Execute())
         return;
     // The dialog and its result live until control goes back to the event loop.
-    documents.locate(keyField, dialog->chosenValue(keyField));
+    const data::Value chosen = dialog->chosenValue(keyField);
+    auto move = [&] { documents.locate(keyField, chosen); };
+    if (frame)
+        frame(move);
+    else
+        move();
 }
 
 data::Value TFrmgetdata::chosenValue(const QString& field) const

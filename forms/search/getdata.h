@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QStringList>
 
+#include <functional>
+
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -122,8 +124,10 @@ private:
 
 /// The search command of a window over documents: a dialog on `connection` over `documents`,
 /// rows of `table`; the first of `documents` whose `keyField` equals the confirmed record's is
-/// made current. Nothing moves when no record is confirmed or none is found.
+/// made current. Nothing moves when no record is confirmed or none is found. `frame`, when
+/// given, runs the move once the dialog is gone (a window frames it as long work).
 void searchAndLocate(data::Connection& connection, data::ClientDataSet& documents, const QString& table,
-                     const QString& keyField);
+                     const QString& keyField,
+                     const std::function<void(const std::function<void()>& move)>& frame = {});
 
 } // namespace varnok::forms
