@@ -50,6 +50,22 @@ std::map<std::pair<std::string, std::string>, std::vector<Adjustment>> adjustmen
     return out;
 }
 
+// What a product in one warehouse counted in a document, and the difference it moves by: the
+// few fields the adjustment needs of a Movement, for a million of them at once.
+struct Counted {
+    std::pair<std::string, std::string> key; ///< product, warehouse
+    double counted = 0;
+    double bookAtCount = 0;
+    bool bookChanged = false;
+    double difference = 0;
+    const AdjustedMeanwhile* adjustedMeanwhile = nullptr; ///< into LedgerCounts::since
+};
+
+struct LedgerCounts {
+    std::map<std::pair<std::string, std::string>, std::vector<Adjustment>> since;
+    std::vector<Counted> counted;
+};
+
 // The differences of a document per product and warehouse, in product and warehouse order (the
 // master's products among them are sorted out later), read from its count ledger
 // alone in one pass over its entries: the count of each line's key is what its entries add
@@ -58,41 +74,44 @@ std::map<std::pair<std::string, std::string>, std::vector<Adjustment>> adjustmen
 // entries, so a count taken back and taken again (a recount) is against the book of the new
 // count. Entries stored before the book was stamped fall back to the lines' quantities on the
 // sheet.
-std::vector<Movement> ledgerDifferences(data::Turn& turn, const std::string& document,
-                                        const std::function<void(std::size_t read)>& reading = {})
+LedgerCounts ledgerCounts(data::Turn& turn, const std::string& document,
+                          const std::function<void(std::size_t read)>& reading = {})
 {
     // An entry without a warehouse of its own counts in the document's.
     std::string docStock;
     if (std::optional<std::vector<data::Value>> m =
             turn.first("select STOCK_ID from PT_MASTER where MASTERBILLID = ?", {text(document)}))
         docStock = std::string(m->at(0).bytes());
-    std::map<std::pair<std::string, std::string>, LedgerSum> sums = ledgerSums(turn, document, reading, docStock);
+    std::vector<std::pair<std::pair<std::string, std::string>, LedgerSum>> sums =
+        ledgerSumList(turn, document, reading, docStock);
     // Nor can an entry move stock in no warehouse at all.
     std::erase_if(sums, [](const auto& s) { return s.first.second.empty(); });
-    const auto since = adjustmentsSince(turn, document);
-    std::vector<Movement> out;
+    LedgerCounts out;
+    out.since = adjustmentsSince(turn, document);
+    out.counted.reserve(sums.size());
     std::vector<std::optional<double>> lastBook; // of each movement's last entry
     std::vector<std::size_t> unstamped;          // movements whose first entry has no book
+    lastBook.reserve(sums.size());
     std::vector<data::Value> row;
-    for (const auto& [key, sum] : sums) {
-        Movement m;
-        m.product = key.first;
-        m.warehouse = key.second;
+    for (auto& [key, sum] : sums) {
+        Counted m;
         m.counted = sum.counted;
         m.bookAtCount = sum.first.book.value_or(0.0);
         // Adjusted elsewhere at or after the first count that counts here (a recount's, once
         // recounted): a tie is taken as after, so a shelf never moves twice.
-        if (auto other = since.find(key); other != since.end())
+        if (auto other = out.since.find(key); other != out.since.end())
             for (const Adjustment& a : other->second)
                 if (a.at >= sum.first.stampedAt) {
-                    m.adjustedMeanwhile = a.record;
+                    m.adjustedMeanwhile = &a.record;
                     break;
                 }
+        m.key = std::move(key);
         lastBook.push_back(sum.last.book);
         if (!sum.first.book)
-            unstamped.push_back(out.size());
-        out.push_back(std::move(m));
+            unstamped.push_back(out.counted.size());
+        out.counted.push_back(std::move(m));
     }
+    sums = {}; // a million of them are let go before the stock moves
 
     if (!unstamped.empty()) {
         data::Turn::Statement sheet = turn.prepare(
@@ -104,15 +123,37 @@ std::vector<Movement> ledgerDifferences(data::Turn& turn, const std::string& doc
         while (ss.next(row))
             onSheet[std::string(row[0].bytes()) + '\0' + std::string(row[1].bytes())] = row[2].toDouble();
         for (std::size_t i : unstamped) {
-            Movement& m = out[i];
-            const auto q = onSheet.find(m.product + '\0' + m.warehouse);
+            Counted& m = out.counted[i];
+            const auto q = onSheet.find(m.key.first + '\0' + m.key.second);
             m.bookAtCount = q == onSheet.end() ? 0.0 : q->second;
         }
     }
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        Movement& m = out[i];
+    for (std::size_t i = 0; i < out.counted.size(); ++i) {
+        Counted& m = out.counted[i];
         m.bookChanged = lastBook[i] && *lastBook[i] != m.bookAtCount;
         m.difference = documents::difference(m.counted, m.bookAtCount).value_or(0.0);
+    }
+    return out;
+}
+
+// The same differences as the preview shows them.
+std::vector<Movement> ledgerDifferences(data::Turn& turn, const std::string& document,
+                                        const std::function<void(std::size_t read)>& reading = {})
+{
+    LedgerCounts counts = ledgerCounts(turn, document, reading);
+    std::vector<Movement> out;
+    out.reserve(counts.counted.size());
+    for (Counted& c : counts.counted) {
+        Movement m;
+        m.product = std::move(c.key.first);
+        m.warehouse = std::move(c.key.second);
+        m.counted = c.counted;
+        m.bookAtCount = c.bookAtCount;
+        m.bookChanged = c.bookChanged;
+        m.difference = c.difference;
+        if (c.adjustedMeanwhile)
+            m.adjustedMeanwhile = *c.adjustedMeanwhile;
+        out.push_back(std::move(m));
     }
     return out;
 }
@@ -331,7 +372,7 @@ int adjustStock(data::Connection& connection, const std::string& document, const
         // is empty otherwise, and this costs nothing.
         if (!direct)
             turn.execute("DELETE FROM PT_ADJUST_MOVE");
-        std::vector<const Movement*> batch;
+        std::vector<const Counted*> batch;
         std::vector<data::Value> params;
         std::optional<data::Turn::Statement> full;
         std::size_t sent = 0;
@@ -341,9 +382,9 @@ int adjustStock(data::Connection& connection, const std::string& document, const
             if (batch.empty())
                 return;
             params.clear();
-            for (const Movement* m : batch) {
-                params.push_back(text(m->product));
-                params.push_back(text(m->warehouse));
+            for (const Counted* m : batch) {
+                params.push_back(text(m->key.first));
+                params.push_back(text(m->key.second));
                 params.push_back(data::Value::fromDouble(m->difference));
             }
             auto run = [&](data::Turn::Statement& st) {
@@ -367,10 +408,9 @@ int adjustStock(data::Connection& connection, const std::string& document, const
                 moving(sent);
         };
         // What another document moved since its count here stays as it moved.
-        std::vector<Movement> differences = ledgerDifferences(turn, document);
-        std::erase_if(differences, [](const Movement& m) { return m.adjustedMeanwhile.has_value(); });
-        for (const Movement& m : differences) {
-            if (m.difference == 0 || (leaveOutChanged && m.bookChanged))
+        const LedgerCounts counts = ledgerCounts(turn, document);
+        for (const Counted& m : counts.counted) {
+            if (m.adjustedMeanwhile || m.difference == 0 || (leaveOutChanged && m.bookChanged))
                 continue;
             batch.push_back(&m);
             if (batch.size() == perBatch)

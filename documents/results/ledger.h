@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace varnok::documents::results {
 
@@ -42,5 +43,11 @@ struct LedgerSum {
 std::map<std::pair<std::string, std::string>, LedgerSum>
 ledgerSums(data::Turn& turn, const std::string& document, const std::function<void(std::size_t read)>& reading = {},
            const std::string& ownWarehouse = {});
+
+/// The same sums as a list in the same order, each product and warehouse once: for a million
+/// entries a map's nodes cost more than the sums themselves.
+std::vector<std::pair<std::pair<std::string, std::string>, LedgerSum>>
+ledgerSumList(data::Turn& turn, const std::string& document, const std::function<void(std::size_t read)>& reading = {},
+              const std::string& ownWarehouse = {});
 
 } // namespace varnok::documents::results
