@@ -41,7 +41,7 @@ namespace results = documents::results;
 
 const std::vector<std::string>& largeMeasures()
 {
-    static const std::vector<std::string> names{"generate", "post",   "document", "process", "memory",
+    static const std::vector<std::string> names{"generate", "post",    "document", "process", "memory", "results-memory",
                                                 "results",  "adjust", "report",   "posts"};
     return names;
 }
@@ -330,35 +330,53 @@ PostFigures measureGeneratedPost(const TempFolder& work, const std::string& temp
     return {best(posts), best(quiet), best(raw), best(generations), median(genGaps), median(postGaps)};
 }
 
-// The count-results window opened on the first document, shown and painted, and closed.
-OpenResult measureResultsOpen(const std::string& db, int lines, int runs)
+// The count-results window opened on the first document, shown and painted, and closed, against
+// the raw fetch of its lines; every other open without telling the window the lines read,
+// while something asks for a paint every frame.
+struct ResultsOpen {
+    OpenResult open;
+    AliveResult alive;
+};
+ResultsOpen measureResultsOpen(const std::string& db, int lines, int runs)
 {
     Host host(db);
     hostkit::writePermissionTable(host.folder().file(settings::kPermissionTableFile),
                                   {{"FormPtResult"}, {forms::TFormPtResult::kManagerRow}});
     raw::Database rawDb(db);
-    std::vector<double> tWindow, tRaw;
-    for (int run = 0; run <= runs; ++run) {
+    std::vector<double> shown, quiet, gaps, tRaw;
+    // The first run warms the engine's cache and is not counted.
+    for (int run = 0; run <= 2 * runs; ++run) {
+        const bool silent = run % 2 == 0;
         Stopwatch w;
+        double gap = 0;
         {
             auto f = forms::TFormBaseData::create<forms::TFormPtResult>();
+            if (silent)
+                f->onReading() = nullptr;
+            std::optional<PaintClock> paints;
+            if (!silent)
+                paints.emplace(f.get());
             f->show();
             settle();
             f->repaint();
+            if (paints)
+                gap = paints->longestGap();
             check(f->lines().size() == lines, "the results window shows " + std::to_string(f->lines().size()));
         }
         settle();
         const double t = w.seconds();
+        if (run == 0)
+            continue;
+        (silent ? quiet : shown).push_back(t);
+        if (silent)
+            continue;
+        gaps.push_back(gap);
         Stopwatch r;
         const std::uint64_t n = rawDb.fetchAll(linesSql(), {kLinesBill});
-        const double tr = r.seconds();
+        tRaw.push_back(r.seconds());
         check(n == static_cast<std::uint64_t>(lines), "raw fetch read " + std::to_string(n));
-        if (run > 0) {
-            tWindow.push_back(t);
-            tRaw.push_back(tr);
-        }
     }
-    return {best(tWindow), best(tRaw)};
+    return {{best(shown), best(tRaw)}, {best(shown), best(quiet), median(gaps)}};
 }
 
 // The difference report of the database's document written to a PDF, read and painted.
@@ -572,21 +590,42 @@ std::vector<Row> runLarge(const std::function<bool(const char*)>& picked, bool q
         rows.push_back(Row{"  of which per line", "line", growth / big, "", 0, 0, "", {}, 1, "B"});
     }
 
+    if (picked("results-memory")) {
+        // Resident memory of this process with the results window on a million lines, opened
+        // once, as the count window's row measures it.
+        progress("results-memory: the results window on " + nBig + " lines");
+        Host host(dbs.documents(big));
+        hostkit::writePermissionTable(host.folder().file(settings::kPermissionTableFile),
+                                      {{"FormPtResult"}, {forms::TFormPtResult::kManagerRow}});
+        {
+            auto f = forms::TFormBaseData::create<forms::TFormPtResult>();
+            f->show();
+            settle();
+            f->repaint();
+            check(f->lines().size() == big, "the results window shows " + std::to_string(f->lines().size()));
+        }
+        settle();
+        const double all = megabytes(MemoryProbe::peakResident());
+        rows.push_back(Row{"the results window holding " + nBig + " lines: peak resident in all / 300 MB", "resident",
+                           all, "", 0, all / 300, "<= 1", all <= 300, 1, "MB"});
+    }
+
     if (picked("results")) {
         auto open = [&](int n) {
             progress("results: the window opened on " + grouped(n) + " lines, " + std::to_string(s.runs) + " runs");
             return measureResultsOpen(dbs.documents(n), n, s.runs);
         };
-        OpenResult b = open(big);
-        // Nothing but the window on the large document has run in this process yet.
-        const double resident = megabytes(MemoryProbe::peakResident());
-        OpenResult t = open(small);
+        const ResultsOpen opened = open(big);
+        const OpenResult& b = opened.open;
+        const OpenResult t = open(small).open;
         rows.push_back(ratioRow("open the results window on " + nBig + " lines / raw fetch of its lines", "results",
                                 b.window, "raw", b.raw, 1.5, "<= 1.50", s.runs));
-        rows.push_back(Row{"  the results window holding " + nBig + " lines: peak resident in all / 300 MB", "resident",
-                           resident, "", 0, resident / 300, "<= 1", resident <= 300, 1, "MB"});
         rows.push_back(growthRow("  results window growth: " + nBig + " / " + nSmall + " lines", b.window, t.window,
                                  s.runs));
+        rows.push_back(gapRow("while the results window opens on " + nBig + " lines", opened.alive.gap,
+                              opened.alive.shown, s.runs));
+        rows.push_back(ratioRow("  the open of " + nBig + " lines / the same without its progress", "shown",
+                                opened.alive.shown, "quiet", opened.alive.quiet, 1.05, "<= 1.05", s.runs));
         progress("results: " + grouped(s.scans) + " scans into " + nBig + " and " + nSmall + " lines");
         ScanResult scans = measureScans(work, dbs.documents(big), dbs.documents(small), s.scans, s.runs);
         rows.push_back(ratioRow("scan " + grouped(s.scans) + " codes in " + nBig + " lines / in " + nSmall, "results",

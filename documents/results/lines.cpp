@@ -158,6 +158,16 @@ void ResultLines::load(data::Connection& connection, const std::string& document
     if (!side_)
         side_ = std::make_unique<data::Connection>(QStringLiteral("SQLConnection2"));
     OpenLinesRead others(*side_, connection.source(), document);
+    // Lines read in part are none: a failure leaves no line.
+    struct Whole {
+        ResultLines& lines;
+        bool read = false;
+        ~Whole()
+        {
+            if (!read)
+                lines.clear();
+        }
+    } whole{*this};
     data::inTurns(connection, [&](data::Turn& turn) {
         // A turn run again starts from no line.
         clear();
@@ -202,6 +212,7 @@ void ResultLines::load(data::Connection& connection, const std::string& document
             for (int r : rowsOfKey({bytes(row[0]), bytes(row[1]), bytes(row[2])}))
                 state(r).flags |= State::kRecount;
     });
+    whole.read = true;
 }
 
 void ResultLines::markOtherOpen(data::Turn& turn, OpenLinesRead& others, const std::function<void()>& tick)

@@ -160,7 +160,7 @@ public:
     /// Reads the lines of `document`, their recount marks and the other open documents that
     /// list their products. Those documents' lines are read at the same time on a second
     /// connection to the same database, which stays open for the next load. `reading`, when
-    /// given, is told how far it has come every few thousand lines.
+    /// given, is told how far it has come every few thousand lines. A failure leaves no line.
     void load(data::Connection& connection, const std::string& document,
               const std::function<void(std::size_t done)>& reading = {});
     void clear();

@@ -26,7 +26,7 @@ void CountSession::open(const std::string& document, const std::string& warehous
         tolerance_ = {};
         adjustment_.reset();
     } else {
-        lines_.load(connection_, document_, onReading);
+        readLines();
         tolerance_ = loadTolerance(connection_, document_);
         adjustment_ = adjustmentOf(connection_, document_);
     }
@@ -39,8 +39,28 @@ void CountSession::reload()
 {
     if (document_.empty())
         return;
-    lines_.load(connection_, document_, onReading);
+    readLines();
     emit linesReset();
+}
+
+void CountSession::readLines()
+{
+    // The lines held go before the new ones are read: a frame drawn while they come (onReading)
+    // shows none, rather than rows that are no longer there.
+    lines_.clear();
+    emit linesReset();
+    try {
+        lines_.load(connection_, document_, onReading);
+    } catch (...) {
+        // No count goes to a document whose lines are not all read: a scan would find a line
+        // not yet read missing and add it again. It is open again once they are.
+        document_.clear();
+        tolerance_ = {};
+        adjustment_.reset();
+        emit linesReset();
+        emit documentChanged();
+        throw;
+    }
 }
 
 void CountSession::requireCountsOpen() const

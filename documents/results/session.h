@@ -143,6 +143,8 @@ private:
     /// The lines anew, with what other workstations saved meanwhile, once this session's own
     /// counts are saved.
     void reload();
+    /// Reads the document's lines anew.
+    void readLines();
 
     data::Connection& connection_;
     Workstation workstation_;

@@ -359,6 +359,21 @@ void TFormBaseData::showEvent(QShowEvent* event)
     platform::runCommand(this, [this] { FormShow(); });
 }
 
+void TFormBaseData::setVisible(bool visible)
+{
+    QDialog::setVisible(visible);
+    if (!visible || !firstDocumentAwaited_)
+        return;
+    firstDocumentAwaited_ = false;
+    // A window its user may not browse is fading out (FormShow): it reads nothing.
+    if (Timer1->isActive())
+        return;
+    platform::runCommand(this, [this] {
+        Work work(*this);
+        readFirstDocument();
+    });
+}
+
 void TFormBaseData::keyPressEvent(QKeyEvent* event)
 {
     // Escape and Enter belong to the controls of a data-entry window; they neither close it nor

@@ -193,6 +193,19 @@ protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
+public:
+    /// Showing the window the first time reads its first document (readFirstDocument) as long
+    /// work, once the window can be drawn; an error there is reported and leaves the window
+    /// without it. A window whose user may not browse it (it fades out) reads none.
+    void setVisible(bool visible) override;
+
+protected:
+    /// What the first show reads: a document's lines, which may be a million, are read in a
+    /// window that is drawn. By default nothing.
+    virtual void readFirstDocument() {}
+    /// True until the first show has come to read the first document.
+    bool firstDocumentAwaited() const { return firstDocumentAwaited_; }
+
 private:
     void runCreate();
     /// Builds the toolbar of toolbarCommands(), bound to DataSource1, and binds the buttons of
@@ -208,6 +221,7 @@ private:
     Work* work_ = nullptr; // the innermost work under way
     QString countedText_;  // what workFetched last wrote on the status line
     bool shown_ = false;
+    bool firstDocumentAwaited_ = true;
     bool fading_ = false;
     int alphaBlendValue_ = 255;
     std::vector<int> fadeSteps_;

@@ -60,19 +60,9 @@ TFormVarnok::TFormVarnok(QWidget* parent)
     countDocuments.open("Tolmar", false);
 }
 
-void TFormVarnok::setVisible(bool visible)
+void TFormVarnok::readFirstDocument()
 {
-    TFormBaseData::setVisible(visible);
-    if (!visible || !linesAwaited_)
-        return;
-    linesAwaited_ = false;
-    // A window its user may not browse is fading out (FormShow): it reads no lines.
-    if (Timer1->isActive())
-        return;
-    platform::runCommand(this, [this] {
-        Work work(*this);
-        countDocuments.loadLines();
-    });
+    countDocuments.loadLines();
 }
 
 void TFormVarnok::buildHeader()

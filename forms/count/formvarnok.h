@@ -53,10 +53,6 @@ public:
     QString GetNewBillID(const QString& table, const QString& numberColumn, const QString& dateColumn,
                          const QString& date);
 
-    /// Showing the window the first time reads the first document's lines into it, as long
-    /// work; an error there is reported and leaves the window without lines. A window whose
-    /// user may not browse it (it fades out) reads none.
-    void setVisible(bool visible) override;
 
     documents::CountDocuments countDocuments;
     // The suite's names of the documents' data objects (documents::CountDocuments says each).
@@ -107,6 +103,8 @@ protected:
     /// The base step (the permission table), the workstation settings, the pick lists, the
     /// registration.
     void FormCreate() override;
+    /// The first document's lines, as every move reads another's.
+    void readFirstDocument() override;
     /// The base step, and the date control takes the focus of a new document.
     void DataSource1StateChange() override;
     /// F1: the search dialog over the documents; moves to the one confirmed, as long work.
@@ -148,7 +146,6 @@ private:
     bool hasUnsavedChanges();
 
     data::Value deletedNumber_;
-    bool linesAwaited_ = true; // the first document's lines are read at the first show
 };
 
 } // namespace varnok::forms

@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -224,8 +225,9 @@ void TFormPtResult::build()
     GridLines->setModel(model_.get());
     connect(&session_, &results::CountSession::pendingChanged, this, [this] { showTotals(); });
     connect(&session_, &results::CountSession::documentChanged, this, [this] { showDocument(); });
-    // A document of many lines takes seconds to read: frames meanwhile, where it is long work.
-    session_.onReading = [this](std::size_t) { workProgress(0, 1); };
+    // A document of many lines takes seconds to read: the status line counts them and the
+    // window is drawn meanwhile, where it is long work.
+    session_.onReading = [this](std::size_t done) { workFetched(done); };
     using C = ResultLinesModel::Column;
     for (const auto& [column, width] : std::initializer_list<std::pair<C, int>>{
              {C::Product, 82}, {C::Name, 190}, {C::Spec, 88}, {C::Unit, 40}, {C::PutIt, 62}, {C::PutId, 62},
@@ -271,6 +273,10 @@ std::vector<ToolbarCommand> TFormPtResult::toolbarCommands()
     save.disabledWhile = 0;
     save.longWork = LongWork::Framed;
     save.enabledWhen = [this] { return session_.countsOpen(); };
+    // A move and "更新" read a document's lines. Frames are drawn only every so many lines read
+    // and some time on: a move between small documents draws none.
+    for (const char* move : {"dbSBtnFirst", "dbSBtnPrior", "dbSBtnNext", "dbSBtnLast", "dbSBtnRefresh"})
+        commandNamed(toolbar, move).longWork = LongWork::Action;
     return toolbar;
 }
 
@@ -304,6 +310,11 @@ void TFormPtResult::bindData()
     CDS_PTMaster.setReadOnly(true);
     CDS_PTMaster.afterScroll = [this](data::ClientDataSet&) { loadDocument(); };
     CDS_PTMaster.beforeScroll = [this](data::ClientDataSet&) { keepPendingCounts(); };
+    // "更新" reads the document's lines anew too, with what other workstations saved.
+    CDS_PTMaster.afterRefresh = [this](data::ClientDataSet&) {
+        keepPendingCounts();
+        loadDocument();
+    };
     DataSource1.setDataSet(&CDS_PTMaster);
     EditNumber->bind(&DataSource1, QStringLiteral("MASTERBILLID"));
     EditDate->bind(&DataSource1, QStringLiteral("BILL_DATE"));
@@ -372,8 +383,16 @@ void TFormPtResult::reject()
     TFormBaseData::reject();
 }
 
+void TFormPtResult::readFirstDocument()
+{
+    loadDocument();
+}
+
 void TFormPtResult::loadDocument()
 {
+    // The first document's lines wait for the window to be drawn (readFirstDocument).
+    if (firstDocumentAwaited())
+        return;
     session_.open(document(), warehouse());
 }
 

@@ -61,6 +61,8 @@ public:
     /// Closing saves the counts not yet saved; when they cannot be saved, the clerk decides
     /// whether to close without them.
     void reject() override;
+    /// Told how far reading a document's lines has come; by default the window's long work is.
+    std::function<void(std::size_t done)>& onReading() { return session_.onReading; }
 
     /// The window's connection, by the named connection Tolmar.
     data::Connection SQLConnection1{QStringLiteral("SQLConnection1")};
@@ -104,12 +106,15 @@ public:
     platform::Gauge* GaugeWork = nullptr;
 
 protected:
-    /// The browsing toolbar: no New, Delete or Edit; F8 saves the counts (dbSBtnSaveClick).
+    /// The browsing toolbar: no New, Delete or Edit; F8 saves the counts (dbSBtnSaveClick). A
+    /// move and "更新" read a document's lines: long work.
     std::vector<ToolbarCommand> toolbarCommands() override;
     /// The counting buttons, each with its rights, usable while the document's counts are open.
     std::vector<Command> windowCommands() override;
     /// The base step, then whether the count is blind, and what the window shows of it.
     void FormCreate() override;
+    /// The first document's lines, as every move reads another's.
+    void readFirstDocument() override;
     /// F8: saves the counts taken since the last save.
     void dbSBtnSaveClick() override;
     /// F1: the search dialog over the documents, once the counts taken are saved.

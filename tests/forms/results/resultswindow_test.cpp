@@ -7,6 +7,7 @@
 #include "forms/results/formptresult.h"
 #include "forms/results/linesmodel.h"
 #include "forms/search/getdata.h"
+#include "platform/command.h"
 #include "platform/dbedit.h"
 #include "data/cds/io.h"
 #include "tests/documents/results/resultsfixture.h"
@@ -22,11 +23,13 @@
 #include <QHeaderView>
 #include <QInputMethodEvent>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <utility>
 #include <QLabel>
 #include <QLineEdit>
@@ -1190,4 +1193,106 @@ TEST(ResultsWindow, GoesWithACountEditorOpen)
     f.reset();
     EXPECT_TRUE(boxes.take().empty());
     EXPECT_EQ(stored(host.db, "PT_QTY", "P1"), std::nullopt);
+}
+
+// Reading a document of many lines is long work, at the first open and at a move: the window is
+// drawn meanwhile with the document it comes to, no line of the one it left, and the status line
+// counting the lines read; it ends with every line.
+TEST(ResultsWindow, ALargeDocumentIsReadDrawnWithNoLineOfTheDocumentLeft)
+{
+    constexpr int kManyLines = 40000;
+    test::ScriptedMessages boxes;
+    ResultsHost host(true);
+    for (const char* number : {"202612220002", "202612220003"}) {
+        host.db.document(number);
+        host.db.exec("execute block (B varchar(12) = ?, N integer = ?) as declare i integer = 0; begin "
+                     "while (i < N) do begin insert into PT_SUB (MASTERBILLID, PROD_ID, STOCK_ID, NOW_QTY) values "
+                     "(:B, 'Q' || :i, 'W01', 1); i = i + 1; end end",
+                     {data::Value::fromBytes(number), data::Value::fromInt(kManyLines)});
+    }
+    struct Frames {
+        int count = 0;
+        std::set<QString> numbers, status;
+        std::set<int> rows;
+    } frames;
+    auto see = [&](forms::TFormPtResult& f) {
+        if (!platform::isBusy(&f))
+            return;
+        ++frames.count;
+        frames.numbers.insert(f.EditNumber->text());
+        frames.rows.insert(f.linesModel()->rowCount());
+        frames.status.insert(f.bsSkinStatusPanel1->text());
+        // What a paint of the grid reads.
+        for (int r = 0; r < f.linesModel()->rowCount(); ++r)
+            cell(f, r, ResultLinesModel::Column::Product);
+    };
+    auto counted = [&] {
+        return std::count_if(frames.status.begin(), frames.status.end(),
+                             [](const QString& s) { return s.startsWith(QStringLiteral("資料讀取中... ")); });
+    };
+    QTimer frame;
+    frame.setInterval(1);
+
+    auto f = host.open();
+    ASSERT_EQ(f->EditNumber->text(), QString::fromStdString(kDoc));
+    QObject::connect(&frame, &QTimer::timeout, [&] { see(*f); });
+    for (const char* to : {"202612220002", "202612220003"}) {
+        frames = {};
+        frame.start();
+        QTest::mouseClick(f->dbSBtnNext, Qt::LeftButton);
+        frame.stop();
+        EXPECT_GT(frames.count, 0) << to << ": no frame while its lines were read";
+        EXPECT_EQ(frames.numbers, std::set<QString>{QString::fromLatin1(to)});
+        EXPECT_EQ(frames.rows, std::set<int>{0}) << to << ": lines of the document left were shown";
+        EXPECT_GT(counted(), 0) << to << ": the status line did not count the lines";
+        EXPECT_EQ(f->lines().size(), kManyLines);
+        EXPECT_EQ(f->linesModel()->rowCount(), kManyLines);
+        EXPECT_EQ(f->bsSkinStatusPanel1->text(), "資料檢視狀態...");
+    }
+    EXPECT_TRUE(boxes.take().empty());
+}
+
+// The connection cut while a document's lines are read: the clerk is told so, the window holds
+// none of its lines rather than some and takes no count for it, and reads them all once asked.
+TEST(ResultsWindow, AConnectionCutWhileTheLinesAreReadLeavesNoneAndTakesNoCount)
+{
+    constexpr int kManyLines = 40000;
+    const std::string large = "202612220002";
+    test::ScriptedMessages boxes;
+    ResultsHost host(true);
+    host.db.document(large);
+    host.db.exec("execute block (B varchar(12) = ?, N integer = ?) as declare i integer = 0; begin while (i < N) do "
+                 "begin insert into PT_SUB (MASTERBILLID, PROD_ID, STOCK_ID, NOW_QTY) values (:B, 'Q' || :i, 'W01', "
+                 "1); i = i + 1; end end",
+                 {data::Value::fromBytes(large), data::Value::fromInt(kManyLines)});
+    auto f = host.open();
+    bool cut = false;
+    QTimer frame;
+    frame.setInterval(1);
+    QObject::connect(&frame, &QTimer::timeout, [&] {
+        if (!std::exchange(cut, true))
+            host.db.exec("delete from MON$ATTACHMENTS where MON$ATTACHMENT_ID <> CURRENT_CONNECTION and "
+                         "MON$SYSTEM_FLAG = 0");
+    });
+    frame.start();
+    QTest::mouseClick(f->dbSBtnNext, Qt::LeftButton);
+    frame.stop();
+    QCoreApplication::processEvents();
+
+    ASSERT_TRUE(cut) << "no frame while the lines were read";
+    const std::vector<QString> shown = boxes.take();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(shown[0].startsWith("與資料庫的連線已中斷..!")) << shown[0].toStdString();
+    EXPECT_EQ(f->lines().size(), 0);
+    EXPECT_EQ(f->linesModel()->rowCount(), 0);
+    EXPECT_FALSE(f->EditScan->isEnabled());
+    EXPECT_FALSE(f->ButtonSave->isEnabled());
+    EXPECT_THROW(f->scan("Q7"), documents::CountsRefused);
+    EXPECT_FALSE(f->hasPendingCounts());
+
+    QTest::mouseClick(f->dbSBtnRefresh, Qt::LeftButton);
+    EXPECT_TRUE(boxes.take().empty());
+    EXPECT_EQ(f->EditNumber->text(), QString::fromStdString(large));
+    EXPECT_EQ(f->lines().size(), kManyLines);
+    EXPECT_TRUE(f->EditScan->isEnabled());
 }
