@@ -185,6 +185,21 @@ constexpr std::size_t kDirectMovesPerBatch = 40;
 // product of the master finds the first stored of its quantity rows through the index and moves
 // it, or makes a row, and the statement returns how many it moved. Without them, it puts the
 // movements into PT_ADJUST_MOVE, for one statement that hashes the tables afterwards.
+// The first stored of a table's rows, by an aggregate: MIN of storedOrderSql(alias) over them,
+// given to firstStoredKeySql. A DB_KEY's bytes hold its record number least significant byte
+// first, so the smallest key is not the first stored row; the record number's bytes, most
+// significant first, then the key itself, are.
+std::string storedOrderSql(const std::string& alias)
+{
+    const std::string key = "CAST(" + alias + ".RDB$DB_KEY AS CHAR(8) CHARACTER SET OCTETS)";
+    return "SUBSTRING(" + key + " FROM 3 FOR 1) || REVERSE(SUBSTRING(" + key + " FROM 5 FOR 4)) || " + key;
+}
+// The DB_KEY of the row whose storedOrderSql is `least`.
+std::string firstStoredKeySql(const std::string& least)
+{
+    return "CAST(SUBSTRING(" + least + " FROM 6 FOR 8) AS CHAR(8) CHARACTER SET OCTETS)";
+}
+
 std::string movesBatchSql(std::size_t rows, bool direct)
 {
     std::string params, body;
@@ -196,8 +211,8 @@ std::string movesBatchSql(std::size_t rows, bool direct)
             continue;
         }
         body += "IF (EXISTS (SELECT 1 FROM PRODUCT WHERE PROD_ID = " + p + ")) THEN BEGIN "
-                "K = (SELECT MIN(CAST(RDB$DB_KEY AS CHAR(8) CHARACTER SET OCTETS)) FROM STORE_QTY "
-                "WHERE PROD_ID = " + p + " AND STOCK_ID = " + w + "); "
+                "K = (SELECT " + firstStoredKeySql("MIN(" + storedOrderSql("q") + ")") + " FROM STORE_QTY q "
+                "WHERE q.PROD_ID = " + p + " AND q.STOCK_ID = " + w + "); "
                 "IF (K IS NULL) THEN INSERT INTO STORE_QTY (PROD_ID, STOCK_ID, NOW_QTY) VALUES (" + p + ", " + w + ", " + q + "); "
                 "ELSE UPDATE STORE_QTY SET NOW_QTY = COALESCE(NOW_QTY, 0) + " + q + " WHERE RDB$DB_KEY = :K; "
                 "MOVED = MOVED + 1; END ";
@@ -238,14 +253,18 @@ std::string moveStockSql(const std::string& movementsWithRows)
 // Without them (a suite database made elsewhere may have none), a look-up per movement would read
 // a whole table each time: the movements are joined with both tables by equal keys, which the
 // server hashes, reading each table once, and summed per product and warehouse.
-constexpr char kMovementsByHash[] =
-    "SELECT PROD_ID, STOCK_ID, MAX(QTY), MIN(STOCK_KEY) FROM ("
-    "SELECT m.PROD_ID, m.STOCK_ID, m.QTY, CAST(NULL AS CHAR(8) CHARACTER SET OCTETS) STOCK_KEY "
-    "FROM PT_ADJUST_MOVE m JOIN PRODUCT p ON p.PROD_ID = m.PROD_ID "
-    "UNION ALL "
-    "SELECT q.PROD_ID, q.STOCK_ID, CAST(NULL AS DOUBLE PRECISION), CAST(q.RDB$DB_KEY AS CHAR(8) CHARACTER SET OCTETS) "
-    "FROM PT_ADJUST_MOVE m JOIN STORE_QTY q ON q.PROD_ID = m.PROD_ID AND q.STOCK_ID = m.STOCK_ID) u "
-    "GROUP BY PROD_ID, STOCK_ID";
+std::string movementsByHashSql()
+{
+    return "SELECT PROD_ID, STOCK_ID, MAX(QTY), " + firstStoredKeySql("MIN(STORED)") +
+           " FROM ("
+           "SELECT m.PROD_ID, m.STOCK_ID, m.QTY, CAST(NULL AS CHAR(13) CHARACTER SET OCTETS) STORED "
+           "FROM PT_ADJUST_MOVE m JOIN PRODUCT p ON p.PROD_ID = m.PROD_ID "
+           "UNION ALL "
+           "SELECT q.PROD_ID, q.STOCK_ID, CAST(NULL AS DOUBLE PRECISION), " +
+           storedOrderSql("q") +
+           " FROM PT_ADJUST_MOVE m JOIN STORE_QTY q ON q.PROD_ID = m.PROD_ID AND q.STOCK_ID = m.STOCK_ID) u "
+           "GROUP BY PROD_ID, STOCK_ID";
+}
 
 // Whether `table` has an active index whose first column is PROD_ID.
 bool indexedByProduct(data::Turn& turn, const char* table)
@@ -418,7 +437,7 @@ int adjustStock(data::Connection& connection, const std::string& document, const
         }
         send();
         if (!direct && sent > 0)
-            moved = static_cast<int>(turn.first(moveStockSql(kMovementsByHash))->at(0).toInt());
+            moved = static_cast<int>(turn.first(moveStockSql(movementsByHashSql()))->at(0).toInt());
         movements = moved;
         turn.execute("insert into PT_APPLY (MASTERBILLID, APPLY_DATE, APPLY_USER, APPLIED_AT, MOVEMENTS) "
                      "values (?, ?, ?, CURRENT_TIMESTAMP, ?)",

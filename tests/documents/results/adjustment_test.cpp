@@ -459,6 +459,35 @@ TEST(Adjustments, ManyMovementsMoveTheStockAsTheLedgerSaysWithIndexesOrWithout)
     }
 }
 
+// Of several quantity rows of a product and warehouse, the first stored takes the whole movement,
+// with the indexes and without: enough rows that a later one is stored on another page.
+TEST(Adjustments, TheFirstStoredOfAProductsQuantityRowsTakesTheMovement)
+{
+    for (bool bare : {true, false}) {
+        SCOPED_TRACE(bare ? "without indexes" : "with them");
+        test::ResultsDb db;
+        db.document(kDoc);
+        db.product("P1", "1", std::nullopt);
+        // Rows 0 to 299, stored in that order.
+        db.exec("execute block as declare i int = 0; begin while (i < 300) do begin insert into STORE_QTY (PROD_ID, "
+                "STOCK_ID, NOW_QTY) values ('P1', 'W01', :i); i = i + 1; end end");
+        db.line(kDoc, "P1", 44850);
+        if (bare) {
+            db.exec("alter table PRODUCT drop constraint PK_PRODUCT");
+            db.exec("drop index IX_STORE_QTY_PROD_STOCK");
+        }
+        ResultLines lines;
+        PendingCounts pending;
+        lines.load(db.connection, kDoc);
+        pending.typed(key("P1"), std::nullopt, 45850); // the book, 0 + 1 + ... + 299, and 1000
+        saveCounts(db.connection, kDoc, "U01", pending, &lines);
+        EXPECT_EQ(adjustStock(db.connection, kDoc, "MGR", "2026/12/22"), 1);
+        EXPECT_EQ(db.number("select count(*) from STORE_QTY where NOW_QTY = 1000"), 1) << "row 0 took it";
+        EXPECT_EQ(db.number("select count(*) from STORE_QTY where NOW_QTY = 0"), 0);
+        EXPECT_EQ(db.number("select sum(NOW_QTY) from STORE_QTY"), 45850);
+    }
+}
+
 TEST_F(Adjustment, ASecondAdjustmentAndLaterCountsAreRefused)
 {
     db.product("P1", "1", 10.0);
