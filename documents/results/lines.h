@@ -215,7 +215,6 @@ private:
     int add(data::PackedRow::Builder& cells);
     std::vector<int> rowsOf(std::string_view product, std::string_view warehouse, std::string_view location) const;
     void markOtherOpen(data::Turn& turn, OpenLinesRead& others, const std::function<void()>& tick);
-    std::uint32_t otherOpenList(std::vector<std::string> documents);
     template <typename Fn>
     void forEachOfProduct(std::string_view product, const Fn& fn) const
     {
