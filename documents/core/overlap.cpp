@@ -67,6 +67,38 @@ void forEachOpenLine(data::Turn& turn, const std::string& except,
         fn(row[0].bytes(), row[1].bytes(), row[2].bytes());
 }
 
+void forEachOpenListingOf(data::Turn& turn, const std::string& document, const ListingFn& fn)
+{
+    const std::string ours = lineWarehouseSql("t", "tm");
+    data::Turn::Statement st = turn.prepare(
+        "select t.PROD_ID, " + ours +
+        ", m.MASTERBILLID from PT_SUB t join PT_MASTER tm on tm.MASTERBILLID = t.MASTERBILLID join PT_MASTER m on "
+        "m.MASTERBILLID <> tm.MASTERBILLID where t.MASTERBILLID = ? and t.PROD_ID is not null and not exists (select "
+        "1 from PT_APPLY a where a.MASTERBILLID = m.MASTERBILLID) and exists (select 1 from PT_SUB s where "
+        "s.MASTERBILLID = m.MASTERBILLID and s.PROD_ID = t.PROD_ID and " +
+        lineWarehouseSql("s", "m") + " = " + ours + ")");
+    data::Turn::Rows rs = st.open({data::Value::fromBytes(document)});
+    std::vector<data::Value> row;
+    while (rs.next(row))
+        fn(row[0].bytes(), row[1].bytes(), row[2].bytes());
+}
+
+std::size_t openDocumentCount(data::Turn& turn, const std::string& except)
+{
+    const std::optional<std::vector<data::Value>> n =
+        turn.first("select count(*) from PT_MASTER m where m.MASTERBILLID <> ? and not exists (select 1 from PT_APPLY "
+                   "a where a.MASTERBILLID = m.MASTERBILLID)",
+                   {data::Value::fromBytes(except)});
+    return n ? static_cast<std::size_t>(n->at(0).toInt()) : 0;
+}
+
+namespace {
+
+// How a read stopped by its caller leaves the statement.
+struct Stopped {};
+
+} // namespace
+
 OpenLinesRead::OpenLinesRead(data::Connection& side, data::NamedConnectionSource source, std::string except)
     : thread_([this, &side, source = std::move(source), except = std::move(except)] { read(side, source, except); })
 {
@@ -86,6 +118,8 @@ void OpenLinesRead::read(data::Connection& side, const data::NamedConnectionSour
         try {
             readOnce(side, source, except);
             return;
+        } catch (const Stopped&) {
+            return;
         } catch (...) {
             if (attempt == 0 && side.lost())
                 continue;
@@ -104,6 +138,8 @@ void OpenLinesRead::readOnce(data::Connection& side, const data::NamedConnection
         documents_.clear();
         std::size_t last = 0;
         forEachOpenLine(turn, except, [&](std::string_view product, std::string_view warehouse, std::string_view document) {
+            if (stopped_.load(std::memory_order_relaxed))
+                throw Stopped{};
             // The other documents are few, and their lines come one document after another:
             // each line names its own by its place.
             if (last >= documents_.size() || documents_[last] != document) {
@@ -120,7 +156,16 @@ void OpenLinesRead::readOnce(data::Connection& side, const data::NamedConnection
     });
 }
 
-void OpenLinesRead::forEach(const std::function<void(std::string_view, std::string_view, std::string_view)>& fn)
+void OpenLinesRead::stop()
+{
+    stopped_ = true;
+    if (thread_.joinable())
+        thread_.join();
+    bytes_.clear();
+    lines_.clear();
+}
+
+void OpenLinesRead::forEach(const ListingFn& fn)
 {
     if (thread_.joinable())
         thread_.join();

@@ -11,6 +11,7 @@
 
 #include "data/sql/namedconnection.h"
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 #include <thread>
@@ -50,6 +51,18 @@ void forEachOpenLine(data::Turn& turn, const std::string& except,
                      const std::function<void(std::string_view product, std::string_view warehouse,
                                               std::string_view document)>& fn);
 
+/// What one line lists: a product, its warehouse, and a document.
+using ListingFn =
+    std::function<void(std::string_view product, std::string_view warehouse, std::string_view document)>;
+
+/// The open documents but `document` that list each product and warehouse of `document`'s lines,
+/// as (product, the line's warehouse, the other document), in no order: each line looked up in
+/// each open document through the line index, for a document of few lines, where reading the
+/// other documents' lines would read far more.
+void forEachOpenListingOf(data::Turn& turn, const std::string& document, const ListingFn& fn);
+/// How many open documents there are but `except`.
+std::size_t openDocumentCount(data::Turn& turn, const std::string& except);
+
 /// forEachOpenLine on a connection of the caller's own, in a thread of its own, while the caller
 /// reads what it needs on its connection: the other documents' lines can be as many as its
 /// own, and reading both at once takes the time of the longer. The connection is opened from
@@ -63,8 +76,9 @@ public:
     OpenLinesRead& operator=(const OpenLinesRead&) = delete;
 
     /// Waits for the read, then calls `fn` as forEachOpenLine does; throws what the read threw.
-    void forEach(const std::function<void(std::string_view product, std::string_view warehouse,
-                                          std::string_view document)>& fn);
+    void forEach(const ListingFn& fn);
+    /// Ends the read where it stands, for a caller that found another way; nothing is told.
+    void stop();
 
 private:
     struct Line {
@@ -80,6 +94,7 @@ private:
     std::vector<Line> lines_;
     std::vector<std::string> documents_;
     std::exception_ptr failure_;
+    std::atomic<bool> stopped_{false};
     std::thread thread_;
 };
 

@@ -15,6 +15,7 @@ namespace {
 
 constexpr std::size_t kReadingTellEvery = 4096;
 
+
 std::string bytes(const data::Value& v) { return std::string(v.bytes()); }
 
 std::string_view locationOf(std::string_view putId, std::string_view putIt) { return putId.empty() ? putIt : putId; }
@@ -222,16 +223,20 @@ void ResultLines::markOtherOpen(data::Turn& turn, OpenLinesRead& others, const s
     if (std::optional<std::vector<data::Value>> m =
             turn.first("select STOCK_ID from PT_MASTER where MASTERBILLID = ?", {data::Value::fromBytes(document_)}))
         docStock = bytes(m->at(0));
-    // The other open documents' lines are read once and their products found here: matching them
-    // on the server looked this document's lines up once for every one of theirs. Most lines of
-    // a product share one list, so a list is kept once and a line names it.
+    // A document of few lines looks each of them up in each open document, which takes
+    // milliseconds where reading the other documents' lines may take a second; a large one
+    // takes those lines as they were read beside its own, and finds their products here.
+    const bool lookUp = rows_.size() * openDocumentCount(turn, document_) <= lookUpsAtMost_;
+    if (lookUp)
+        others.stop();
+    // Most lines of a product share one list, so a list is kept once and a line names it.
     std::map<std::vector<std::string>, std::uint32_t> lists;
     struct Step {
         std::uint32_t from = 0;
         std::string document;
         std::uint32_t to = 0;
     } last;
-    others.forEach([&](std::string_view product, std::string_view warehouse, std::string_view other) {
+    auto mark = [&](std::string_view product, std::string_view warehouse, std::string_view other) {
         tick();
         forEachOfProduct(product, [&](int r) {
             const LineView l = at(r);
@@ -254,7 +259,11 @@ void ResultLines::markOtherOpen(data::Turn& turn, OpenLinesRead& others, const s
             last = {list, std::string(other), found->second};
             list = found->second;
         });
-    });
+    };
+    if (lookUp)
+        forEachOpenListingOf(turn, document_, mark);
+    else
+        others.forEach(mark);
 }
 
 std::vector<int> ResultLines::rowsOfCode(std::string_view code) const

@@ -120,11 +120,17 @@ TEST_F(Results, ALineNamesTheOtherOpenDocumentsOfItsProductAndWarehouse)
     db.exec("update PT_SUB set STOCK_ID = null where MASTERBILLID = 'D5'"); // in D5's W02
     db.exec("insert into PT_APPLY (MASTERBILLID, APPLY_DATE, APPLIED_AT, MOVEMENTS) values ('D3', '2026/12/22', "
             "CURRENT_TIMESTAMP, 1)");
-    load();
-    std::map<std::string, std::vector<std::string>> marks;
-    for (const LineView l : lines)
-        marks[std::string(l.product())] = l.otherOpen();
-    EXPECT_EQ(marks, (std::map<std::string, std::vector<std::string>>{{"P1", {"D2", "D4"}}, {"P2", {"D4"}}, {"P3", {}}}));
+    // Looking each line up in the open documents, and reading their lines instead.
+    for (std::size_t lookUps : {std::size_t(1000), std::size_t(0)}) {
+        SCOPED_TRACE(lookUps ? "looked up" : "read");
+        lines.setLookUpsAtMost(lookUps);
+        load();
+        std::map<std::string, std::vector<std::string>> marks;
+        for (const LineView l : lines)
+            marks[std::string(l.product())] = l.otherOpen();
+        EXPECT_EQ(marks,
+                  (std::map<std::string, std::vector<std::string>>{{"P1", {"D2", "D4"}}, {"P2", {"D4"}}, {"P3", {}}}));
+    }
 }
 
 TEST(ResultLinesIndex, EveryCodeFindsItsRowsInLineOrderAsTheLinesGrow)
