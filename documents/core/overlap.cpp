@@ -29,6 +29,23 @@ std::string openLinesSql(std::string_view distinct = {})
 
 OpenListings openListings(data::Turn& turn, const OpenScope& scope)
 {
+    OpenListings out;
+    if (!scope.productsOf.empty() && scope.except == scope.productsOf && scope.warehouse.empty()) {
+        const std::optional<std::vector<data::Value>> lines = turn.first(
+            "select count(*) from PT_SUB where MASTERBILLID = ?", {data::Value::fromBytes(scope.productsOf)});
+        const auto n = static_cast<std::size_t>(lines ? lines->at(0).toInt() : 0);
+        if (n * openDocumentCount(turn, scope.except) <= scope.lookUpsAtMost) {
+            forEachOpenListingOf(turn, scope.productsOf,
+                                 [&](std::string_view product, std::string_view warehouse, std::string_view document) {
+                                     std::vector<std::string>& documents =
+                                         out[{std::string(product), std::string(warehouse)}];
+                                     const auto at = std::lower_bound(documents.begin(), documents.end(), document);
+                                     if (at == documents.end() || *at != document)
+                                         documents.insert(at, std::string(document));
+                                 });
+            return out;
+        }
+    }
     const std::string warehouse = lineWarehouseSql("s", "m");
     std::string sql = openLinesSql("distinct");
     std::vector<data::Value> params;
@@ -50,7 +67,6 @@ OpenListings openListings(data::Turn& turn, const OpenScope& scope)
     sql += " order by 1, 2, 3";
     data::Turn::Statement st = turn.prepare(sql);
     data::Turn::Rows rs = st.open(params);
-    OpenListings out;
     std::vector<data::Value> row;
     while (rs.next(row))
         out[{std::string(row[0].bytes()), std::string(row[1].bytes())}].push_back(std::string(row[2].bytes()));

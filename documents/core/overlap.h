@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <string>
@@ -31,11 +32,19 @@ namespace varnok::documents {
 /// for neither.
 std::string lineWarehouseSql(std::string_view line, std::string_view header);
 
+/// Look-ups of a document's lines in the open documents a read of their listings makes at the
+/// most, instead of reading every line of those documents: some 60 ms' worth (a look-up costs
+/// about three line reads).
+inline constexpr std::size_t kOpenLookUpsAtMost = 20000;
+
 /// Which open documents to look at.
 struct OpenScope {
     std::string except = {};     ///< a document left out (empty: none)
     std::string productsOf = {}; ///< only the products and warehouses this document lists (empty: all)
     std::string warehouse = {};  ///< only this warehouse (empty: all)
+    /// For the products of a document on the others: within this many look-ups, its lines are
+    /// looked up in them (forEachOpenListingOf); beyond, the server matches their lines with its.
+    std::size_t lookUpsAtMost = kOpenLookUpsAtMost;
 };
 
 /// The numbers of the open documents that list each product, by product and warehouse, in

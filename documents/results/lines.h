@@ -165,8 +165,8 @@ public:
               const std::function<void(std::size_t done)>& reading = {});
     void clear();
     /// The most look-ups of its lines in the open documents a load makes to find their marks,
-    /// instead of reading those documents' lines: some 60 ms' worth by default (a look-up takes
-    /// about three times a line read); 0 reads them always.
+    /// instead of reading those documents' lines (kOpenLookUpsAtMost by default); 0 reads them
+    /// always.
     void setLookUpsAtMost(std::size_t n) { lookUpsAtMost_ = n; }
 
     const std::string& document() const { return document_; }
@@ -243,7 +243,7 @@ private:
     RowsByCode byProduct_;
     RowsByCode byBarcode_;
     std::unique_ptr<data::Connection> side_;
-    std::size_t lookUpsAtMost_ = 20000;
+    std::size_t lookUpsAtMost_ = kOpenLookUpsAtMost;
 };
 
 } // namespace varnok::documents::results

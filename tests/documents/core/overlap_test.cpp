@@ -59,10 +59,13 @@ TEST_F(OpenDocuments, ListEachProductAndWarehouseWithTheOpenDocumentsThatListIt)
         {"in W02", {.warehouse = "W02"}, {{{"P2", "W02"}, {"D4"}}, {{"P3", "W02"}, {"D2"}}}},
         {"the adjusted one's products elsewhere", {.except = "D3", .productsOf = "D3"}, {{{"P1", "W01"}, {"D1", "D2"}}}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(openListings(db.connection, c.scope), c.expected);
-    }
+    // A document's products on the others, looked up line by line and matched by the server.
+    for (std::size_t lookUps : {kOpenLookUpsAtMost, std::size_t(0)})
+        for (Case c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (lookUps ? ", looked up" : ", matched"));
+            c.scope.lookUpsAtMost = lookUps;
+            EXPECT_EQ(openListings(db.connection, c.scope), c.expected);
+        }
 }
 
 TEST_F(OpenDocuments, AreNoLongerListedOnceAdjusted)
