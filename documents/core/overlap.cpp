@@ -33,8 +33,8 @@ OpenListings openListings(data::Turn& turn, const OpenScope& scope)
     if (!scope.productsOf.empty() && scope.except == scope.productsOf && scope.warehouse.empty()) {
         const std::optional<std::vector<data::Value>> lines = turn.first(
             "select count(*) from PT_SUB where MASTERBILLID = ?", {data::Value::fromBytes(scope.productsOf)});
-        const auto n = static_cast<std::size_t>(lines ? lines->at(0).toInt() : 0);
-        if (n * openDocumentCount(turn, scope.except) <= scope.lookUpsAtMost) {
+        if (listingsLookedUp(turn, scope.productsOf, static_cast<std::size_t>(lines ? lines->at(0).toInt() : 0),
+                             scope.lookUpsAtMost)) {
             forEachOpenListingOf(turn, scope.productsOf,
                                  [&](std::string_view product, std::string_view warehouse, std::string_view document) {
                                      std::vector<std::string>& documents =
@@ -99,13 +99,13 @@ void forEachOpenListingOf(data::Turn& turn, const std::string& document, const L
         fn(row[0].bytes(), row[1].bytes(), row[2].bytes());
 }
 
-std::size_t openDocumentCount(data::Turn& turn, const std::string& except)
+bool listingsLookedUp(data::Turn& turn, const std::string& document, std::size_t lines, std::size_t lookUpsAtMost)
 {
-    const std::optional<std::vector<data::Value>> n =
+    const std::optional<std::vector<data::Value>> others =
         turn.first("select count(*) from PT_MASTER m where m.MASTERBILLID <> ? and not exists (select 1 from PT_APPLY "
                    "a where a.MASTERBILLID = m.MASTERBILLID)",
-                   {data::Value::fromBytes(except)});
-    return n ? static_cast<std::size_t>(n->at(0).toInt()) : 0;
+                   {data::Value::fromBytes(document)});
+    return lines * static_cast<std::size_t>(others ? others->at(0).toInt() : 0) <= lookUpsAtMost;
 }
 
 namespace {

@@ -69,8 +69,10 @@ using ListingFn =
 /// each open document through the line index, for a document of few lines, where reading the
 /// other documents' lines would read far more.
 void forEachOpenListingOf(data::Turn& turn, const std::string& document, const ListingFn& fn);
-/// How many open documents there are but `except`.
-std::size_t openDocumentCount(data::Turn& turn, const std::string& except);
+/// Whether the open listings of `document`'s products are looked up line by line
+/// (forEachOpenListingOf): its `lines` times the other open documents make at most `lookUpsAtMost`
+/// look-ups.
+bool listingsLookedUp(data::Turn& turn, const std::string& document, std::size_t lines, std::size_t lookUpsAtMost);
 
 /// forEachOpenLine on a connection of the caller's own, in a thread of its own, while the caller
 /// reads what it needs on its connection: the other documents' lines can be as many as its

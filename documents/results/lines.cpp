@@ -186,10 +186,7 @@ void ResultLines::load(data::Connection& connection, const std::string& document
         byProduct_.reserve(rows_.size(), productOf());
         byBarcode_.reserve(rows_.size(), barcodeOf());
         for (int r = 0; r < size(); ++r) {
-            const LineView l = at(r);
-            byProduct_.add(l.product(), r, productOf());
-            if (!l.barcode().empty())
-                byBarcode_.add(l.barcode(), r, barcodeOf());
+            index(r);
             tick();
         }
         // The book at the first and the last entry that counts of each product, by product and the
@@ -226,7 +223,7 @@ void ResultLines::markOtherOpen(data::Turn& turn, OpenLinesRead& others, const s
     // A document of few lines looks each of them up in each open document, which takes
     // milliseconds where reading the other documents' lines may take a second; a large one
     // takes those lines as they were read beside its own, and finds their products here.
-    const bool lookUp = rows_.size() * openDocumentCount(turn, document_) <= lookUpsAtMost_;
+    const bool lookUp = listingsLookedUp(turn, document_, rows_.size(), lookUpsAtMost_);
     if (lookUp)
         others.stop();
     // Most lines of a product share one list, so a list is kept once and a line names it.
@@ -340,11 +337,16 @@ int ResultLines::append(const ResultLine& line)
         s.otherOpen = static_cast<std::uint32_t>(otherOpen_.size());
         otherOpen_.push_back(std::move(documents));
     }
+    index(row);
+    return row;
+}
+
+void ResultLines::index(int row)
+{
     const LineView l = at(row);
     byProduct_.add(l.product(), row, productOf());
     if (!l.barcode().empty())
         byBarcode_.add(l.barcode(), row, barcodeOf());
-    return row;
 }
 
 void ResultLines::setCount(int row, std::optional<double> counted)

@@ -217,6 +217,8 @@ private:
     State& state(int row) { return *rows_.at(static_cast<std::size_t>(row)); }
 
     int add(data::PackedRow::Builder& cells);
+    /// Puts `row` into the indexes.
+    void index(int row);
     std::vector<int> rowsOf(std::string_view product, std::string_view warehouse, std::string_view location) const;
     void markOtherOpen(data::Turn& turn, OpenLinesRead& others, const std::function<void()>& tick);
     template <typename Fn>
