@@ -1195,21 +1195,28 @@ TEST(ResultsWindow, GoesWithACountEditorOpen)
     EXPECT_EQ(stored(host.db, "PT_QTY", "P1"), std::nullopt);
 }
 
+// Enough lines that reading them takes several display frames.
+constexpr int kManyLines = 40000;
+
+// A document of kManyLines lines after the host's, made on the server.
+void addLargeDocument(ResultsHost& host, const std::string& number)
+{
+    host.db.document(number);
+    host.db.exec("execute block (B varchar(12) = ?, N integer = ?) as declare i integer = 0; begin while (i < N) do "
+                 "begin insert into PT_SUB (MASTERBILLID, PROD_ID, STOCK_ID, NOW_QTY) values (:B, 'Q' || :i, 'W01', "
+                 "1); i = i + 1; end end",
+                 {data::Value::fromBytes(number), data::Value::fromInt(kManyLines)});
+}
+
 // Reading a document of many lines is long work, at the first open and at a move: the window is
 // drawn meanwhile with the document it comes to, no line of the one it left, and the status line
 // counting the lines read; it ends with every line.
 TEST(ResultsWindow, ALargeDocumentIsReadDrawnWithNoLineOfTheDocumentLeft)
 {
-    constexpr int kManyLines = 40000;
     test::ScriptedMessages boxes;
     ResultsHost host(true);
-    for (const char* number : {"202612220002", "202612220003"}) {
-        host.db.document(number);
-        host.db.exec("execute block (B varchar(12) = ?, N integer = ?) as declare i integer = 0; begin "
-                     "while (i < N) do begin insert into PT_SUB (MASTERBILLID, PROD_ID, STOCK_ID, NOW_QTY) values "
-                     "(:B, 'Q' || :i, 'W01', 1); i = i + 1; end end",
-                     {data::Value::fromBytes(number), data::Value::fromInt(kManyLines)});
-    }
+    for (const char* number : {"202612220002", "202612220003"})
+        addLargeDocument(host, number);
     struct Frames {
         int count = 0;
         std::set<QString> numbers, status;
@@ -1256,15 +1263,10 @@ TEST(ResultsWindow, ALargeDocumentIsReadDrawnWithNoLineOfTheDocumentLeft)
 // none of its lines rather than some and takes no count for it, and reads them all once asked.
 TEST(ResultsWindow, AConnectionCutWhileTheLinesAreReadLeavesNoneAndTakesNoCount)
 {
-    constexpr int kManyLines = 40000;
     const std::string large = "202612220002";
     test::ScriptedMessages boxes;
     ResultsHost host(true);
-    host.db.document(large);
-    host.db.exec("execute block (B varchar(12) = ?, N integer = ?) as declare i integer = 0; begin while (i < N) do "
-                 "begin insert into PT_SUB (MASTERBILLID, PROD_ID, STOCK_ID, NOW_QTY) values (:B, 'Q' || :i, 'W01', "
-                 "1); i = i + 1; end end",
-                 {data::Value::fromBytes(large), data::Value::fromInt(kManyLines)});
+    addLargeDocument(host, large);
     auto f = host.open();
     bool cut = false;
     QTimer frame;
