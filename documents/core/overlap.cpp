@@ -16,13 +16,16 @@ std::string lineWarehouseSql(std::string_view line, std::string_view header)
 
 namespace {
 
+// Header `m` is of an open document: none not yet adjusted has a PT_APPLY row.
+constexpr char kOpenSql[] = "not exists (select 1 from PT_APPLY a where a.MASTERBILLID = m.MASTERBILLID)";
+
 // (product, warehouse, document) of the lines of open documents, from the headers to their lines
 // by the line index: the lines of adjusted documents, the most of them by far, are never read.
 std::string openLinesSql(std::string_view distinct = {})
 {
     return "select " + std::string(distinct) + " s.PROD_ID, " + lineWarehouseSql("s", "m") +
            ", m.MASTERBILLID from PT_MASTER m join PT_SUB s on s.MASTERBILLID = m.MASTERBILLID where s.PROD_ID is "
-           "not null and not exists (select 1 from PT_APPLY a where a.MASTERBILLID = m.MASTERBILLID)";
+           "not null and " + kOpenSql;
 }
 
 } // namespace
@@ -89,9 +92,8 @@ void forEachOpenListingOf(data::Turn& turn, const std::string& document, const L
     data::Turn::Statement st = turn.prepare(
         "select t.PROD_ID, " + ours +
         ", m.MASTERBILLID from PT_SUB t join PT_MASTER tm on tm.MASTERBILLID = t.MASTERBILLID join PT_MASTER m on "
-        "m.MASTERBILLID <> tm.MASTERBILLID where t.MASTERBILLID = ? and t.PROD_ID is not null and not exists (select "
-        "1 from PT_APPLY a where a.MASTERBILLID = m.MASTERBILLID) and exists (select 1 from PT_SUB s where "
-        "s.MASTERBILLID = m.MASTERBILLID and s.PROD_ID = t.PROD_ID and " +
+        "m.MASTERBILLID <> tm.MASTERBILLID where t.MASTERBILLID = ? and t.PROD_ID is not null and " + kOpenSql +
+        " and exists (select 1 from PT_SUB s where s.MASTERBILLID = m.MASTERBILLID and s.PROD_ID = t.PROD_ID and " +
         lineWarehouseSql("s", "m") + " = " + ours + ")");
     data::Turn::Rows rs = st.open({data::Value::fromBytes(document)});
     std::vector<data::Value> row;
@@ -102,8 +104,7 @@ void forEachOpenListingOf(data::Turn& turn, const std::string& document, const L
 bool listingsLookedUp(data::Turn& turn, const std::string& document, std::size_t lines, std::size_t lookUpsAtMost)
 {
     const std::optional<std::vector<data::Value>> others =
-        turn.first("select count(*) from PT_MASTER m where m.MASTERBILLID <> ? and not exists (select 1 from PT_APPLY "
-                   "a where a.MASTERBILLID = m.MASTERBILLID)",
+        turn.first(std::string("select count(*) from PT_MASTER m where m.MASTERBILLID <> ? and ") + kOpenSql,
                    {data::Value::fromBytes(document)});
     return lines * static_cast<std::size_t>(others ? others->at(0).toInt() : 0) <= lookUpsAtMost;
 }
